@@ -1,0 +1,141 @@
+#include "skin/language.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "platform/ini/ini.h"
+#include "platform/paths/paths.h"
+
+namespace skin {
+namespace {
+
+// What identifies one version of a file on disk. A write through the ini
+// layer replaces the file by a rename, which changes at least the
+// modification time; an edit in place changes the time or the size.
+struct FileSignature {
+    bool exists = false;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type mtime{};
+    bool operator==(const FileSignature&) const = default;
+};
+
+FileSignature SignatureOf(const std::string& path) {
+    FileSignature s;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::is_regular_file(status)) return s;
+    s.size = std::filesystem::file_size(path, ec);
+    if (ec) return s;
+    s.mtime = std::filesystem::last_write_time(path, ec);
+    if (ec) return s;
+    s.exists = true;
+    return s;
+}
+
+struct CachedFile {
+    std::string path;
+    FileSignature signature;
+    std::shared_ptr<const platform::ini::File> file;
+};
+
+// The parsed layout files most recently read (the current one, and the one
+// the service reads its tray texts from). Lookups are far more frequent than
+// changes, so each lookup costs one status check instead of a parse.
+constexpr std::size_t kCachedFiles = 4;
+
+std::mutex g_mutex;
+std::string g_current;
+std::list<CachedFile> g_cache;  // most recently used first
+
+std::shared_ptr<const platform::ini::File> ParsedFile(const std::string& path) {
+    const FileSignature now = SignatureOf(path);
+    std::lock_guard lock(g_mutex);
+    for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+        if (it->path != path) continue;
+        if (it->signature == now) {
+            g_cache.splice(g_cache.begin(), g_cache, it);
+            return g_cache.front().file;
+        }
+        g_cache.erase(it);
+        break;
+    }
+    // The signature was taken before the read, so a change during the read
+    // shows up as a different signature at the next lookup.
+    auto parsed = std::make_shared<const platform::ini::File>(
+        now.exists ? platform::ini::File::Load(path) : platform::ini::File());
+    g_cache.push_front(CachedFile{path, now, parsed});
+    if (g_cache.size() > kCachedFiles) g_cache.pop_back();
+    return parsed;
+}
+
+}  // namespace
+
+void SetLayoutFile(std::string path) {
+    std::lock_guard lock(g_mutex);
+    g_current = std::move(path);
+    // Naming a file again means "read it again": forget every parsed copy.
+    g_cache.clear();
+}
+
+std::string CurrentLayoutFile() {
+    std::lock_guard lock(g_mutex);
+    return g_current;
+}
+
+std::string ReadLayoutValue(const std::string& file, std::string_view section, std::string_view key,
+                            std::string_view def) {
+    if (file.empty()) return std::string(def);
+    return ParsedFile(file)->GetString(section, key, def);
+}
+
+std::string LayoutValue(std::string_view section, std::string_view key, std::string_view def) {
+    return ReadLayoutValue(CurrentLayoutFile(), section, key, def);
+}
+
+std::vector<std::string> LayoutKeys(std::string_view section) {
+    const std::string file = CurrentLayoutFile();
+    if (file.empty()) return {};
+    return ParsedFile(file)->Keys(section);
+}
+
+LayoutItem ReadLayoutItem(std::string_view section, std::string_view key) {
+    return ParseLayoutItem(LayoutValue(section, key));
+}
+
+LayoutBox ReadLayoutBox(std::string_view section, std::string_view key) {
+    return ParseLayoutBox(LayoutValue(section, key));
+}
+
+std::string LayoutFontFace() { return LayoutValue("GLOBAL", "FONT", kDefaultFontFace); }
+
+std::string_view LayoutFileName(int languageId) {
+    switch (languageId) {
+    case 1:
+        return "Lan/skin_En.ini";
+    case 2:
+        return "Lan/skin_Cz.ini";
+    default:
+        return "Lan/skin_Cs.ini";
+    }
+}
+
+std::string LayoutFilePath(int languageId) { return platform::ResolveProgramPath(LayoutFileName(languageId)); }
+
+void SelectLayoutLanguage(int languageId) { SetLayoutFile(LayoutFilePath(languageId)); }
+
+std::string FunctionTextKey(std::uint32_t number) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(number));
+    return buffer;
+}
+
+std::string LookupFunctionText(std::uint32_t number) {
+    return LayoutValue("FUNC_STRING", FunctionTextKey(number));
+}
+
+}  // namespace skin

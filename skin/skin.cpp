@@ -1,0 +1,426 @@
+#include "skin/skin.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QVector>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "platform/paths/paths.h"
+
+namespace skin {
+
+// ---- Paths -------------------------------------------------------------------
+
+QString ProgramPath(std::string_view relative) {
+    return QString::fromStdString(platform::ResolveProgramPath(relative));
+}
+
+QString SkinPicturePath(std::string_view name) {
+    std::string relative = "skins/";
+    relative.append(name);
+    return ProgramPath(relative);
+}
+
+// ---- Pictures ------------------------------------------------------------------
+
+bool LoadPicture(const QString& path, QImage& bitmap, QSize* size) {
+    QImage loaded;
+    if (!path.isEmpty()) loaded.load(path);
+    if (!loaded.isNull()) loaded = loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    bitmap = std::move(loaded);
+    if (size) *size = bitmap.isNull() ? QSize(0, 0) : bitmap.size();
+    return !bitmap.isNull();
+}
+
+bool LoadAlphaImage(const QString& path, QImage& bitmap) {
+    QImage loaded;
+    if (!path.isEmpty()) loaded.load(path);
+    if (loaded.isNull()) {
+        bitmap = QImage();
+        return false;
+    }
+    // Qt's own premultiplication rounds; the skin pictures are blended with
+    // the truncating rule c * a / 255, so apply it by hand.
+    loaded = loaded.convertToFormat(QImage::Format_ARGB32);
+    if (loaded.isNull()) {
+        bitmap = QImage();
+        return false;
+    }
+    for (int y = 0; y < loaded.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(loaded.scanLine(y));
+        for (int x = 0; x < loaded.width(); ++x) {
+            const QRgb p = row[x];
+            const unsigned a = qAlpha(p);
+            row[x] = qRgba(static_cast<int>(qRed(p) * a / 255), static_cast<int>(qGreen(p) * a / 255),
+                           static_cast<int>(qBlue(p) * a / 255), static_cast<int>(a));
+        }
+    }
+    loaded.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    bitmap = std::move(loaded);
+    return true;
+}
+
+std::optional<QRegion> RegionFromMask(const QImage& mask, int batch) {
+    if (mask.isNull()) return std::nullopt;
+    const QImage pixels = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull()) return std::nullopt;
+    batch = std::max(batch, 1);
+
+    // Rows are walked top to bottom and runs left to right, so each batch is
+    // already in the banded order that QRegion::setRects expects.
+    QRegion result;
+    std::vector<QRect> rects;
+    rects.reserve(static_cast<std::size_t>(std::min(batch, 4096)));
+    auto flush = [&] {
+        if (rects.empty()) return;
+        QRegion piece;
+        piece.setRects(rects.data(), static_cast<int>(rects.size()));
+        result = result.united(piece);
+        rects.clear();
+    };
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        const int width = pixels.width();
+        int x = 0;
+        while (x < width) {
+            // White (after compositing over black) is outside the shape.
+            while (x < width && (row[x] & 0x00FFFFFFu) == 0x00FFFFFFu) ++x;
+            if (x >= width) break;
+            const int start = x;
+            while (x < width && (row[x] & 0x00FFFFFFu) != 0x00FFFFFFu) ++x;
+            rects.emplace_back(start, y, x - start, 1);
+            if (static_cast<int>(rects.size()) >= batch) flush();
+        }
+    }
+    flush();
+    return result;
+}
+
+bool CutImage(QImage& target, const QImage& source, int left, int top, int right, int bottom) {
+    if (source.isNull()) return false;
+    const long long width = static_cast<long long>(right) - left;
+    const long long height = static_cast<long long>(bottom) - top;
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) {
+        target = QImage();
+        return true;
+    }
+    // QImage::copy fills whatever lies outside the source with 0.
+    target = source.copy(QRect(left, top, static_cast<int>(width), static_cast<int>(height)));
+    return true;
+}
+
+void SetStateImages(QWidget* button, StateImages& images, const QImage& normal, const QImage& hover,
+                    const QImage& pressed, const QImage& disabled, int left, int top, int right,
+                    int bottom) {
+    CutImage(images[ButtonState::Normal], normal, left, top, right, bottom);
+    CutImage(images[ButtonState::Hover], hover, left, top, right, bottom);
+    CutImage(images[ButtonState::Pressed], pressed, left, top, right, bottom);
+    CutImage(images[ButtonState::Disabled], disabled, left, top, right, bottom);
+    if (button) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->update();
+    }
+}
+
+namespace {
+std::mutex g_reporterMutex;
+ErrorReporter g_reporter;
+}  // namespace
+
+void SetErrorReporter(ErrorReporter reporter) {
+    std::lock_guard lock(g_reporterMutex);
+    g_reporter = std::move(reporter);
+}
+
+void ReportSkinError(const QString& text) {
+    ErrorReporter reporter;
+    {
+        std::lock_guard lock(g_reporterMutex);
+        reporter = g_reporter;
+    }
+    if (reporter) {
+        reporter(text);
+        return;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+        box.exec();
+    } else {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+}
+
+bool SetControlMask(const QString& path, QWidget* control) {
+    QImage mask;
+    LoadPicture(path, mask);
+    const std::optional<QRegion> region = RegionFromMask(mask);
+    // An empty region would clear a widget's mask rather than hide the
+    // widget, so it cannot shape anything: it counts as a failure.
+    if (!control || !region || region->isEmpty()) {
+        ReportSkinError(QStringLiteral("error"));
+        return false;
+    }
+    control->setMask(*region);
+    control->update();
+    return true;
+}
+
+ButtonPictures LoadButtonPictures(std::string_view baseName, bool normalOnly) {
+    ButtonPictures out;
+    const std::string base(baseName);
+    auto path = [&](const char* suffix) { return SkinPicturePath(base + suffix); };
+
+    QImage normal;
+    LoadAlphaImage(path("_normal.png"), normal);
+    out.states[ButtonState::Normal] = normal;
+    const struct {
+        ButtonState state;
+        const char* suffix;
+    } others[] = {{ButtonState::Hover, "_over.png"},
+                  {ButtonState::Pressed, "_down.png"},
+                  {ButtonState::Disabled, "_disable.png"}};
+    for (const auto& o : others) {
+        QImage& slot = out.states[o.state];
+        slot = normal;
+        if (normalOnly) continue;
+        const QString p = path(o.suffix);
+        if (QFileInfo::exists(p)) LoadAlphaImage(p, slot);
+    }
+    const QString mask = path("_mask.bmp");
+    if (QFileInfo::exists(mask)) out.maskPath = mask;
+    return out;
+}
+
+// ---- Fonts and layout texts -------------------------------------------------------
+
+QFont SkinFont(int pixelHeight, int weight) {
+    QFont font(QString::fromStdString(LayoutFontFace()));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(pixelHeight, 1));
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+    return font;
+}
+
+namespace {
+
+// Removes '&' mnemonic markers ("&&" stays one '&').
+QString StripPrefixes(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+                out.append(QLatin1Char('&'));
+                ++i;
+            }
+            continue;
+        }
+        out.append(text[i]);
+    }
+    return out;
+}
+
+// Breaks one paragraph into lines of at most `width` pixels at the places
+// Unicode allows (blanks, between CJK characters), breaking a word that is
+// longer than a line anywhere.
+QStringList WrapParagraph(const QString& paragraph, const QFont& font, int width) {
+    if (paragraph.isEmpty()) return {QString()};
+    QStringList lines;
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(std::max(width, 1));
+        QString text = paragraph.mid(line.textStart(), line.textLength());
+        while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+        lines.append(text);
+    }
+    layout.endLayout();
+    return lines;
+}
+
+}  // namespace
+
+void DrawFormattedText(QPainter& painter, const QRect& rect, const QString& text, unsigned format) {
+    if (rect.width() <= 0 || rect.height() <= 0) return;
+    const QFont font = painter.font();
+    const QFontMetrics metrics(font);
+    QString body = (format & kTextNoPrefix) ? text : StripPrefixes(text);
+
+    QStringList lines;
+    if (format & kTextSingleLine) {
+        body.remove(QLatin1Char('\r'));
+        body.remove(QLatin1Char('\n'));
+        lines.append(body);
+    } else {
+        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const QStringList paragraphs = body.split(QLatin1Char('\n'));
+        for (const QString& p : paragraphs) {
+            if (format & kTextWordBreak)
+                lines.append(WrapParagraph(p, font, rect.width()));
+            else
+                lines.append(p);
+        }
+    }
+
+    const int lineHeight = std::max(metrics.height(), 1);
+    int y = rect.top();
+    if (format & kTextSingleLine) {
+        if (format & kTextVCenter)
+            y = rect.top() + (rect.height() - lineHeight) / 2;
+        else if (format & kTextBottom)
+            y = rect.top() + rect.height() - lineHeight;
+    }
+
+    if (format & kTextEndEllipsis) {
+        const int visible = std::max(rect.height() / lineHeight, 1);
+        if (!(format & kTextSingleLine) && lines.size() > visible) {
+            // The last visible line takes the rest of the text and its ellipsis.
+            QString rest = lines.mid(visible - 1).join(QLatin1Char(' '));
+            lines = lines.mid(0, visible - 1);
+            lines.append(metrics.elidedText(rest + QStringLiteral(" \u2026"), Qt::ElideRight, rect.width()));
+        }
+        for (QString& line : lines)
+            if (metrics.horizontalAdvance(line) > rect.width())
+                line = metrics.elidedText(line, Qt::ElideRight, rect.width());
+    }
+
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    for (const QString& line : lines) {
+        if (y >= rect.bottom() + 1) break;
+        const int advance = metrics.horizontalAdvance(line);
+        int x = rect.left();
+        if (format & kTextCenter)
+            x = rect.left() + (rect.width() - advance) / 2;
+        else if (format & kTextRight)
+            x = rect.left() + rect.width() - advance;
+        painter.drawText(QPoint(x, y + metrics.ascent()), line);
+        y += lineHeight;
+    }
+    painter.restore();
+}
+
+void DrawLayoutText(std::string_view section, std::string_view key, QPainter& painter, unsigned format,
+                    const QString& text) {
+    const LayoutBox box = ReadLayoutBox(section, key);
+    const std::string raw = text.isEmpty() ? box.text : text.toStdString();
+    const QString shown = QString::fromStdString(ExpandLineBreaks(raw));
+    // The rectangle is centred on one line of the font, whatever the number
+    // of lines the text breaks into.
+    const int height = QFontMetrics(painter.font()).height();
+    const int top = box.rect.top + (box.rect.bottom - box.rect.top - height) / 2;
+    const QRect area(QPoint(box.rect.left, top), QPoint(box.rect.right - 1, box.rect.bottom - 1));
+    DrawFormattedText(painter, area, shown, format);
+}
+
+void DrawLayoutImage(std::string_view section, std::string_view key, std::string_view folder,
+                     QPainter& painter) {
+    const LayoutBox box = ReadLayoutBox(section, key);
+    std::string relative(folder);
+    relative += box.text;
+    QImage picture;
+    if (!LoadAlphaImage(ProgramPath(relative), picture)) return;
+    const QRect target = ToQRect(box.rect);
+    if (target.width() <= 0 || target.height() <= 0) return;
+    painter.drawImage(target, picture);
+}
+
+// ---- The window skinning procedure --------------------------------------------------
+
+ScreenPictures LoadScreenPictures(std::string_view screenSection) {
+    ScreenPictures out;
+    auto load = [&](std::string_view key, QImage& into) {
+        const std::string name = LayoutValue(screenSection, key);
+        if (!name.empty()) LoadPicture(SkinPicturePath(name), into);
+    };
+    load("Main", out.main);
+    load("Over", out.over);
+    load("Down", out.down);
+    load("Disabled", out.disabled);
+    return out;
+}
+
+std::optional<QRegion> ScreenMaskRegion(std::string_view screenSection) {
+    const std::string name = LayoutValue(screenSection, "Mask");
+    if (name.empty()) return std::nullopt;
+    QImage mask;
+    if (!LoadPicture(SkinPicturePath(name), mask)) return std::nullopt;
+    return RegionFromMask(mask);
+}
+
+void WindowSkin::Begin(QWidget* window, std::string_view screenSection, std::string_view maskSection) {
+    pictures_ = LoadScreenPictures(screenSection);
+    if (!window) return;
+    if (FirstRun() && !pictures_.main.isNull()) window->setGeometry(QRect(QPoint(0, 0), pictures_.main.size()));
+    if (!maskSection.empty() && !LayoutValue(maskSection, "Mask").empty()) {
+        const std::optional<QRegion> region = ScreenMaskRegion(maskSection);
+        if (region && !region->isEmpty())
+            window->setMask(*region);
+        else
+            ReportSkinError(QStringLiteral("error"));
+    }
+}
+
+void WindowSkin::End() {
+    pictures_.over = QImage();
+    pictures_.down = QImage();
+    pictures_.disabled = QImage();
+    ++runs_;
+}
+
+void WindowSkin::CutStateImages(QWidget* button, StateImages& images, const LayoutRect& rect) const {
+    SetStateImages(button, images, pictures_.main, pictures_.over, pictures_.down, pictures_.disabled,
+                   rect.left, rect.top, rect.right, rect.bottom);
+}
+
+LayoutItem PlaceControl(QWidget* parent, QWidget*& control, std::string_view section, std::string_view key,
+                        const ControlFactory& create) {
+    const LayoutItem item = ReadLayoutItem(section, key);
+    const bool created = control == nullptr;
+    if (created && create) control = create(parent);
+    if (!control) return item;
+    control->setGeometry(ToQRect(item.rect));
+    if (created) control->show();
+    return item;
+}
+
+LayoutItem PlacePictureButtonImpl(QWidget* parent, QWidget*& control, std::string_view section,
+                                  std::string_view key, const ControlFactory& create,
+                                  const std::function<StateImages&(QWidget*)>& images) {
+    const LayoutItem item = ReadLayoutItem(section, key);
+    const int width = item.rect.Width();
+    const int height = item.rect.Height();
+    if (!control && create) {
+        control = create(parent);
+        if (!control) return item;
+        control->setGeometry(0, 0, width, height);
+        control->show();
+    }
+    if (!control) return item;
+    control->setGeometry(ToQRect(item.rect));
+    const ButtonPictures pictures = LoadButtonPictures(item.text, item.flag);
+    SetStateImages(control, images(control), pictures.states[ButtonState::Normal],
+                   pictures.states[ButtonState::Hover], pictures.states[ButtonState::Pressed],
+                   pictures.states[ButtonState::Disabled], 0, 0, width, height);
+    if (!pictures.maskPath.isEmpty()) SetControlMask(pictures.maskPath, control);
+    return item;
+}
+
+}  // namespace skin

@@ -1,0 +1,238 @@
+#pragma once
+// Pictures, shapes, layout texts and the window skinning procedure shared by
+// every skinned window and control of the configuration program.
+//
+// Pictures are QImages in premultiplied ARGB32. A picture that is missing,
+// empty or cannot be decoded loads as a null QImage (0 x 0): windows then keep
+// their own size and buttons draw no picture, nothing crashes.
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "skin/language.h"
+#include "skin/layout_entry.h"
+
+class QFont;
+class QPainter;
+class QWidget;
+
+namespace skin {
+
+inline QRect ToQRect(const LayoutRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// ---- Paths -------------------------------------------------------------------
+
+// A path inside the program folder as the skin files spell it ("skins\x.png",
+// "Skins/Menu/a.bmp"), resolved case-insensitively.
+QString ProgramPath(std::string_view relative);
+// A picture named by a layout file: "skins/" followed by `name`.
+QString SkinPicturePath(std::string_view name);
+
+// ---- Pictures ------------------------------------------------------------------
+
+// Loads a picture (BMP, JPEG, PNG, GIF, icon ...) into `bitmap`, replacing what
+// it held; on failure `bitmap` becomes null. `size` (optional) receives the
+// picture's width and height (0 x 0 on failure). True when a picture loaded.
+bool LoadPicture(const QString& path, QImage& bitmap, QSize* size = nullptr);
+// Loads a picture for per-pixel alpha blending: every colour channel is
+// multiplied by the pixel's alpha and divided by 255, truncating. The result
+// is premultiplied ARGB32; null on failure.
+bool LoadAlphaImage(const QString& path, QImage& bitmap);
+
+// Rectangles of a mask are turned into region pieces this many at a time.
+inline constexpr int kRegionBatch = 2000;
+// The window shape described by a mask: every run of consecutive pixels that
+// are not white (red, green and blue all 255) in a row is a 1-pixel-high
+// rectangle of the region. Nothing when the mask is null. An all-white mask
+// gives an empty region. `batch` only changes how the work is split, never
+// the result.
+std::optional<QRegion> RegionFromMask(const QImage& mask, int batch = kRegionBatch);
+
+// Copies the rectangle (left, top)-(right, bottom) of `source` into a new
+// picture that replaces `target`. Parts of the rectangle outside `source` are
+// transparent black. When `source` is null `target` is left alone and the
+// result is false.
+bool CutImage(QImage& target, const QImage& source, int left, int top, int right, int bottom);
+
+// ---- Image buttons ---------------------------------------------------------------
+
+enum class ButtonState { Normal = 0, Hover = 1, Pressed = 2, Disabled = 3 };
+
+// The four state pictures of an image button.
+struct StateImages {
+    std::array<QImage, 4> images;
+    QImage& operator[](ButtonState s) { return images[static_cast<std::size_t>(s)]; }
+    const QImage& operator[](ButtonState s) const { return images[static_cast<std::size_t>(s)]; }
+};
+
+// Cuts the same rectangle from the four sources into `images` (a source that
+// is null leaves its state picture as it was), takes the button out of the
+// keyboard focus chain and repaints it.
+void SetStateImages(QWidget* button, StateImages& images, const QImage& normal, const QImage& hover,
+                    const QImage& pressed, const QImage& disabled, int left, int top, int right,
+                    int bottom);
+
+// Shapes `control` with the region of the mask picture at `path` and
+// repaints it. When no usable region results (missing or undecodable
+// picture, all-white mask) the control stays unshaped, "error" is reported
+// (see SetErrorReporter) and the result is false.
+bool SetControlMask(const QString& path, QWidget* control);
+
+// Where skin failures that the user is told about go ("error" message box).
+// Tests install a recorder; nullptr restores the message box.
+using ErrorReporter = std::function<void(const QString& text)>;
+void SetErrorReporter(ErrorReporter reporter);
+void ReportSkinError(const QString& text);
+
+// The pictures-per-button rule: the pictures of base name N in "skins/":
+//   normal   N_normal.png
+//   hover    N_over.png     (the normal picture when missing)
+//   pressed  N_down.png     (the normal picture when missing)
+//   disabled N_disable.png  (the normal picture when missing)
+//   shape    N_mask.bmp     (no shape when missing)
+// With `normalOnly` (the entry's flag) the normal picture serves all four
+// states without looking for the others. Pictures load with LoadAlphaImage.
+struct ButtonPictures {
+    StateImages states;
+    QString maskPath;  // empty when the button is not shaped
+};
+ButtonPictures LoadButtonPictures(std::string_view baseName, bool normalOnly);
+
+// ---- Fonts and layout texts -------------------------------------------------------
+
+// The skin font (face of "GLOBAL"/"FONT") at a pixel height and weight
+// (400 normal, 700 bold).
+QFont SkinFont(int pixelHeight, int weight = 400);
+
+// Text drawing formats, with the values of the desktop text-drawing flags
+// that the windows and controls are described with.
+enum TextFormat : unsigned {
+    kTextLeft = 0x0000,
+    kTextCenter = 0x0001,
+    kTextRight = 0x0002,
+    kTextVCenter = 0x0004,  // single-line texts only
+    kTextBottom = 0x0008,   // single-line texts only
+    kTextWordBreak = 0x0010,
+    kTextSingleLine = 0x0020,
+    kTextNoPrefix = 0x0800,
+    kTextEditControl = 0x2000,
+    kTextEndEllipsis = 0x8000,
+};
+
+// Draws `text` into `rect` with the painter's font and pen: CR LF and LF
+// break lines (unless single-line), word breaking wraps at blanks (a word
+// longer than the width is broken), the end ellipsis shortens the last
+// visible line, and nothing is drawn outside `rect`.
+void DrawFormattedText(QPainter& painter, const QRect& rect, const QString& text, unsigned format);
+
+// Draws `text` (the entry's own text when `text` is empty) into the rectangle
+// of entry `key` of `section` of the current layout file: backslash-r-
+// backslash-n becomes a line break, and the rectangle's top moves down by
+// half of what the rectangle's height exceeds one line of the painter's font.
+void DrawLayoutText(std::string_view section, std::string_view key, QPainter& painter,
+                    unsigned format, const QString& text = QString());
+
+// Draws the picture `folder` + the entry's text (relative to the program
+// folder) stretched to the entry's rectangle.
+void DrawLayoutImage(std::string_view section, std::string_view key, std::string_view folder,
+                     QPainter& painter);
+
+// ---- The window skinning procedure --------------------------------------------------
+
+// A window's full-size pictures, named by its screen section.
+struct ScreenPictures {
+    QImage main;
+    QImage over;
+    QImage down;
+    QImage disabled;
+};
+// Reads "Main", "Over", "Down" and "Disabled" of a screen section of the
+// current layout file and loads them from "skins/".
+ScreenPictures LoadScreenPictures(std::string_view screenSection);
+// The region of the "Mask" picture of a screen section; nothing when no mask
+// is named or it cannot be loaded.
+std::optional<QRegion> ScreenMaskRegion(std::string_view screenSection);
+
+// One skinned window's side of the procedure. A window keeps one WindowSkin,
+// runs Begin on creation and again after every language change, places its
+// controls with PlaceControl (which creates on the first run and only moves
+// later, so controls and their connections survive), gives image buttons
+// their state pictures, then calls End. Painting starts with Background().
+class WindowSkin {
+public:
+    // Reads and loads the screen section's pictures; on the first run sizes
+    // the window to the Main picture at (0, 0) (a window without a Main
+    // picture keeps its size). When `maskSection` is not empty its "Mask"
+    // shapes the window; a mask that yields no usable region reports "error"
+    // and leaves the window unshaped.
+    void Begin(QWidget* window, std::string_view screenSection, std::string_view maskSection = {});
+    // True from the first Begin until the first End.
+    bool FirstRun() const { return runs_ == 0; }
+    // Drops the Over, Down and Disabled pictures; Main stays for painting.
+    void End();
+
+    const ScreenPictures& Pictures() const { return pictures_; }
+    const QImage& Background() const { return pictures_.main; }
+
+    // Cuts an image button's state pictures from this window's pictures at
+    // `rect`.
+    void CutStateImages(QWidget* button, StateImages& images, const LayoutRect& rect) const;
+
+private:
+    ScreenPictures pictures_;
+    int runs_ = 0;
+};
+
+// Makes the factory-made control of entry `key` of `section` sit at its
+// rectangle: on the first run (`control` null) `create(parent)` makes it
+// (with an empty caption) and it is shown; later runs only move it. Returns
+// the parsed entry so the caller can set captions, pictures and colours.
+using ControlFactory = std::function<QWidget*(QWidget* parent)>;
+LayoutItem PlaceControl(QWidget* parent, QWidget*& control, std::string_view section,
+                        std::string_view key, const ControlFactory& create);
+
+template <class T, class Create>
+LayoutItem PlaceControl(QWidget* parent, T*& control, std::string_view section, std::string_view key,
+                        Create&& create) {
+    QWidget* widget = control;
+    LayoutItem item = PlaceControl(parent, widget, section, key,
+                                   [&](QWidget* p) -> QWidget* { return create(p); });
+    control = static_cast<T*>(widget);
+    return item;
+}
+
+// A button with its own picture set (the pictures-per-button rule): the
+// entry's text is the base name and its flag the normal-only switch. On the
+// first run the control is made at (0, 0, width, height) and shown; every
+// run moves it to the entry's rectangle, cuts its four states at
+// (0, 0, width, height) into `images(*control)` and applies its mask when
+// one exists.
+template <class T, class Create, class Images>
+LayoutItem PlacePictureButton(QWidget* parent, T*& control, std::string_view section,
+                              std::string_view key, Create&& create, Images&& images);
+
+// Non-template core of PlacePictureButton.
+LayoutItem PlacePictureButtonImpl(QWidget* parent, QWidget*& control, std::string_view section,
+                                  std::string_view key, const ControlFactory& create,
+                                  const std::function<StateImages&(QWidget*)>& images);
+
+template <class T, class Create, class Images>
+LayoutItem PlacePictureButton(QWidget* parent, T*& control, std::string_view section,
+                              std::string_view key, Create&& create, Images&& images) {
+    QWidget* widget = control;
+    LayoutItem item = PlacePictureButtonImpl(
+        parent, widget, section, key, [&](QWidget* p) -> QWidget* { return create(p); },
+        [&](QWidget* w) -> StateImages& { return images(static_cast<T*>(w)); });
+    control = static_cast<T*>(widget);
+    return item;
+}
+
+}  // namespace skin
