@@ -1,0 +1,44 @@
+#pragma once
+// The fixed event block shared by macros, recoil patterns, the settings files
+// and the button record: 92 four-byte events, 368 bytes, no header.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// One event, stored little-endian as: code, reserved (0), 16-bit value.
+//   code 0      end of the body (not an event)
+//   1,2,4,8,16  mouse button left, right, middle, back, forward
+//   0xFF        delay in milliseconds (value 1..12750)
+//   12          recoil pull step: low byte of value = downward distance,
+//               high byte = horizontal offset + 50
+//   other       a key in the device's own numbering
+// For a button or key the value is 1 = press, 0 = release.
+struct MacroEvent {
+    std::uint8_t code = 0;
+    std::uint8_t reserved = 0;
+    std::uint16_t value = 0;
+
+    friend bool operator==(const MacroEvent&, const MacroEvent&) = default;
+};
+
+inline constexpr std::size_t kMacroEventCount = 92;
+inline constexpr std::size_t kMacroEventBytes = 4;
+inline constexpr std::size_t kMacroBodyBytes = kMacroEventCount * kMacroEventBytes;  // 368
+
+inline constexpr std::uint8_t kMacroCodeEnd = 0x00;
+inline constexpr std::uint8_t kMacroCodeDelay = 0xFF;
+inline constexpr std::uint8_t kMacroCodePull = 12;
+
+struct MacroBody {
+    std::array<MacroEvent, kMacroEventCount> events{};
+
+    friend bool operator==(const MacroBody&, const MacroBody&) = default;
+};
+
+// Number of events before the first one with code 0 (at most 92).
+int MacroEventCount(const MacroBody& body);
+
+// Explicit byte layout of the body (event i at bytes 4i..4i+3).
+void EncodeMacroBody(const MacroBody& body, std::span<std::uint8_t, kMacroBodyBytes> out);
+MacroBody DecodeMacroBody(std::span<const std::uint8_t, kMacroBodyBytes> bytes);

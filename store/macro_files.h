@@ -1,0 +1,104 @@
+#pragma once
+// The macro settings file and the recoil settings file. Both list their
+// profiles in [Setting] ("Total", then one key per list position holding the
+// profile's section number) and keep each profile in its own section:
+//   macro:  [MacroProfile<N>]  Name, Macro, ReaptTimes, ReaptType
+//   recoil: [BulletProfile<N>] Name, Macro, BulletNum, ReaptTimes, ReaptType
+// An exchange file (".mac" / ".mmac") holds one profile in the unnumbered
+// section [MacroProfile] / [BulletProfile]. "Macro" is the 368-byte body as a
+// checksummed hex block.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/macro_body.h"
+#include "store/settings.h"
+
+enum class ProfileKind { Macro, Recoil };
+
+// Pass as section number to address the exchange section.
+inline constexpr int kExchangeSection = -1;
+// Section numbers are 0..99; a file holds at most 100 profiles.
+inline constexpr int kMaxProfilesPerFile = 100;
+
+// "MacroProfile<N>" / "BulletProfile<N>", or the unnumbered exchange section.
+std::string ProfileFileSection(ProfileKind kind, int section);
+
+struct ProfileListEntry {
+    int position = 0;
+    int section = 0;
+    std::u16string name;
+};
+
+// "Total" (default 0), then per position p the section number (key p,
+// default p) and the "Name" of that section. Works for both kinds.
+std::vector<ProfileListEntry> ReadProfileList(const std::string& file, ProfileKind kind);
+
+// Key p of [Setting]; -1 when missing.
+int SectionNumberAt(const std::string& file, int position);
+
+struct MacroProfile {
+    std::u16string name;
+    MacroBody body;          // all zero when "Macro" is missing or damaged
+    int repeatType = 0;      // "ReaptType"
+    int repeatCount = 0;     // "ReaptTimes"
+    int bulletNum = 1;       // "BulletNum", recoil files only
+};
+
+// Reads section `section` (or the exchange section) of a macro or recoil file.
+MacroProfile ReadMacroProfile(const std::string& file, int section);
+MacroProfile ReadRecoilProfile(const std::string& file, int section);
+
+// Writes one profile section (keys first written in the order above).
+bool WriteMacroProfile(const std::string& file, int section, std::u16string_view name,
+                       const MacroBody& body, int repeatType, int repeatCount);
+// `bulletNum`: the shot count, or -1 when the count is to be taken from the body.
+bool WriteRecoilProfile(const std::string& file, int section, std::u16string_view name,
+                        const MacroBody& body, int bulletNum, int repeatType, int repeatCount);
+
+// Reads "Total" t, writes key t = section and "Total" = t + 1.
+bool AppendToList(const std::string& file, int section);
+
+struct ProfileFileRow {
+    int section = 0;
+    std::u16string name;
+    MacroBody body;
+    int repeatType = 0;
+    int repeatCount = 0;
+};
+// Replaces the whole file with "Total", the position keys and each row's
+// section (recoil rows with "BulletNum" = -1), in one atomic step: the file
+// is never missing or half-written in between.
+bool RewriteFile(const std::string& file, ProfileKind kind, std::span<const ProfileFileRow> rows);
+
+// When the record's profile number is not -1: clears body and event count,
+// reads "Macro" of that profile of `file` into the body and sets the event
+// count. Returns whether the record was loaded.
+bool LoadBodyIntoButton(ButtonRecord& record, const std::string& file, ProfileKind kind);
+
+// ---- Recoil presets --------------------------------------------------------
+struct RecoilPreset {
+    const char* name;
+    std::uint8_t distance;  // downward distance of the pull step
+};
+inline constexpr std::array<RecoilPreset, 8> kRecoilPresets = {{
+    {"VECTOR", 27}, {"UZI", 18}, {"TOMPSON", 30}, {"UNP9", 28},
+    {"AKR", 30}, {"M16", 28}, {"SCAR-L", 22}, {"M4", 30},
+}};
+
+// Preset p's body: fire code p+2 press, delay 1, release, delay 40, pull step
+// with the preset's distance and no horizontal offset.
+MacroBody PresetBody(int preset);
+// AppendToList(file, i), then section "BulletProfile<i>": Name, BulletNum=1, Macro.
+bool WritePreset(const std::string& file, int preset);
+// All eight presets in one atomic write (used when the recoil file is created).
+bool WriteAllPresets(const std::string& file);
+
+// The service's storing of a recoil pattern read back from the mouse: when
+// the body's first code c is 2 or more, section "BulletProfile<c-2>" gets
+// "BulletNum" = number of pull steps among the events, then "Macro". The list
+// is not touched. Returns false when nothing was written.
+bool StoreReadBackPattern(const std::string& recoilFile, const MacroBody& body);
