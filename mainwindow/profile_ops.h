@@ -1,0 +1,49 @@
+#pragma once
+// What the profile panel does to the settings record: naming, adding,
+// deleting, renaming and the names given to imported profiles. Plain record
+// transformations; the window decides when to write the file and what to
+// show.
+#include <string>
+#include <string_view>
+
+#include "store/settings.h"
+
+namespace profiles {
+
+// "<text> <slot + 1>", the name of a slot whose stored name is empty.
+std::u16string DefaultName(std::u16string_view profileText, int slot);
+
+// The first "<text> <k>" (k = 1..6) that no profile in use carries exactly
+// (case-sensitive); empty when all six are taken.
+std::u16string UniqueName(const SettingsRecord& settings, std::u16string_view profileText);
+
+// The smallest section number 0..5 that no profile in use has; 6 when all
+// are taken.
+int FreeSectionNumber(const SettingsRecord& settings);
+
+// Stores the default name into every slot whose name is empty.
+void FillDefaultNames(SettingsRecord& settings, std::u16string_view profileText);
+
+enum class AddResult { Added, Full };
+// Appends a profile with default values, a unique name and a free section
+// number, and makes it current. Full (nothing changes) when six are in use.
+AddResult AddProfile(SettingsRecord& settings, std::u16string_view profileText);
+
+// Removes the current profile: the following slots move down one place with
+// their section numbers; the freed last slot is cleared with section number
+// -1. Deleting the last profile in use (not the first) makes the previous
+// one current. False (nothing changes) when only one profile is in use.
+bool DeleteCurrentProfile(SettingsRecord& settings);
+
+enum class RenameResult { Renamed, Unchanged, Duplicate };
+// Renames the current profile. Duplicate when another profile in use has
+// exactly this name (case-sensitive); Unchanged when the current profile
+// already has it. The stored name is cut to the field's length.
+RenameResult RenameCurrentProfile(SettingsRecord& settings, std::u16string_view name);
+
+// The name of a profile imported from `fileName` (the file's name without its
+// folder): the name without its ".ini", made unique among the profiles in use
+// other than the current one by appending "(1)", "(2)", ...
+std::u16string ImportedName(const SettingsRecord& settings, std::u16string_view fileName);
+
+}  // namespace profiles
