@@ -36,11 +36,16 @@ constexpr std::chrono::milliseconds kDefaultSendTimeout{10000};
 // of `context` (which must outlive the registration; unregistered
 // automatically when `context` is destroyed). An empty title makes an
 // anonymous window, reachable by its id within this process only. Returns
-// the window's id, or 0 when a non-empty title could not be published
-// (runtime folder refused, socket failure); the window then still works
-// within the process.
+// the window's id (0 only when `context` or `handler` is missing). A titled
+// window is also published to the other processes of this user; when that
+// fails (runtime folder refused, socket failure, or a live window of that
+// title in another process) the window still works within this process:
+// see WindowPublished.
 HWND RegisterWindow(const std::string& title, QObject* context, MessageHandler handler);
 void UnregisterWindow(HWND window);
+
+// True when the local window's title socket is published.
+bool WindowPublished(HWND window);
 
 // The id of a window with that title: a local window of this process, or a
 // proxy id for a window of another process whose socket accepts a
@@ -59,8 +64,30 @@ LRESULT SendMessage(HWND window, std::uint32_t msg, WPARAM wParam, LPARAM lParam
 LRESULT SendMessage(const std::string& title, std::uint32_t msg, WPARAM wParam, LPARAM lParam,
                     std::chrono::milliseconds timeout = kDefaultSendTimeout);
 
+// The same as SendMessage, telling why no result came back.
+enum class SendStatus {
+    Delivered,  // the handler ran; `result` is its value
+    NoWindow,   // no such window (any more)
+    TimedOut,   // the time limit passed before the handler's result came
+    Failed,     // the peer closed the connection or sent no valid reply
+};
+struct SendOutcome {
+    SendStatus status = SendStatus::NoWindow;
+    LRESULT result = 0;
+};
+SendOutcome SendMessageEx(HWND window, std::uint32_t msg, WPARAM wParam, LPARAM lParam,
+                          std::chrono::milliseconds timeout = kDefaultSendTimeout);
+SendOutcome SendMessageEx(const std::string& title, std::uint32_t msg, WPARAM wParam,
+                          LPARAM lParam, std::chrono::milliseconds timeout = kDefaultSendTimeout);
+
 // The per-user runtime folder (ending with '/'), created and checked;
 // empty when it is refused.
 std::string RuntimeFolder();
+
+// The socket a window of that title listens on (empty when the runtime
+// folder is refused). The title only picks a file name inside the runtime
+// folder: every byte outside [A-Za-z0-9_-] is escaped, long titles are
+// hashed, so no title can reach another folder.
+std::string WindowSocketPath(const std::string& title);
 
 }  // namespace platform
