@@ -1,0 +1,135 @@
+#include "platform/desktop/desktop.h"
+
+#include <X11/Xlib.h>
+#include <gio/gio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/ini/ini.h"
+#include "platform/paths/paths.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kGnomeMouseSchema = "org.gnome.desktop.peripherals.mouse";
+
+std::string FolderOf(const std::string& file) {
+    const auto slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Creates `folder` and its missing parents, private to the user.
+bool MakeFolders(const std::string& folder) {
+    if (folder.empty()) return false;
+    if (IsFolder(folder)) return true;
+    if (!MakeFolders(FolderOf(folder))) return false;
+    return ::mkdir(folder.c_str(), 0700) == 0 || IsFolder(folder);
+}
+
+// Runs `apply` on the X11 display named by DISPLAY, when there is one. The
+// connection lives only for the call: the service keeps no display open.
+template <typename F>
+void WithDisplay(F apply) {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') return;
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr) return;
+    apply(display);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+}  // namespace
+
+// The GNOME mouse settings, looked up once; absent when the schema is not
+// installed (g_settings_new would abort on an unknown schema).
+struct LinuxDesktopMouse::Gnome {
+    GSettings* settings = nullptr;
+    GSettingsSchema* schema = nullptr;
+
+    Gnome() {
+        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+        if (source == nullptr) return;
+        schema = g_settings_schema_source_lookup(source, kGnomeMouseSchema, TRUE);
+        if (schema != nullptr) settings = g_settings_new(kGnomeMouseSchema);
+    }
+    ~Gnome() {
+        if (settings != nullptr) {
+            g_settings_sync();
+            g_object_unref(settings);
+        }
+        if (schema != nullptr) g_settings_schema_unref(schema);
+    }
+    bool Has(const char* key) const {
+        return settings != nullptr && g_settings_schema_has_key(schema, key);
+    }
+};
+
+LinuxDesktopMouse::LinuxDesktopMouse(std::string storedFile)
+    : stored_(std::move(storedFile)), gnome_(std::make_unique<Gnome>()) {}
+
+LinuxDesktopMouse::~LinuxDesktopMouse() = default;
+
+bool LinuxDesktopMouse::OpenMouseKey(bool create) {
+    // The store is open when its file can be written: its folder exists
+    // (the file itself is created by the first write).
+    const std::string folder = FolderOf(stored_);
+    if (IsFolder(folder)) return true;
+    return create && MakeFolders(folder);
+}
+
+bool LinuxDesktopMouse::WriteMouseValue(const std::string& name, const std::string& text) {
+    if (stored_.empty()) return false;
+    return ini::WriteString(stored_, kMouseSection, name, text);
+}
+
+void LinuxDesktopMouse::SetDoubleClickTime(unsigned milliseconds) {
+    if (gnome_->Has("double-click")) {
+        g_settings_set_int(gnome_->settings, "double-click", static_cast<int>(milliseconds));
+        g_settings_sync();
+    }
+}
+
+void LinuxDesktopMouse::SetAcceleration(int threshold1, int /*threshold2*/, int acceleration) {
+    const bool on = acceleration != 0;
+    if (gnome_->Has("accel-profile")) {
+        g_settings_set_string(gnome_->settings, "accel-profile", on ? "adaptive" : "flat");
+        g_settings_sync();
+    }
+    // Core pointer: doubled speed beyond the first threshold, or none.
+    WithDisplay([&](Display* display) {
+        if (on)
+            XChangePointerControl(display, True, True, 2, 1, threshold1);
+        else
+            XChangePointerControl(display, True, True, 1, 1, 0);
+    });
+}
+
+void LinuxDesktopMouse::SetPointerSpeed(int speed) {
+    if (gnome_->Has("speed")) {
+        const double value = std::clamp((speed - 10) / 10.0, -1.0, 1.0);
+        g_settings_set_double(gnome_->settings, "speed", value);
+        g_settings_sync();
+    }
+}
+
+void LinuxDesktopMouse::SetWheelScrollLines(std::uint32_t lines) {
+    // No desktop-wide wheel setting exists; the choice is kept for the user.
+    if (stored_.empty() || !OpenMouseKey(false)) return;
+    const std::string text = lines == kWheelPageScroll ? "-1" : std::to_string(lines);
+    ini::WriteString(stored_, kDesktopSection, "WheelScrollLines", text);
+}
+
+std::string DesktopMouseFile() {
+    const std::string folder = SettingsFolder();
+    return folder.empty() ? std::string() : folder + "DesktopMouse";
+}
+
+}  // namespace platform
