@@ -1,0 +1,161 @@
+#pragma once
+// The skinned drop-down menu: a frameless top-level window whose rows are
+// CBitmapListBtn buttons cut from the menu's own pictures. It scrolls with a
+// CSkinScrollBar when it has more entries than visible rows, opens a second
+// level beside an entry, and posts the choice to its owner window:
+//
+//   1281 (choice), top level:  wParam = (row index << 16) | 0xFFFF,
+//                              lParam = id << 16
+//   1281 (choice), submenu:    wParam = (parent row << 16) | submenu row,
+//                              lParam = (parent id << 16) | submenu id
+//   21505 (double click):      wParam as the choice, lParam = id << 16
+//
+// The program keeps at most one top-level menu open: an opener closes the
+// menu in the process-wide slot (CloseCurrent) before it opens a new one
+// (Open), and closes it again when it handles the choice.
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "controls/control_support.h"
+
+namespace controls {
+
+class CBitmapListBtn;
+class CSkinScrollBar;
+
+// One entry of a menu.
+struct BMPMENUINFO {
+    static constexpr int kTextUnits = 260;  // UTF-16 units, terminator included
+    QString text;
+    bool hasSubmenu = false;
+    bool submenuOpen = false;
+    bool selectable = true;
+    std::int32_t id = 0;
+    std::int32_t icon = 0;
+    // Entries of the second-level menu, owned by the entry.
+    std::shared_ptr<std::list<BMPMENUINFO>> submenu;
+};
+
+// Builds a menu picture of `total` rows from one of `source.height()` rows
+// by three-slice stretching with `slice` rows: the top slice stays at the
+// top, the bottom slice ends the picture, and the middle is repeated in
+// between (or, for a shorter picture, the top part is kept and the last
+// slice ends it).
+QImage StretchMenuPicture(const QImage& source, int total, int slice);
+
+class CBtnMenu : public QWidget {
+    Q_OBJECT
+public:
+    // `owner` receives the notifications; 0 means the nearest window id of
+    // `ownerWidget` and its ancestors. `ownerWidget` only keeps the menu
+    // above its window.
+    explicit CBtnMenu(QWidget* ownerWidget, HWND owner = 0, int level = -1);
+    ~CBtnMenu() override;
+
+    // ---- The process-wide slot ----
+    // Closes (and deletes) the menu in the slot, if any.
+    static void CloseCurrent();
+    // Closes the menu in the slot and puts a new one there.
+    static CBtnMenu* Open(QWidget* ownerWidget, HWND owner = 0);
+    static CBtnMenu* Current();
+
+    HWND Handle() const { return hwnd_; }
+    HWND Owner() const { return owner_; }
+    int Level() const { return level_; }
+
+    // Menu pictures (the mask only when its path is not empty); the
+    // row-sized flag makes every row cut its pictures at (0, 0).
+    void SetMenuPictures(const QString& normal, const QString& hover, const QString& pressed,
+                         const QString& disabled, const QString& mask, bool rowSized);
+    void SetMenuImages(const QImage& normal, const QImage& hover, const QImage& pressed,
+                       const QImage& disabled, const QImage& mask, bool rowSized);
+    // The pictures that a submenu of this menu loads.
+    void SetSubmenuPictures(const QString& normal, const QString& hover, const QString& pressed,
+                            const QString& disabled, const QString& mask, bool rowSized);
+    void SetMargins(int left, int top);
+    void SetVisibleRows(int rows);
+    void SetRowText(int margin);
+    void SetRowHeight(int height);
+    // Row captions of 17 pixels instead of 18.
+    void SetRowFontHeight();
+    void SetPosition(int x, int y);
+    void SetScrollBarPicture(const QImage& skin);
+
+    void AddItem(const QString& text, std::int32_t id, std::int32_t icon, bool selectable);
+    void AddSubItem(int parentIndex, const QString& text, std::int32_t id, std::int32_t icon,
+                    bool selectable);
+    void SetItems(std::shared_ptr<std::list<BMPMENUINFO>> items);
+    const std::list<BMPMENUINFO>& Items() const { return *items_; }
+
+    // Builds the rows and the scrollbar and shows the menu.
+    void Create();
+    bool Created() const { return created_; }
+
+    // First visible entry (clamped) and the rows' captions.
+    void ScrollTo(int first);
+    int FirstVisible() const { return firstVisible_; }
+    int VisibleRows() const { return visibleRows_; }
+    int RowHeight() const { return rowHeight_; }
+    // Latches the row of `index` (-1 clears); with `scrollIntoView` an entry
+    // outside the rows becomes the last visible row.
+    void Highlight(int index, bool scrollIntoView = false);
+    int Highlighted() const { return highlighted_; }
+
+    // The rows, the scrollbar (null before Create) and the open submenu.
+    const std::vector<CBitmapListBtn*>& Rows() const { return rows_; }
+    CSkinScrollBar* ScrollBar() const { return scrollBar_; }
+    CBtnMenu* ChildMenu() const { return child_; }
+    // The menu picture as the window paints it.
+    const QImage& Picture() const { return pictures_[0]; }
+
+    // Follows the pointer at a screen point (what the rows report).
+    void TrackPoint(const QPoint& screenPoint);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    platform::LRESULT OnMessage(std::uint32_t msg, WPARAM wParam, LPARAM lParam);
+    const BMPMENUINFO* Entry(int index) const;
+    BMPMENUINFO* Entry(int index);
+    int RowOf(HWND button) const;
+    void Choose(int row);
+    void RowDoubleClicked(int row);
+    void OnScroll(std::uint32_t code, int position);
+    void OpenSubmenu(int index, int row);
+    void CloseSubmenu();
+    QRect ScreenGeometry(const QPoint& at) const;
+
+    HWND hwnd_ = 0;
+    HWND owner_ = 0;
+    int level_ = -1;
+    std::shared_ptr<std::list<BMPMENUINFO>> items_;
+    int visibleSetting_ = -1;
+    int visibleRows_ = 0;
+    int firstVisible_ = 0;
+    int rowHeight_ = -1;
+    int rowWidth_ = 0;
+    int leftMargin_ = 0;
+    int topMargin_ = 0;
+    int rowCaptionMargin_ = 0;
+    int rowFontHeight_ = 18;
+    bool rowSized_ = false;
+    QImage pictures_[4];  // normal, hover, pressed, disabled
+    QImage mask_;
+    QString subPaths_[5];
+    bool subRowSized_ = false;
+    QImage scrollSkin_;
+    QPoint position_;
+    int highlighted_ = -1;
+    int openSubmenu_ = -1;  // entry whose submenu is open
+    CBtnMenu* child_ = nullptr;
+    std::vector<CBitmapListBtn*> rows_;
+    CSkinScrollBar* scrollBar_ = nullptr;
+    bool created_ = false;
+};
+
+}  // namespace controls
