@@ -35,10 +35,12 @@ using Clock = std::chrono::steady_clock;
 
 // Ids of windows found in other processes carry this bit; local ids never do.
 constexpr HWND kProxyBit = 0x80000000u;
-// Connections one window keeps open at a time; more are refused so that a
-// misbehaving client cannot use up the descriptors of the process.
+// Connections one window keeps open at a time; more wait in the listen
+// backlog, so that a misbehaving client cannot use up the descriptors of the
+// process. Posts are one connection each: the backlog is what a burst of
+// posts to a busy window queues in.
 constexpr std::size_t kMaxConnections = 64;
-constexpr int kListenBacklog = 64;
+constexpr int kListenBacklog = SOMAXCONN;
 
 struct OwnedFd {
     explicit OwnedFd(int f) : fd(f) {}
@@ -392,12 +394,17 @@ void Withdraw(WindowSocket& sock) {
 }
 
 // Receives the frames of one published window, in the context's thread.
+//
+// Every post travels on a connection of its own. To keep the posts of one
+// sender in order, every wake-up reads all connections in the order they
+// were accepted: a sender's later connection was made only after its earlier
+// frame had been written, so that frame is read first.
 class WindowServer : public QObject {
 public:
     WindowServer(HWND id, std::shared_ptr<WindowSocket> sock, QObject* parent)
         : QObject(parent), id_(id), sock_(std::move(sock)) {
-        auto* notifier = new QSocketNotifier(sock_->listener->fd, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this] { Accept(); });
+        listenNotifier_ = new QSocketNotifier(sock_->listener->fd, QSocketNotifier::Read, this);
+        connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { Accept(); });
     }
 
 private:
@@ -405,6 +412,7 @@ private:
         std::shared_ptr<OwnedFd> fd;
         QSocketNotifier* notifier = nullptr;
         std::vector<std::uint8_t> pending;
+        bool dropped = false;
     };
 
     void Accept() {
@@ -413,52 +421,72 @@ private:
             return;
         }
         for (;;) {
+            if (connections_.size() >= kMaxConnections) {
+                ReadAll();  // finished posts make room
+                if (connections_.size() >= kMaxConnections) {
+                    listenNotifier_->setEnabled(false);  // until a connection ends
+                    return;
+                }
+            }
             const int fd = accept4(sock_->listener->fd, nullptr, nullptr,
                                    SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) return;
-            if (!PeerIsSameUser(fd) || connections_.size() >= kMaxConnections) {
+            if (fd < 0) break;
+            if (!PeerIsSameUser(fd)) {
                 close(fd);
                 continue;
             }
-            Connection& c = connections_[fd];
-            c.fd = std::make_shared<OwnedFd>(fd);
-            c.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-            connect(c.notifier, &QSocketNotifier::activated, this, [this, fd] { Read(fd); });
+            auto c = std::make_unique<Connection>();
+            c->fd = std::make_shared<OwnedFd>(fd);
+            c->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+            connect(c->notifier, &QSocketNotifier::activated, this, [this] { ReadAll(); });
+            connections_.push_back(std::move(c));
         }
+        ReadAll();
     }
 
-    void Drop(int fd) {
-        auto it = connections_.find(fd);
-        if (it == connections_.end()) return;
-        it->second.notifier->setEnabled(false);
-        it->second.notifier->deleteLater();
-        connections_.erase(it);  // the descriptor closes once no reply waits for it
+    void ReadAll() {
+        for (auto& c : connections_) Read(*c);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if ((*it)->dropped) {
+                (*it)->notifier->setEnabled(false);
+                (*it)->notifier->deleteLater();
+                // The descriptor closes once no reply waits for it.
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (connections_.size() < kMaxConnections && !listenNotifier_->isEnabled())
+            listenNotifier_->setEnabled(true);
     }
 
-    void Read(int fd) {
-        auto it = connections_.find(fd);
-        if (it == connections_.end()) return;
-        Connection& c = it->second;
+    void Read(Connection& c) {
         std::uint8_t buffer[16 * wire::kFrameSize];
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-            Drop(fd);
-            return;
-        }
-        if (n < 0) return;
-        c.pending.insert(c.pending.end(), buffer, buffer + n);
-        std::size_t used = 0;
-        while (c.pending.size() - used >= wire::kFrameSize) {
-            const auto frame = wire::DecodeFrame(c.pending.data() + used, wire::kFrameSize);
-            used += wire::kFrameSize;
-            if (!frame || frame->kind == wire::FrameKind::Reply) {
-                // Nothing after a bad frame can be trusted to be in step.
-                Drop(fd);
+        // A bounded share per wake-up, so that one busy sender cannot starve
+        // the event loop; the notifier fires again for the rest.
+        for (int round = 0; round < 16; ++round) {
+            const ssize_t n = recv(c.fd->fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n <= 0) {
+                c.dropped = true;
                 return;
             }
-            Queue(*frame, c.fd);
+            c.pending.insert(c.pending.end(), buffer, buffer + n);
+            std::size_t used = 0;
+            while (c.pending.size() - used >= wire::kFrameSize) {
+                const auto frame = wire::DecodeFrame(c.pending.data() + used, wire::kFrameSize);
+                used += wire::kFrameSize;
+                if (!frame || frame->kind == wire::FrameKind::Reply) {
+                    // Nothing after a bad frame can be trusted to be in step.
+                    c.dropped = true;
+                    return;
+                }
+                Queue(*frame, c.fd);
+            }
+            c.pending.erase(c.pending.begin(),
+                            c.pending.begin() + static_cast<std::ptrdiff_t>(used));
         }
-        c.pending.erase(c.pending.begin(), c.pending.begin() + static_cast<std::ptrdiff_t>(used));
     }
 
     // Handlers run from the event loop, never inside the notifier's signal,
@@ -485,7 +513,8 @@ private:
 
     HWND id_;
     std::shared_ptr<WindowSocket> sock_;
-    std::map<int, Connection> connections_;
+    QSocketNotifier* listenNotifier_ = nullptr;
+    std::vector<std::unique_ptr<Connection>> connections_;
 };
 
 void AttachServer(HWND id) {
