@@ -1,0 +1,299 @@
+// The HID link against the virtual mouse (the real tools/virtual-mouse
+// program on a socket in a private folder).
+#include "service/hid_link.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/hid/virtual_backend.h"
+#include "platform/messaging/message_ids.h"
+#include "tests/hid/mailbox.h"
+#include "tests/hid/recording_backend.h"
+#include "tests/hid/virtual_mouse_process.h"
+
+namespace {
+
+using hid_test::Mailbox;
+using hid_test::Posted;
+using hid_test::VirtualMouse;
+using platform::hid::ReadResult;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kLevel = service::HidLink::kLevelMessage;
+
+std::string Hex(const Bytes& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (auto b : bytes) {
+        text.push_back(digits[b >> 4]);
+        text.push_back(digits[b & 15]);
+    }
+    return text;
+}
+
+// The value of "key: value" in the dump.
+std::string DumpField(const VirtualMouse& mouse, const std::string& key) {
+    const auto dump = mouse.Command("dump");
+    const auto start = dump.output.find(key + ": ");
+    if (dump.status != 0 || start == std::string::npos) return "";
+    const auto end = dump.output.find('\n', start);
+    return dump.output.substr(start + key.size() + 2, end - start - key.size() - 2);
+}
+
+Bytes Report(std::uint8_t id, std::size_t length, std::uint8_t seed) {
+    Bytes report(length);
+    for (std::size_t i = 0; i < length; ++i) report[i] = static_cast<std::uint8_t>(seed + i * 7);
+    report[0] = id;
+    return report;
+}
+
+struct Linked {
+    explicit Linked(const VirtualMouse& mouse)
+        : recorder(std::make_shared<hid_test::Recorder>()),
+          link(std::make_unique<hid_test::RecordingBackend>(platform::hid::MakeVirtualBackend(mouse.socket()),
+                                                            recorder)) {}
+    std::shared_ptr<hid_test::Recorder> recorder;
+    service::HidLink link;
+};
+
+TEST(VirtualMouseLink, SettingsReportTravelsBothWays) {
+    VirtualMouse mouse;
+    ASSERT_TRUE(mouse.ready());
+    service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
+    ASSERT_TRUE(link.OpenDevice(40));
+    const Bytes report = Report(3, 40, 0x11);
+    ASSERT_TRUE(link.SetFeature(report.data(), report.size()));
+    EXPECT_EQ(DumpField(mouse, "settings"), Hex(report));
+    Bytes back(40, 0);
+    back[0] = 3;
+    ASSERT_TRUE(link.GetFeature(back.data(), back.size()));
+    EXPECT_EQ(back, report);
+}
+
+TEST(VirtualMouseLink, ButtonAndResetReportsGoToTheirInterfaces) {
+    VirtualMouse mouse;
+    ASSERT_TRUE(mouse.ready());
+    service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
+    ASSERT_TRUE(link.OpenDevice(2049));
+    const Bytes buttons = Report(4, 2049, 0x5A);
+    ASSERT_TRUE(link.SetFeature(buttons.data(), buttons.size()));
+    EXPECT_EQ(DumpField(mouse, "buttons"), Hex(buttons));
+    link.CloseFeature();
+    ASSERT_TRUE(link.OpenDevice(8));
+    const Bytes reset{6, 0x5A, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(link.SetFeature(reset.data(), reset.size()));
+    EXPECT_EQ(DumpField(mouse, "resets"), "1");
+}
+
+TEST(VirtualMouseLink, ReportsOfTheWrongIdOrLengthAreRefused) {
+    VirtualMouse mouse;
+    ASSERT_TRUE(mouse.ready());
+    const std::string factory = DumpField(mouse, "settings");
+    service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
+    ASSERT_TRUE(link.OpenDevice(40));
+    for (const Bytes& wrong : {Report(4, 40, 1), Report(3, 41, 1), Report(3, 39, 1), Report(2, 40, 1)}) {
+        Bytes copy = wrong;
+        EXPECT_FALSE(link.SetFeature(copy.data(), copy.size())) << int{wrong[0]} << "/" << wrong.size();
+        EXPECT_FALSE(link.GetFeature(copy.data(), copy.size())) << int{wrong[0]} << "/" << wrong.size();
+    }
+    EXPECT_EQ(DumpField(mouse, "settings"), factory);
+}
+
+TEST(VirtualMouseLink, WithoutAMatchingFeatureLengthOnlyTheInputInterfaceOpens) {
+    VirtualMouse mouse;
+    ASSERT_TRUE(mouse.ready());
+    Linked linked(mouse);
+    EXPECT_FALSE(linked.link.OpenDevice(100));
+    EXPECT_FALSE(linked.link.HasFeatureHandle());
+    EXPECT_TRUE(linked.link.HasInputHandle());
+    const Bytes report = Report(3, 40, 2);
+    EXPECT_FALSE(linked.link.SetFeature(report.data(), report.size()));
+    ASSERT_EQ(linked.recorder->OpenNow().size(), 1u);
+    // The input interface is the one with the 40-byte report too.
+    EXPECT_TRUE(linked.link.OpenDevice(40));
+    EXPECT_EQ(linked.recorder->OpenNow().size(), 1u);
+}
+
+TEST(VirtualMouseLink, PrimaryAndAlternativeIdsCombineFreely) {
+    struct Case {
+        std::string vendor, product;
+        bool found;
+    } cases[] = {
+        {"3938", "1101", true}, {"1B80", "1101", true},  {"3938", "B412", true},
+        {"1B80", "B412", true}, {"3938", "9999", false}, {"9999", "1101", false},
+    };
+    for (const auto& c : cases) {
+        VirtualMouse mouse({"--vendor", c.vendor, "--product", c.product});
+        ASSERT_TRUE(mouse.ready());
+        service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
+        EXPECT_EQ(link.OpenDevice(40), c.found) << c.vendor << ":" << c.product;
+    }
+}
+
+TEST(VirtualMouseLink, LevelReportReachesThePosterAsLevelMessage) {
+    VirtualMouse mouse;
+    ASSERT_TRUE(mouse.ready());
+    Mailbox mailbox;
+    Linked linked(mouse);
+    ASSERT_TRUE(linked.link.StartListening(mailbox.Poster()));
+    ASSERT_TRUE(linked.recorder->WaitForReadsStarted(1));
+    // Level 0 (02 00 00 00) is no level change; level 5 follows it in order.
+    EXPECT_EQ(mouse.Command("level", {"0"}).status, 0);
+    EXPECT_EQ(mouse.Command("level", {"5"}).status, 0);
+    const auto level = mailbox.WaitFor(kLevel);
+    ASSERT_TRUE(level.has_value());
+    EXPECT_EQ(*level, (Posted{kLevel, 5, 0}));
+    const auto all = mailbox.All();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const Posted& p) { return p.msg == kLevel; }), 1);
+}
+
+TEST(VirtualMouseLink, ClosingTheFeatureHandleKeepsTheSharedInputHandle) {
+    VirtualMouse mouse;
+    ASSERT_TRUE(mouse.ready());
+    Mailbox mailbox;
+    Linked linked(mouse);
+    ASSERT_TRUE(linked.link.StartListening(mailbox.Poster()));
+    ASSERT_TRUE(linked.recorder->WaitForReadsStarted(1));
+    ASSERT_TRUE(linked.link.OpenDevice(40));  // both handles on one interface
+    linked.link.CloseFeature();
+    ASSERT_TRUE(linked.recorder->WaitForReadsStarted(2));
+    EXPECT_EQ(mouse.Command("level", {"7"}).status, 0);
+    const auto level = mailbox.WaitFor(kLevel);
+    ASSERT_TRUE(level.has_value());
+    EXPECT_EQ(level->wParam, 7u);
+}
+
+TEST(VirtualMouseLink, ReplacingTheInputHandleEndsTheReadInProgress) {
+    VirtualMouse mouse;
+    ASSERT_TRUE(mouse.ready());
+    Mailbox mailbox;
+    Linked linked(mouse);
+    ASSERT_TRUE(linked.link.StartListening(mailbox.Poster()));
+    ASSERT_TRUE(linked.recorder->WaitForReadsStarted(1));
+    ASSERT_TRUE(linked.link.OpenDevice(40));
+    ASSERT_TRUE(linked.recorder->WaitForResults(1));
+    EXPECT_EQ(linked.recorder->Results()[0], ReadResult::Cancelled);
+    ASSERT_TRUE(linked.recorder->WaitForReadsStarted(2));
+    // The old handle was closed once the listener let go of it.
+    for (const auto& [path, count] : linked.recorder->OpenNow()) EXPECT_EQ(count, 1) << path;
+    EXPECT_EQ(mouse.Command("level", {"4"}).status, 0);
+    ASSERT_TRUE(mailbox.WaitFor(kLevel).has_value());
+    EXPECT_EQ(mailbox.WaitFor(kLevel)->wParam, 4u);
+}
+
+TEST(VirtualMouseLink, UnplugDuringAReadNeitherCrashesNorSpins) {
+    VirtualMouse mouse;
+    ASSERT_TRUE(mouse.ready());
+    Mailbox mailbox;
+    Linked linked(mouse);
+    ASSERT_TRUE(linked.link.StartListening(mailbox.Poster()));
+    ASSERT_TRUE(linked.recorder->WaitForReadsStarted(1));
+
+    ASSERT_EQ(mouse.Command("unplug").status, 0);
+    ASSERT_TRUE(linked.recorder->WaitForResults(1));
+    EXPECT_EQ(linked.recorder->Results()[0], ReadResult::Failed);
+    const auto removal = mailbox.WaitFor(msg::WM_DEVICECHANGE);
+    ASSERT_TRUE(removal.has_value());
+    EXPECT_EQ(removal->wParam, service::kDeviceRemoveComplete);
+
+    // While the mouse is away (several commands' worth of time), the dead
+    // handle is not read again.
+    EXPECT_NE(mouse.Command("level", {"2"}).status, 0);
+    EXPECT_FALSE(linked.link.OpenDevice(40));
+    ASSERT_EQ(mouse.Command("plug").status, 0);
+    EXPECT_EQ(mouse.Command("dump").status, 0);
+    EXPECT_EQ(linked.recorder->ReadsStarted(), 1);
+
+    // Back again: the next search gives the listener a new handle.
+    ASSERT_TRUE(linked.link.OpenDevice(40));
+    ASSERT_TRUE(linked.recorder->WaitForReadsStarted(2));
+    EXPECT_EQ(mouse.Command("level", {"3"}).status, 0);
+    const auto level = mailbox.WaitFor(kLevel);
+    ASSERT_TRUE(level.has_value());
+    EXPECT_EQ(level->wParam, 3u);
+    const auto all = mailbox.All();
+    EXPECT_NE(std::find(all.begin(), all.end(), Posted{msg::WM_DEVICECHANGE, service::kDeviceArrival, 0}),
+              all.end());
+}
+
+TEST(VirtualMouseLink, UnplugDuringATransferFailsIt) {
+    VirtualMouse mouse({"--unplug-on-transfer", "1"});
+    ASSERT_TRUE(mouse.ready());
+    service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
+    ASSERT_TRUE(link.OpenDevice(40));
+    const Bytes report = Report(3, 40, 9);
+    EXPECT_FALSE(link.SetFeature(report.data(), report.size()));
+    EXPECT_FALSE(link.SetFeature(report.data(), report.size()));
+    EXPECT_FALSE(link.OpenDevice(40));
+    ASSERT_EQ(mouse.Command("plug").status, 0);
+    ASSERT_TRUE(link.OpenDevice(40));
+    EXPECT_TRUE(link.SetFeature(report.data(), report.size()));
+}
+
+TEST(VirtualMouseLink, SlowTransfersComplete) {
+    VirtualMouse mouse({"--slow-ms", "150"});
+    ASSERT_TRUE(mouse.ready());
+    service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
+    ASSERT_TRUE(link.OpenDevice(40));
+    const Bytes report = Report(3, 40, 3);
+    EXPECT_TRUE(link.SetFeature(report.data(), report.size()));
+    Bytes back(40, 0);
+    back[0] = 3;
+    EXPECT_TRUE(link.GetFeature(back.data(), back.size()));
+    EXPECT_EQ(back, report);
+}
+
+TEST(VirtualMouseLink, TeardownDuringAReadClosesEveryHandleOnce) {
+    VirtualMouse mouse;
+    ASSERT_TRUE(mouse.ready());
+    auto recorder = std::make_shared<hid_test::Recorder>();
+    {
+        Mailbox mailbox;
+        service::HidLink link(
+            std::make_unique<hid_test::RecordingBackend>(platform::hid::MakeVirtualBackend(mouse.socket()), recorder));
+        ASSERT_TRUE(link.StartListening(mailbox.Poster()));
+        ASSERT_TRUE(recorder->WaitForReadsStarted(1));
+        ASSERT_TRUE(link.OpenDevice(2049));
+        ASSERT_TRUE(recorder->WaitForReadsStarted(2));
+    }
+    // Every handle opened was closed exactly once (a second close would
+    // leave a negative count).
+    EXPECT_TRUE(recorder->OpenNow().empty());
+    EXPECT_EQ(recorder->Results().back(), ReadResult::Cancelled);
+}
+
+TEST(VirtualMouseLink, NoMouseProgramMeansNoDeviceAndNoNotices) {
+    Mailbox mailbox;
+    service::HidLink link(platform::hid::MakeVirtualBackend("/nonexistent/fennimo-mouse.sock"));
+    EXPECT_FALSE(link.StartListening(mailbox.Poster()));
+    EXPECT_FALSE(link.OpenDevice(40));
+    EXPECT_FALSE(link.HasInputHandle());
+}
+
+TEST(ReportHandler, OnlyLevelReportsArePosted) {
+    struct Case {
+        Bytes report;
+        std::optional<std::uintptr_t> level;
+    } cases[] = {
+        {{2, 0, 3, 0}, 3},     {{2, 0, 0, 0}, std::nullopt}, {{2, 1, 3, 0}, std::nullopt},
+        {{3, 0, 3, 0}, std::nullopt}, {{2, 0, 3, 1}, std::nullopt}, {{2, 0, 0xFF, 0}, 0xFF},
+        {{2, 0, 3}, 3},  // a short read: the missing byte reads as 0
+        {{0, 0, 3, 0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Mailbox mailbox;
+        service::HidLink link(platform::hid::MakeVirtualBackend("/nonexistent/fennimo-mouse.sock"));
+        link.StartListening(mailbox.Poster());
+        link.HandleInputReport(c.report.data(), c.report.size());
+        const auto all = mailbox.All();
+        if (c.level) {
+            EXPECT_EQ(all, (std::vector<Posted>{{kLevel, *c.level, 0}})) << Hex(c.report);
+        } else {
+            EXPECT_TRUE(all.empty()) << Hex(c.report);
+        }
+    }
+}
+
+}  // namespace
