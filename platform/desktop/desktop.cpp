@@ -46,6 +46,20 @@ void WithDisplay(F apply) {
     XCloseDisplay(display);
 }
 
+// The desktop's settings daemon is reached over the session bus; without
+// one (a service started outside a desktop session) the GNOME step is
+// skipped instead of failing noisily on every write. An explicitly chosen
+// backend (GSETTINGS_BACKEND) is always used.
+bool SettingsBackendReachable() {
+    if (std::getenv("GSETTINGS_BACKEND") != nullptr) return true;
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (bus != nullptr && *bus != '\0') return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime != nullptr && *runtime != '\0' &&
+           ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 }  // namespace
 
 // The GNOME mouse settings, looked up once; absent when the schema is not
@@ -55,6 +69,7 @@ struct LinuxDesktopMouse::Gnome {
     GSettingsSchema* schema = nullptr;
 
     Gnome() {
+        if (!SettingsBackendReachable()) return;
         GSettingsSchemaSource* source = g_settings_schema_source_get_default();
         if (source == nullptr) return;
         schema = g_settings_schema_source_lookup(source, kGnomeMouseSchema, TRUE);

@@ -1,0 +1,46 @@
+#include "service/window/hid_app.h"
+
+#include <QCoreApplication>
+
+#include "platform/hid/hid_backend.h"
+#include "platform/instance/instance.h"
+#include "platform/session/session_end.h"
+#include "service/window/my_wnd.h"
+
+namespace service {
+
+CHidApp::CHidApp() = default;
+CHidApp::~CHidApp() { ExitInstance(); }
+
+bool CHidApp::InitInstance() {
+    mutex_ = std::make_unique<platform::SingleInstance>("Talvex_Fennimo_Hid");
+    if (!mutex_->IsFirst()) {
+        mutex_.reset();
+        return false;
+    }
+    wnd_ = std::make_unique<CMyWnd>(platform::hid::MakeBackend());
+    return wnd_->Create();
+}
+
+int CHidApp::ExitInstance() {
+    if (wnd_) {
+        wnd_->Destroy();
+        wnd_.reset();
+    }
+    mutex_.reset();
+    return 0;
+}
+
+int CHidApp::Run() {
+    // First, so that a termination request during the start sequence still
+    // ends the program in order once the event loop runs.
+    platform::QuitOnTerminationSignals();
+    if (!InitInstance()) {
+        ExitInstance();
+        return 0;
+    }
+    QCoreApplication::exec();
+    return ExitInstance();
+}
+
+}  // namespace service

@@ -1,0 +1,79 @@
+#pragma once
+// The service window: no visible window, only a titled message endpoint
+// ("Talvex_Fennimo_Hid") that receives the configuration program's apply and
+// reset requests, the input listener's level changes and the device notices,
+// and that owns the HID link, the settings model and the tray icon.
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/messaging/messaging.h"
+
+namespace platform {
+class DesktopMouse;
+class TrayIcon;
+namespace hid {
+class Backend;
+}
+}  // namespace platform
+
+namespace service {
+class HidLink;
+class SettingsSync;
+
+// Window titles and message numbers of the protocol between the programs.
+inline constexpr const char* kServiceTitle = "Talvex_Fennimo_Hid";
+inline constexpr const char* kGamingTitle = "Talvex Fennimo";
+inline constexpr const char* kOsdTitle = "OSDMain";
+inline constexpr std::uint32_t kApplyMessage = 1024 + 255;        // WM_USER+255
+inline constexpr std::uint32_t kLevelMessage = 1024 + 256;        // WM_USER+256
+inline constexpr std::uint32_t kResetMessage = 1024 + 257;        // WM_USER+257
+inline constexpr std::uint32_t kTrayCallbackMessage = 1024 + 101; // WM_USER+101
+inline constexpr std::uint32_t kReloadMessage = 1024 + 261;       // WM_USER+261
+inline constexpr std::uint32_t kLevelNoticeMessage = 1024 + 262;  // WM_USER+262
+inline constexpr std::uint32_t kMouseGoneMessage = 1024 + 1301;   // WM_USER+1301
+inline constexpr platform::WPARAM kMouseGoneCode = 2327;
+inline constexpr platform::WPARAM kServiceEndingCode = 0xFFFFFFFF;
+inline constexpr platform::WPARAM kCommandOpenGaming = 6001;
+inline constexpr platform::WPARAM kCommandRemoveIcon = 6002;
+inline constexpr platform::LPARAM kLeftDoubleClick = 515;   // WM_LBUTTONDBLCLK
+inline constexpr platform::LPARAM kRightButtonDown = 516;   // WM_RBUTTONDOWN
+
+class CMyWnd : public QObject {
+    Q_OBJECT
+public:
+    explicit CMyWnd(std::unique_ptr<platform::hid::Backend> backend, QObject* parent = nullptr);
+    ~CMyWnd() override;
+
+    // The creation sequence: title, paths, listener, Load, icon data,
+    // read-back (then Gaming, "Device" and the icon), desktop settings.
+    // False when the window could not be created.
+    bool Create();
+    // The end sequence: tells Gaming and the on-screen display that the
+    // service ends. Runs once; the destructor runs it when nobody did.
+    void Destroy();
+
+    platform::LRESULT WindowProc(std::uint32_t msg, platform::WPARAM wParam, platform::LPARAM lParam);
+
+    void ShowTrayIcon();
+    void RemoveTrayIcon();
+    bool TrayIconShown() const { return iconShown_; }
+    // Starts Gaming from the program folder unless its window exists.
+    void OpenConfigurationProgram();
+
+private:
+    void OnDeviceChange();
+    void ApplyDesktop();
+
+    std::unique_ptr<HidLink> link_;
+    std::unique_ptr<SettingsSync> sync_;
+    std::unique_ptr<platform::DesktopMouse> desktop_;
+    std::unique_ptr<platform::TrayIcon> tray_;
+    platform::HWND hwnd_ = 0;
+    bool iconShown_ = false;
+    bool created_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace service

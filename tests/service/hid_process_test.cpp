@@ -1,0 +1,270 @@
+// The hid program as a whole, with a virtual mouse: start, apply, level
+// changes, device changes, reset, single instance, end, and its behaviour
+// with a misbehaving mouse or peer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "platform/ini/ini.h"
+#include "service/protocol.h"
+#include "tests/service/hid_harness.h"
+
+namespace {
+
+using namespace hid_harness;
+using namespace std::chrono_literals;
+
+std::string Hex(const std::uint8_t* bytes, std::size_t n) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 15]);
+    }
+    return text;
+}
+
+std::string DumpField(const std::string& dump, const std::string& name) {
+    const auto at = dump.find(name + ": ");
+    if (at == std::string::npos) return {};
+    const auto start = at + name.size() + 2;
+    return dump.substr(start, dump.find('\n', start) - start);
+}
+
+int Resets(const HidFixture& f) { return std::atoi(DumpField(f.mouse().Command("dump").output, "resets").c_str()); }
+
+TEST(HidProgram, FirstStartCreatesSettingsReadsBackAndOpensGaming) {
+    HidFixture f;
+    ASSERT_TRUE(f.MouseReady());
+    f.StartHid();
+    ASSERT_TRUE(f.WaitDevice(1));
+    const auto file = platform::ini::File::Load(f.SettingsFile());
+    EXPECT_TRUE(file.HasSection("Setting"));
+    for (int n = 0; n < kProfileSlots; ++n) EXPECT_TRUE(file.HasSection(ProfileSectionName(n, false))) << n;
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(f.GamingMarker()) == "started\n"; }));
+    // The desktop values of the active profile were stored as well.
+    EXPECT_TRUE(WaitFor([&] {
+        return platform::ini::GetString(f.Root() + "/config/Talvex/Fennimo/DesktopMouse", "Control Panel\\Mouse",
+                                        "DoubleClickSpeed", "?") == "680";
+    }));
+}
+
+TEST(HidProgram, ReadBackTellsAnOpenGamingAndDoesNotStartAnother) {
+    HidFixture f;
+    ASSERT_TRUE(f.MouseReady());
+    Process& listener = f.StartListener();
+    f.StartHid();
+    ASSERT_TRUE(f.WaitDevice(1));
+    EXPECT_TRUE(WaitFor([&] { return listener.HasLine("1285 0 0"); }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(fs::exists(f.GamingMarker()));
+}
+
+TEST(HidProgram, ApplyWritesTheNewActiveProfileIntoTheMouse) {
+    HidFixture f;
+    ASSERT_TRUE(f.MouseReady());
+    f.StartHid();
+    ASSERT_TRUE(f.WaitDevice(1));
+
+    // The configuration program's part: a new active profile with other
+    // levels, a macro on button 2 and a recoil pattern on button 3.
+    SettingsRecord s = f.Settings();
+    s.activeProfile = 1;
+    s.currentProfile = 1;
+    ProfileRecord& p = s.profiles[1];
+    p.levelValues[2] = 4;
+    p.pollingRate = 1;
+    p.currentLevel = 2;
+    ButtonRecord& macro = p.buttons[1];
+    macro.function = kFunctionMacro;
+    macro.body.events[0] = {4, 0, 1};
+    macro.body.events[1] = {kMacroCodeDelay, 0, 50};
+    macro.body.events[2] = {4, 0, 0};
+    macro.eventCount = 3;
+    ButtonRecord& recoil = p.buttons[2];
+    recoil.function = kFunctionRecoil;
+    recoil.body.events[0] = {kMacroCodePull, 0, (50 << 8) | 6};
+    recoil.body.events[1] = {kMacroCodeDelay, 0, 90};
+    recoil.body.events[2] = {kMacroCodePull, 0, (52 << 8) | 4};
+    recoil.eventCount = 3;
+    ASSERT_TRUE(WriteSettings(s, f.SettingsFile()));
+    const ProfileRecord expected = f.Settings().profiles[1];
+
+    const auto sent = f.Send(1279);
+    EXPECT_EQ(sent.status, 0);
+    EXPECT_EQ(sent.output, "0\n");
+    const std::string dump = f.mouse().Command("dump").output;
+    const auto settingsReport = protocol::BuildSettingsReport(expected);
+    const auto buttonReport = protocol::BuildButtonReport(expected);
+    EXPECT_EQ(DumpField(dump, "settings"), Hex(settingsReport.data(), settingsReport.size()));
+    EXPECT_EQ(DumpField(dump, "buttons"), Hex(buttonReport.data(), buttonReport.size()));
+}
+
+struct LevelCase {
+    const char* name;
+    bool gamingOpen;
+};
+
+TEST(HidProgram, LevelChosenOnTheMouseIsStoredAndReported) {
+    for (const LevelCase c : {LevelCase{"gaming_open", true}, LevelCase{"gaming_closed", false}}) {
+        SCOPED_TRACE(c.name);
+        HidFixture f;
+        ASSERT_TRUE(f.MouseReady());
+        SettingsRecord s = DefaultSettingsRecord();
+        ValidateSettings(s);
+        s.activeProfile = 1;
+        ASSERT_TRUE(WriteSettings(s, f.SettingsFile()));
+        Process* listener = c.gamingOpen ? &f.StartListener() : nullptr;
+        f.StartHid();
+        ASSERT_TRUE(f.WaitDevice(1));
+        const int section = f.Settings().sectionNumbers[1];
+        ASSERT_EQ(f.mouse().Command("level", {"3"}).status, 0);
+        EXPECT_TRUE(WaitFor([&] {
+            return platform::ini::GetInt(f.SettingsFile(), ProfileSectionName(section, false), "DPI_Cur", -9) == 2;
+        }));
+        if (listener != nullptr) EXPECT_TRUE(WaitFor([&] { return listener->HasLine("1286 1 2"); }));
+    }
+}
+
+TEST(HidProgram, UnplugTellsGamingAndPlugReadsTheMouseAgain) {
+    HidFixture f;
+    ASSERT_TRUE(f.MouseReady());
+    Process& listener = f.StartListener();
+    f.StartHid();
+    ASSERT_TRUE(f.WaitDevice(1));
+    // A device change within a second of a read-back counts as success
+    // without asking the mouse, so the unplug comes later.
+    std::this_thread::sleep_for(1100ms);
+    ASSERT_EQ(f.mouse().Command("unplug").status, 0);
+    EXPECT_TRUE(WaitFor([&] { return listener.HasLine("2325 2327 0"); }));
+    EXPECT_EQ(f.DeviceFlag(), 1);  // a failed read-back leaves the flag alone
+    ASSERT_TRUE(WriteDeviceFlag(f.SettingsFile(), 0));
+    ASSERT_EQ(f.mouse().Command("plug").status, 0);
+    EXPECT_TRUE(f.WaitDevice(1));
+    const std::string lines = listener.Output();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n') >= 3, true) << lines;
+    EXPECT_NE(lines.rfind("1285 0 0"), lines.find("1285 0 0")) << lines;
+}
+
+TEST(HidProgram, ResetMessageSendsOneResetReport) {
+    HidFixture f;
+    ASSERT_TRUE(f.MouseReady());
+    f.StartHid();
+    ASSERT_TRUE(f.WaitDevice(1));
+    const int before = Resets(f);
+    EXPECT_EQ(f.Send(1281).output, "0\n");
+    EXPECT_EQ(Resets(f), before + 1);
+}
+
+TEST(HidProgram, SecondInstanceEndsAtOnceAndTheFirstCarriesOn) {
+    HidFixture f;
+    ASSERT_TRUE(f.MouseReady());
+    Process& first = f.StartHid();
+    ASSERT_TRUE(f.WaitDevice(1));
+    Process second({f.ProgramFolder() + "hid"});
+    const int status = second.Wait(5s);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(first.Running());
+    const int before = Resets(f);
+    EXPECT_EQ(f.Send(1281).output, "0\n");
+    EXPECT_EQ(Resets(f), before + 1);
+}
+
+TEST(HidProgram, EndingTellsGaming) {
+    HidFixture f;
+    ASSERT_TRUE(f.MouseReady());
+    Process& listener = f.StartListener();
+    Process& hid = f.StartHid();
+    ASSERT_TRUE(f.WaitDevice(1));
+    const int status = hid.Stop(SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(WaitFor([&] { return listener.HasLine("273 4294967295 0"); }));
+    // The name is free again for the next start.
+    EXPECT_NE(RunCommand({Winmsg(), "find", "Talvex_Fennimo_Hid"}).status, 0);
+}
+
+TEST(HidProgram, StartsAndAnswersWithoutAMouse) {
+    HidFixture f({"--unplugged"});
+    ASSERT_TRUE(f.MouseReady());
+    Process& hid = f.StartHid();
+    ASSERT_TRUE(f.WaitDevice(0));
+    EXPECT_EQ(f.Send(1279).output, "0\n");
+    EXPECT_TRUE(hid.Running());
+    EXPECT_FALSE(fs::exists(f.GamingMarker()));
+}
+
+// ---- Faults -------------------------------------------------------------------
+
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> mouseOptions;
+};
+
+TEST(HidProgramFaults, AMisbehavingMouseNeverStopsTheService) {
+    const FaultCase cases[] = {
+        {"garbage_answers", {"--garbage-gets", "1000"}},
+        {"hanging_transfers", {"--slow-ms", "2500"}},
+        {"vanishing_mid_transfer", {"--unplug-on-transfer", "1"}},
+        {"failing_sets", {"--fail-settings-sets", "1000"}},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HidFixture f(c.mouseOptions);
+        ASSERT_TRUE(f.MouseReady());
+        Process& hid = f.StartHid();
+        ASSERT_TRUE(WaitFor([&] { return f.DeviceFlag() >= 0; }, 30s));
+        EXPECT_EQ(f.Send(1279).output, "0\n");
+        f.mouse().Command("level", {"2"});
+        f.mouse().Command("unplug");
+        f.mouse().Command("plug");
+        EXPECT_EQ(f.Send(1281).output, "0\n");
+        EXPECT_TRUE(hid.Running());
+        const int status = hid.Stop(SIGTERM);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+TEST(HidProgramFaults, MalformedFramesOnItsSocketChangeNothing) {
+    HidFixture f;
+    ASSERT_TRUE(f.MouseReady());
+    Process& listener = f.StartListener();
+    Process& hid = f.StartHid();
+    ASSERT_TRUE(f.WaitDevice(1));
+    ASSERT_TRUE(WaitFor([&] { return listener.HasLine("1285 0 0"); }));
+    std::this_thread::sleep_for(200ms);
+    const std::string settingsBefore = ReadFile(f.SettingsFile());
+    const std::string dumpBefore = f.mouse().Command("dump").output;
+    const std::string linesBefore = listener.Output();
+
+    std::string socketPath;
+    for (const auto& entry : fs::directory_iterator(f.RuntimeFolder()))
+        if (entry.is_socket() && entry.path().filename().string().find("Hid") != std::string::npos)
+            socketPath = entry.path();
+    ASSERT_FALSE(socketPath.empty());
+
+    std::mt19937 random(42);
+    for (int i = 0; i < 300; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            std::vector<std::uint8_t> junk(1 + random() % 200);
+            for (auto& b : junk) b = static_cast<std::uint8_t>(random());
+            [[maybe_unused]] const auto n = ::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL);
+        }
+        ::close(fd);
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(hid.Running());
+    EXPECT_EQ(f.Send(1281).output, "0\n");  // still answering
+    EXPECT_EQ(ReadFile(f.SettingsFile()), settingsBefore);
+    EXPECT_EQ(DumpField(f.mouse().Command("dump").output, "settings"), DumpField(dumpBefore, "settings"));
+    EXPECT_EQ(listener.Output(), linesBefore);
+}
+
+}  // namespace
