@@ -78,30 +78,61 @@ std::optional<QRegion> RegionFromMask(const QImage& mask, int batch) {
     batch = std::max(batch, 1);
 
     // Rows are walked top to bottom and runs left to right, so each batch is
-    // already in the banded order that QRegion::setRects expects.
+    // already in the banded order that QRegion::setRects expects. A row whose
+    // runs repeat the row above extends that band instead of adding one, which
+    // keeps the region in Qt's canonical form (equal shapes compare equal)
+    // and small (a rectangular window is one rectangle).
     QRegion result;
     std::vector<QRect> rects;
     rects.reserve(static_cast<std::size_t>(std::min(batch, 4096)));
+    std::vector<std::pair<int, int>> row;  // runs of the current row: [start, end)
+    std::size_t bandStart = 0;             // first rectangle of the last band in `rects`
+    bool haveBand = false;
+
     auto flush = [&] {
         if (rects.empty()) return;
         QRegion piece;
         piece.setRects(rects.data(), static_cast<int>(rects.size()));
         result = result.united(piece);
         rects.clear();
+        haveBand = false;
     };
+    auto sameAsBand = [&] {
+        if (!haveBand || rects.size() - bandStart != row.size()) return false;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const QRect& r = rects[bandStart + i];
+            if (r.left() != row[i].first || r.right() + 1 != row[i].second) return false;
+        }
+        return true;
+    };
+
+    const int width = pixels.width();
     for (int y = 0; y < pixels.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        const int width = pixels.width();
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        row.clear();
         int x = 0;
         while (x < width) {
             // White (after compositing over black) is outside the shape.
-            while (x < width && (row[x] & 0x00FFFFFFu) == 0x00FFFFFFu) ++x;
+            while (x < width && (line[x] & 0x00FFFFFFu) == 0x00FFFFFFu) ++x;
             if (x >= width) break;
             const int start = x;
-            while (x < width && (row[x] & 0x00FFFFFFu) != 0x00FFFFFFu) ++x;
-            rects.emplace_back(start, y, x - start, 1);
-            if (static_cast<int>(rects.size()) >= batch) flush();
+            while (x < width && (line[x] & 0x00FFFFFFu) != 0x00FFFFFFu) ++x;
+            row.emplace_back(start, x);
         }
+        if (row.empty()) {
+            haveBand = false;
+            continue;
+        }
+        // A band continues only into the row right below it (empty rows
+        // end it above).
+        if (sameAsBand()) {
+            for (std::size_t i = bandStart; i < rects.size(); ++i) rects[i].setBottom(y);
+            continue;
+        }
+        if (rects.size() + row.size() > static_cast<std::size_t>(batch)) flush();
+        bandStart = rects.size();
+        for (const auto& [from, to] : row) rects.emplace_back(from, y, to - from, 1);
+        haveBand = true;
     }
     flush();
     return result;
@@ -390,8 +421,8 @@ void WindowSkin::CutStateImages(QWidget* button, StateImages& images, const Layo
                    rect.left, rect.top, rect.right, rect.bottom);
 }
 
-LayoutItem PlaceControl(QWidget* parent, QWidget*& control, std::string_view section, std::string_view key,
-                        const ControlFactory& create) {
+LayoutItem PlaceControlImpl(QWidget* parent, QWidget*& control, std::string_view section,
+                            std::string_view key, const ControlFactory& create) {
     const LayoutItem item = ReadLayoutItem(section, key);
     const bool created = control == nullptr;
     if (created && create) control = create(parent);

@@ -196,15 +196,15 @@ private:
 // (with an empty caption) and it is shown; later runs only move it. Returns
 // the parsed entry so the caller can set captions, pictures and colours.
 using ControlFactory = std::function<QWidget*(QWidget* parent)>;
-LayoutItem PlaceControl(QWidget* parent, QWidget*& control, std::string_view section,
-                        std::string_view key, const ControlFactory& create);
+LayoutItem PlaceControlImpl(QWidget* parent, QWidget*& control, std::string_view section,
+                            std::string_view key, const ControlFactory& create);
 
 template <class T, class Create>
 LayoutItem PlaceControl(QWidget* parent, T*& control, std::string_view section, std::string_view key,
                         Create&& create) {
     QWidget* widget = control;
-    LayoutItem item = PlaceControl(parent, widget, section, key,
-                                   [&](QWidget* p) -> QWidget* { return create(p); });
+    LayoutItem item = PlaceControlImpl(parent, widget, section, key,
+                                       [&](QWidget* p) -> QWidget* { return create(p); });
     control = static_cast<T*>(widget);
     return item;
 }
@@ -219,7 +219,7 @@ template <class T, class Create, class Images>
 LayoutItem PlacePictureButton(QWidget* parent, T*& control, std::string_view section,
                               std::string_view key, Create&& create, Images&& images);
 
-// Non-template core of PlacePictureButton.
+// Non-template cores of PlaceControl and PlacePictureButton.
 LayoutItem PlacePictureButtonImpl(QWidget* parent, QWidget*& control, std::string_view section,
                                   std::string_view key, const ControlFactory& create,
                                   const std::function<StateImages&(QWidget*)>& images);

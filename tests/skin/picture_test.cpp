@@ -1,0 +1,271 @@
+// Picture loading, alpha premultiplication, cutting and mask regions.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QWidget>
+
+#include <climits>
+#include <filesystem>
+#include <vector>
+
+#include "platform/paths/paths.h"
+#include "qt_app.h"
+#include "skin/skin.h"
+#include "temp_folder.h"
+
+namespace {
+
+using skintest::Filled;
+using skintest::Save;
+
+class Pictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        skintest::EnsureApp();
+        ASSERT_TRUE(folder_.Ok());
+        platform::SetProgramFolderForTesting(folder_.Path());
+        skin::SetErrorReporter([this](const QString& text) { errors_.push_back(text); });
+    }
+    void TearDown() override {
+        skin::SetErrorReporter(nullptr);
+        platform::SetProgramFolderForTesting("");
+    }
+    skintest::TempFolder folder_;
+    std::vector<QString> errors_;
+};
+
+TEST_F(Pictures, BrokenPicturesLoadAsEmpty) {
+    const std::string png = "\x89PNG\r\n\x1a\n";
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"missing", folder_ / "nothing.png"},
+        {"empty", folder_.Write("empty.bmp", "")},
+        {"garbage", folder_.Write("garbage.jpg", "this is not a picture at all")},
+        {"truncated png", folder_.Write("cut.png", png + std::string("\0\0\0\rIHDR\0\0", 10))},
+        {"folder", folder_.Path()},
+        {"empty path", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage bitmap = Filled(3, 3, Qt::red);  // whatever was held is dropped
+        QSize size(9, 9);
+        EXPECT_FALSE(skin::LoadPicture(QString::fromStdString(c.path), bitmap, &size));
+        EXPECT_TRUE(bitmap.isNull());
+        EXPECT_EQ(size, QSize(0, 0));
+
+        QImage alpha = Filled(3, 3, Qt::red);
+        EXPECT_FALSE(skin::LoadAlphaImage(QString::fromStdString(c.path), alpha));
+        EXPECT_TRUE(alpha.isNull());
+        EXPECT_EQ(alpha.size(), QSize(0, 0));
+    }
+}
+
+TEST_F(Pictures, FormatsLoadWithTheirSize) {
+    const QImage source = Filled(17, 9, QColor(10, 200, 30));
+    for (const char* name : {"p.png", "p.bmp", "p.jpg"}) {
+        SCOPED_TRACE(name);
+        const QString path = Save(source, folder_ / name);
+        QImage bitmap;
+        QSize size;
+        ASSERT_TRUE(skin::LoadPicture(path, bitmap, &size));
+        EXPECT_EQ(size, QSize(17, 9));
+        EXPECT_EQ(bitmap.size(), QSize(17, 9));
+    }
+}
+
+// Colour channels are multiplied by alpha and divided by 255, truncating
+// (Qt's own premultiplication rounds, which would give 101 and 2 below).
+TEST_F(Pictures, AlphaImageIsPremultipliedByTruncation) {
+    QImage source(4, 1, QImage::Format_ARGB32);
+    source.setPixel(0, 0, qRgba(200, 100, 3, 128));
+    source.setPixel(1, 0, qRgba(255, 255, 255, 0));
+    source.setPixel(2, 0, qRgba(255, 254, 1, 255));
+    source.setPixel(3, 0, qRgba(90, 180, 250, 77));
+    const QString path = Save(source, folder_ / "alpha.png");
+
+    QImage bitmap;
+    ASSERT_TRUE(skin::LoadAlphaImage(path, bitmap));
+    ASSERT_EQ(bitmap.format(), QImage::Format_ARGB32_Premultiplied);
+    const auto* row = reinterpret_cast<const QRgb*>(bitmap.constScanLine(0));
+    EXPECT_EQ(row[0], qRgba(100, 50, 1, 128));
+    EXPECT_EQ(row[1], qRgba(0, 0, 0, 0));
+    EXPECT_EQ(row[2], qRgba(255, 254, 1, 255));
+    EXPECT_EQ(row[3], qRgba(90 * 77 / 255, 180 * 77 / 255, 250 * 77 / 255, 77));
+}
+
+// Pictures named by the skin files are found in any letter case ("skins/"
+// and "Skins/Menu/" name one folder).
+TEST_F(Pictures, PicturePathsResolveCaseInsensitively) {
+    Save(Filled(5, 6, Qt::blue), folder_ / "Skins/Menu/Row_Over.BMP");
+    Save(Filled(7, 8, Qt::blue), folder_ / "Skins/DefaultPic/Frame.png");
+
+    QImage bitmap;
+    QSize size;
+    EXPECT_TRUE(skin::LoadPicture(skin::ProgramPath("skins\\menu\\row_over.bmp"), bitmap, &size));
+    EXPECT_EQ(size, QSize(5, 6));
+    EXPECT_TRUE(skin::LoadPicture(skin::ProgramPath("SKINS/MENU/ROW_OVER.bmp"), bitmap, &size));
+    EXPECT_TRUE(skin::LoadPicture(skin::SkinPicturePath("defaultpic\\FRAME.PNG"), bitmap, &size));
+    EXPECT_EQ(size, QSize(7, 8));
+}
+
+TEST_F(Pictures, CutImageCopiesTheRectangle) {
+    QImage source(10, 10, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) source.setPixel(x, y, qRgb(x * 20, y * 20, 7));
+
+    QImage target;
+    ASSERT_TRUE(skin::CutImage(target, source, 2, 3, 6, 8));
+    ASSERT_EQ(target.size(), QSize(4, 5));
+    EXPECT_EQ(target.pixel(0, 0), qRgb(40, 60, 7));
+    EXPECT_EQ(target.pixel(3, 4), qRgb(100, 140, 7));
+
+    // Beyond the source's edge the cut is transparent black.
+    ASSERT_TRUE(skin::CutImage(target, source, 8, 8, 12, 12));
+    ASSERT_EQ(target.size(), QSize(4, 4));
+    EXPECT_EQ(target.pixel(1, 1), qRgb(180, 180, 7));
+    EXPECT_EQ(target.pixel(2, 2), 0u);
+
+    // An empty or inverted rectangle gives an empty picture.
+    ASSERT_TRUE(skin::CutImage(target, source, 5, 5, 5, 9));
+    EXPECT_TRUE(target.isNull());
+    ASSERT_TRUE(skin::CutImage(target, source, 6, 6, 2, 2));
+    EXPECT_TRUE(target.isNull());
+
+    // A null source leaves the target as it was.
+    QImage kept = Filled(2, 2, Qt::green);
+    EXPECT_FALSE(skin::CutImage(kept, QImage(), 0, 0, 5, 5));
+    EXPECT_EQ(kept.size(), QSize(2, 2));
+    EXPECT_EQ(kept.pixelColor(0, 0), QColor(Qt::green));
+}
+
+// Region membership computed pixel by pixel, independent of the run walk.
+void ExpectRegionMatchesMask(const QRegion& region, const QImage& mask) {
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x) {
+            const QColor c = mask.pixelColor(x, y);
+            const bool white = c.red() == 255 && c.green() == 255 && c.blue() == 255;
+            ASSERT_EQ(region.contains(QPoint(x, y)), !white) << x << "," << y;
+        }
+}
+
+TEST_F(Pictures, MaskRegionFollowsNonWhiteRuns) {
+    QImage mask = Filled(6, 3, Qt::white);
+    mask.setPixelColor(1, 0, Qt::black);
+    mask.setPixelColor(2, 0, QColor(255, 255, 254));  // almost white is inside
+    mask.setPixelColor(5, 0, QColor(12, 0, 0));
+    mask.setPixelColor(0, 2, QColor(254, 255, 255));
+    const auto region = skin::RegionFromMask(mask);
+    ASSERT_TRUE(region.has_value());
+    EXPECT_EQ(*region, QRegion(1, 0, 2, 1).united(QRegion(5, 0, 1, 1)).united(QRegion(0, 2, 1, 1)));
+    ExpectRegionMatchesMask(*region, mask);
+}
+
+TEST_F(Pictures, AllWhiteMaskGivesEmptyRegionAndNullMaskNone) {
+    const auto white = skin::RegionFromMask(Filled(40, 30, Qt::white));
+    ASSERT_TRUE(white.has_value());
+    EXPECT_TRUE(white->isEmpty());
+    EXPECT_FALSE(skin::RegionFromMask(QImage()).has_value());
+}
+
+// A mask with far more than one batch of runs gives the same region as one
+// batch, whatever the batch size, and every pixel is where it belongs.
+TEST_F(Pictures, ManyRunsGiveTheSameRegionAsOneBatch) {
+    // 5 000 runs: every row holds 50 one-pixel-gap runs of varying length.
+    QImage mask = Filled(200, 100, Qt::white);
+    int runs = 0;
+    for (int y = 0; y < mask.height(); ++y) {
+        int x = y % 3;
+        while (x < mask.width()) {
+            const int length = 1 + (x + y) % 3;
+            for (int i = 0; i < length && x + i < mask.width(); ++i) mask.setPixelColor(x + i, y, Qt::black);
+            ++runs;
+            x += length + 1;
+        }
+    }
+    ASSERT_GT(runs, 2 * skin::kRegionBatch);
+    const QString path = Save(mask, folder_ / "many.bmp");
+    QImage loaded;
+    ASSERT_TRUE(skin::LoadPicture(path, loaded));
+
+    const auto single = skin::RegionFromMask(loaded, INT_MAX);
+    ASSERT_TRUE(single.has_value());
+    ExpectRegionMatchesMask(*single, mask);
+    for (int batch : {skin::kRegionBatch, 1, 7, runs, runs - 1, runs + 1}) {
+        const auto batched = skin::RegionFromMask(loaded, batch);
+        ASSERT_TRUE(batched.has_value());
+        EXPECT_EQ(*batched, *single) << "batch " << batch;
+    }
+}
+
+TEST_F(Pictures, ControlMaskShapesOrReportsError) {
+    QWidget control;
+    control.resize(10, 10);
+    QImage mask = Filled(10, 10, Qt::white);
+    for (int y = 2; y < 8; ++y)
+        for (int x = 3; x < 6; ++x) mask.setPixelColor(x, y, Qt::black);
+    const QString good = Save(mask, folder_ / "skins/Btn_mask.bmp");
+
+    EXPECT_TRUE(skin::SetControlMask(good, &control));
+    EXPECT_EQ(control.mask(), QRegion(3, 2, 3, 6));
+    EXPECT_TRUE(errors_.empty());
+
+    const struct {
+        const char* name;
+        QString path;
+    } failures[] = {
+        {"missing", QString::fromStdString(folder_ / "skins/none.bmp")},
+        {"undecodable", QString::fromStdString(folder_.Write("skins/bad.bmp", "BM garbage"))},
+        {"all white", Save(Filled(10, 10, Qt::white), folder_ / "skins/white.bmp")},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        QWidget plain;
+        plain.resize(10, 10);
+        errors_.clear();
+        EXPECT_FALSE(skin::SetControlMask(f.path, &plain));
+        EXPECT_EQ(errors_, std::vector<QString>{QStringLiteral("error")});
+        EXPECT_TRUE(plain.mask().isEmpty());
+    }
+}
+
+TEST_F(Pictures, ButtonPictureSetFallsBackToNormal) {
+    const QImage normal = Filled(8, 4, QColor(10, 10, 10));
+    const QImage over = Filled(8, 4, QColor(200, 10, 10));
+    const QImage disabled = Filled(8, 4, QColor(90, 90, 90));
+    Save(normal, folder_ / "skins/only_normal.png");
+    Save(normal, folder_ / "skins/full_normal.png");
+    Save(over, folder_ / "skins/Full_Over.png");
+    Save(disabled, folder_ / "skins/full_disable.png");
+    Save(Filled(8, 4, Qt::black), folder_ / "skins/full_mask.bmp");
+
+    using S = skin::ButtonState;
+    auto colour = [](const skin::ButtonPictures& p, S s) { return p.states[s].pixelColor(1, 1); };
+
+    const skin::ButtonPictures only = skin::LoadButtonPictures("only", false);
+    for (S s : {S::Normal, S::Hover, S::Pressed, S::Disabled}) {
+        ASSERT_EQ(only.states[s].size(), QSize(8, 4));
+        EXPECT_EQ(colour(only, s), QColor(10, 10, 10));
+    }
+    EXPECT_TRUE(only.maskPath.isEmpty());
+
+    const skin::ButtonPictures full = skin::LoadButtonPictures("full", false);
+    EXPECT_EQ(colour(full, S::Normal), QColor(10, 10, 10));
+    EXPECT_EQ(colour(full, S::Hover), QColor(200, 10, 10));
+    EXPECT_EQ(colour(full, S::Pressed), QColor(10, 10, 10));
+    EXPECT_EQ(colour(full, S::Disabled), QColor(90, 90, 90));
+    EXPECT_TRUE(QFileInfo::exists(full.maskPath));
+
+    // The flag uses the normal picture for all four states.
+    const skin::ButtonPictures flagged = skin::LoadButtonPictures("full", true);
+    for (S s : {S::Normal, S::Hover, S::Pressed, S::Disabled}) EXPECT_EQ(colour(flagged, s), QColor(10, 10, 10));
+
+    // No picture at all: four empty states, no crash.
+    const skin::ButtonPictures none = skin::LoadButtonPictures("absent", false);
+    for (S s : {S::Normal, S::Hover, S::Pressed, S::Disabled}) EXPECT_TRUE(none.states[s].isNull());
+}
+
+}  // namespace
