@@ -679,7 +679,7 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
     // Program resources: scrollbar skin (215), submenu arrow (216), event
     // list icons (137 press, 138 release), picker cursor (225, hot spot in
     // the centre) and the window icon (220).
-    const QString res = skins + "res/";
+    const QString res = skins + "Res/";
     {
         const int cw = 12, ch = 16;
         QImage bar(cw * 9, ch * 3, QImage::Format_RGB32);
@@ -708,8 +708,14 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
         p.end();
         Save(arrow, res + "216.bmp");
     }
-    Save(Icon(src, "press", 16, src.Colour("Accent")), res + "137.png");
-    Save(Icon(src, "release", 16, QColor("#c0c8d4")), res + "138.png");
+    // Resource bitmaps are drawn with black as the transparent colour.
+    for (const auto& [id, name] : {std::pair{137, "press"}, std::pair{138, "release"}}) {
+        QImage bitmap = NewImage(16, 16, Qt::black);
+        QPainter p(&bitmap);
+        p.drawImage(0, 0, Icon(src, name, 16, id == 137 ? src.Colour("Accent") : QColor("#c0c8d4")));
+        p.end();
+        Save(bitmap, res + QString::number(id) + ".bmp");
+    }
     {
         QImage cursor = NewImage(32, 32);
         QPainter p(&cursor);
