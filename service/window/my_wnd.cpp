@@ -54,8 +54,9 @@ bool CMyWnd::Create() {
 
     platform::TrayIconOptions options;
     const QString iconFolder = QString::fromStdString(platform::ProgramFolder()) + QStringLiteral("icons");
-    if (QFileInfo(iconFolder + QStringLiteral("/talvex-fennimo.png")).exists()) {
-        options.iconName = QStringLiteral("talvex-fennimo");
+    // The program icon that the skin build renders into the program folder.
+    if (QFileInfo(iconFolder + QStringLiteral("/hid.svg")).exists()) {
+        options.iconName = QStringLiteral("hid");
         options.iconThemePath = iconFolder;
     }
     tray_ = std::make_unique<platform::TrayIcon>(options, this);
