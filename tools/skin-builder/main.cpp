@@ -11,7 +11,6 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -95,7 +94,12 @@ void WriteIfChanged(const QString& path, const QByteArray& bytes) {
         Fail("cannot write " + path);
 }
 
-void Save(const QImage& image, const QString& path) {
+void Save(const QImage& picture, const QString& path) {
+    // A fixed resolution (96 dots per inch) keeps the files byte for byte the
+    // same from build to build.
+    QImage image = picture;
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
@@ -434,7 +438,6 @@ QImage RoundedMask(QSize size, double radius) {
 void BuildScreens(const Sources& src, const QString& out) {
     const QImage base = BackgroundBase(src);
     static const char* const kStateKeys[4] = {"Main", "Over", "Down", "Disabled"};
-    for (const std::string& section : src.theme.Keys("")) (void)section;  // (no top-level keys)
     const std::string prefix = "Screen.";
     std::vector<std::string> screens;
     for (const char* s : {"MOUSESCREEN", "SENSISCREEN", "LIGHTSCREEN", "MACRO_EDIT_SCREEN", "PRESSUREGUN_EDIT_SCREEN",
@@ -750,9 +753,7 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Fonts and a display are not needed: nothing draws text.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // No application object: nothing here draws text or needs a display.
     if (argc != 4) {
         std::fprintf(stderr, "usage: skin-builder SOURCE_DIR LAYOUT_FILE PROGRAM_DIR\n");
         return 2;
