@@ -11,6 +11,9 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -750,10 +753,137 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
     }
 }
 
+
+// ---- The user guide's picture of the main window -------------------------------------
+
+// The buttons page as the program shows it on a first start, with the texts
+// of the layout file, for the user guide.
+class HelpPicture {
+public:
+    HelpPicture(const Sources& src, const QString& out) : src_(src), out_(out) {
+        const std::string face = src.layout.GetString("GLOBAL", "FONT", "");
+        face_ = Str(face);
+    }
+
+    void Build() {
+        const QString skins = out_ + "/skins/";
+        main_ = LoadImage(skins + Str(src_.layout.GetString("MOUSESCREEN", "Main", "")));
+        down_ = LoadImage(skins + Str(src_.layout.GetString("MOUSESCREEN", "Down", "")));
+        if (main_.isNull() || down_.isNull()) return;
+        QImage shot = main_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&shot);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        // Background picture, frame and veil over the background area.
+        const QRect area(313, 0, 856, 700);
+        p.drawImage(area, LoadImage(skins + "DefaultPic/BGDef.jpg"));
+        p.drawImage(area, LoadImage(skins + "DefaultPic/Frame.png"));
+        p.fillRect(area, src_.Colour("Veil"));
+        Image(p, "MAIN_PIC", "LOGO", skins + "DefaultPic/");
+        Image(p, "MOUSE_PIC", "Mouse", skins + "DefaultPic/");
+        // Controls cut from the window pictures: the current tabs pressed.
+        for (const std::string& key : src_.theme.Keys("Group.frame")) {
+            const QString k = Str(key);
+            const QRect r = LayoutRect(src_, k);
+            if (r.isEmpty() || k.startsWith("SYNC.2")) continue;
+            const bool pressed = k == "MAIN.7" || k == "ADVANCE.9";
+            p.drawImage(r.topLeft(), (pressed ? down_ : main_).copy(r));
+        }
+        const QRect frame = LayoutRect(src_, "SYNC.21");
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(frame), 14, 14);
+        QPainterPath hole;
+        hole.addRoundedRect(QRectF(frame).adjusted(4, 4, -4, -4), 10, 10);
+        p.save();
+        p.setClipPath(ring.subtracted(hole));
+        p.drawImage(frame.topLeft(), down_.copy(frame));
+        p.restore();
+        p.drawImage(LayoutRect(src_, "SYNC.1"), LoadImage(skins + "DefaultPic/ProfileDef.jpg"));
+        const QRect pref = LayoutRect(src_, "MAIN.2");
+        p.drawImage(pref, LoadImage(skins + Str(Item("MAIN", "2").text) + "_normal.png"));
+
+        const QColor white(Qt::white), grey(0xD0, 0xD0, 0xD0);
+        const QString profile = Function(16);
+        Caption(p, LayoutRect(src_, "MAIN.1"), Str(Item("MAIN", "1").text), 21, 400, white, Qt::AlignLeft, 3);
+        for (const char* k : {"7", "8", "9"})
+            Caption(p, LayoutRect(src_, QString("MAIN.") + k), Str(Item("MAIN", k).text), 18, 400,
+                    std::string(k) == "7" ? white : grey, Qt::AlignHCenter);
+        for (const char* k : {"10", "11", "12"})
+            Caption(p, LayoutRect(src_, QString("MAIN.") + k), Str(Item("MAIN", k).text), 18, 400, grey, Qt::AlignHCenter);
+        Caption(p, LayoutRect(src_, "MAIN.5").adjusted(0, 0, -28, 0), profile + " 1", 18, 400, grey, Qt::AlignLeft, 10);
+        for (const char* k : {"7", "8"})
+            Caption(p, LayoutRect(src_, QString("SYNC.") + k), Str(Item("SYNC", k).text), 18, 400, grey, Qt::AlignHCenter);
+        for (int i = 0; i < 6; ++i)
+            Caption(p, LayoutRect(src_, QString("SYNC.%1").arg(11 + i)), QString("%1 %2").arg(profile).arg(i + 1), 18, 400,
+                    i == 0 ? white : grey, Qt::AlignLeft, 3);
+        Caption(p, LayoutRect(src_, "ADVANCE.9"), Str(Item("ADVANCE", "9").text), 21, 700, white, Qt::AlignHCenter);
+        Caption(p, LayoutRect(src_, "ADVANCE.10"), Str(Item("ADVANCE", "10").text), 18, 400, grey, Qt::AlignHCenter);
+        for (const char* k : {"3", "4", "5", "6", "7"})
+            Caption(p, LayoutRect(src_, QString("ADVANCE.") + k), Str(Item("ADVANCE", k).text), 18, 400, grey,
+                    Qt::AlignHCenter);
+        // The seven rows with the default functions of buttons 1 to 7.
+        const int defaults[7] = {160, 161, 162, 192, 164, 163, 193};
+        for (int b = 1; b <= 7; ++b) {
+            const std::string fn = src_.layout.GetString("MOUSE", "F" + std::to_string(b), "");
+            const std::string num = src_.layout.GetString("MOUSE", "F" + std::to_string(20 + b), "");
+            const skin::LayoutItem function = Item("MOUSE", fn), badge = Item("MOUSE", num),
+                                   link = Item("MOUSE", std::to_string(30 + b));
+            for (const skin::LayoutItem* item : {&function, &badge, &link}) {
+                const QRect r(item->rect.left, item->rect.top, item->rect.Width(), item->rect.Height());
+                p.drawImage(r, LoadImage(skins + Str(item->text) + "_normal.png"));
+            }
+            const QRect fr(function.rect.left, function.rect.top, function.rect.Width(), function.rect.Height());
+            Caption(p, fr.adjusted(10, 0, -28, 0), Function(defaults[b - 1]), 16, 400, grey, Qt::AlignLeft);
+            const QRect br(badge.rect.left, badge.rect.top, badge.rect.Width(), badge.rect.Height());
+            Caption(p, br, Str(badge.label), 16, 400, white, Qt::AlignHCenter);
+        }
+        Caption(p, LayoutRect(src_, "MOUSE_TEXT.1"), Str(Item("MOUSE_TEXT", "1").text), 21, 400, white, Qt::AlignHCenter);
+        p.end();
+        Save(shot.convertToFormat(QImage::Format_RGB32), skins + "MainScreen.png");
+    }
+
+private:
+    static QImage LoadImage(const QString& path) {
+        QImage image(path);
+        if (image.isNull()) Fail("cannot read " + path);
+        return image;
+    }
+    skin::LayoutItem Item(const std::string& section, const std::string& key) const {
+        return skin::ParseLayoutItem(src_.layout.GetString(section, key, ""));
+    }
+    QString Function(int number) const {
+        return Str(src_.layout.GetString("FUNC_STRING", QString::number(number, 16).toUpper().toStdString(), ""));
+    }
+    void Image(QPainter& p, const std::string& section, const std::string& key, const QString& folder) {
+        const skin::LayoutItem item = Item(section, key);
+        p.drawImage(QRect(item.rect.left, item.rect.top, item.rect.Width(), item.rect.Height()),
+                    LoadImage(folder + Str(item.text)));
+    }
+    // Text of a layout height (the cell height of the skin font) in a rectangle.
+    void Caption(QPainter& p, const QRect& r, const QString& text, int height, int weight, const QColor& colour,
+                 Qt::Alignment align, int inset = 0) {
+        QFont font(face_);
+        font.setPixelSize(height * 4 / 5);
+        font.setWeight(static_cast<QFont::Weight>(weight));
+        p.setFont(font);
+        p.setPen(colour);
+        const QRect box = r.adjusted(inset, 0, 0, 0);
+        p.drawText(box, static_cast<int>(align | Qt::AlignVCenter),
+                   QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+    }
+
+    const Sources& src_;
+    QString out_;
+    QString face_;
+    QImage main_, down_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // No application object: nothing here draws text or needs a display.
+    // The user guide's picture draws text; nothing needs a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     if (argc != 4) {
         std::fprintf(stderr, "usage: skin-builder SOURCE_DIR LAYOUT_FILE PROGRAM_DIR\n");
         return 2;
@@ -776,5 +906,6 @@ int main(int argc, char** argv) {
     BuildOwnPictures(src, out);
     BuildMenus(src, out);
     BuildFixedPictures(src, out);
+    HelpPicture(src, out).Build();
     return g_errors == 0 ? 0 : 1;
 }
