@@ -5,16 +5,27 @@
 // A message is (number, wParam, lParam). It reaches the registered handler
 // on the thread that owns the window's context object (its Qt event loop):
 // "post" queues it and returns at once; "send" runs the handler and returns
-// its result (directly when called on the owner thread, otherwise waiting
-// for the owner thread, across processes with a time limit so that a hung
-// peer cannot freeze the sender).
+// its result: directly when called on the owner thread, otherwise waiting
+// for the owner thread (another thread of this process or another process)
+// at most the time limit, so that a hung peer cannot freeze the sender. A
+// thread that waits in a send still runs the sends that other threads of
+// this process address to its windows, so two threads sending to each other
+// do not deadlock. A send that timed out before its handler started is
+// dropped within the process; across processes it may still run later.
+// Posts from one thread to one window arrive in the order they were posted.
+//
+// Windows need the owner thread's Qt event loop (create the application
+// object before registering); nothing polls, an idle window costs no
+// wake-ups.
 //
 // Across processes every titled window listens on a Unix-domain socket named
 // after its title in the per-user runtime folder
 // ($XDG_RUNTIME_DIR/talvex-fennimo/, or /tmp/talvex-fennimo-<uid>/), which is
 // created 0700 and refused when its owner or mode is wrong. Frames have one
-// fixed size; frames from another uid (SO_PEERCRED) and malformed frames are
-// dropped.
+// fixed size (platform/messaging/frame.h); connections from another uid
+// (SO_PEERCRED) are closed unread, and a malformed frame closes its
+// connection. Posting never blocks: when a peer's backlog is full the post
+// fails at once.
 #include <chrono>
 #include <cstdint>
 #include <functional>
