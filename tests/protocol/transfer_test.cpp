@@ -77,6 +77,14 @@ private:
     std::vector<std::string>& log_;
 };
 
+// A fake mouse whose pauses go into its own log, installed as the clock.
+struct Rig {
+    explicit Rig(const std::set<int>& present) { link.present = present; }
+    FakeLink link;
+    LoggingClock clock{link.log};
+    platform::ScopedClock scoped{clock};
+};
+
 std::vector<std::string> Repeat(std::vector<std::string> part, int times) {
     std::vector<std::string> out;
     for (int i = 0; i < times; ++i) out.insert(out.end(), part.begin(), part.end());
@@ -116,10 +124,9 @@ TEST(SendConfiguration, Sequences) {
          Concat({{"close", "open 40"}, settingsTry, {"set 40"}, buttons, {"close"}})},
     };
     for (const auto& c : cases) {
-        FakeLink link;
-        LoggingClock clock(link.log);
-        platform::ScopedClock scoped(clock);
-        link.present = c.present;
+        Rig rig(c.present);
+        FakeLink& link = rig.link;
+        const LoggingClock& clock = rig.clock;
         link.failingSettingsSets = c.failingSettingsSets;
         link.buttonSetWorks = c.buttonSetWorks;
         ProfileRecord p = DefaultProfileRecord();
@@ -158,10 +165,9 @@ TEST(ReadConfiguration, Sequences) {
          {"open 40", "get 40 id 3", "close", "open 2049", "sleep 300", "get 2049 id 4", "close"}},
     };
     for (const auto& c : cases) {
-        FakeLink link;
-        LoggingClock clock(link.log);
-        platform::ScopedClock scoped(clock);
-        link.present = c.present;
+        Rig rig(c.present);
+        FakeLink& link = rig.link;
+        const LoggingClock& clock = rig.clock;
         link.settingsGetWorks = c.settingsGetWorks;
         link.buttonGetWorks = c.buttonGetWorks;
         ProfileRecord stored = DefaultProfileRecord();
@@ -196,10 +202,9 @@ TEST(SendReset, SendsTheResetReportOnTheEightByteInterface) {
         {"absent", {40, 2049}, false, {"close", "open 8"}},
     };
     for (const auto& c : cases) {
-        FakeLink link;
-        LoggingClock clock(link.log);
-        platform::ScopedClock scoped(clock);
-        link.present = c.present;
+        Rig rig(c.present);
+        FakeLink& link = rig.link;
+        const LoggingClock& clock = rig.clock;
         EXPECT_EQ(protocol::SendReset(link), c.result) << c.name;
         EXPECT_EQ(link.log, c.log) << c.name;
         EXPECT_EQ(clock.Slept(), 0u) << c.name;
