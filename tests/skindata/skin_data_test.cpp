@@ -43,6 +43,8 @@ struct Manifest {
     std::vector<std::pair<std::string, std::string>> values, indirect;
     std::vector<unsigned> functionTexts;
     std::vector<std::string> warnKinds, trayKeys, files;
+    QRect repaintArea;
+    std::vector<std::string> repaintedSections;
 };
 
 Manifest LoadManifest() {
@@ -84,6 +86,12 @@ Manifest LoadManifest() {
             std::string key;
             words >> key;
             (what == "warn" ? m.warnKinds : m.trayKeys).push_back(key);
+        } else if (what == "repaint") {
+            int x = 0, y = 0, w = 0, h = 0;
+            words >> x >> y >> w >> h;
+            m.repaintArea = QRect(x, y, w, h);
+            std::string section;
+            while (words >> section) m.repaintedSections.push_back(section);
         } else if (what == "file") {
             m.files.push_back(line.substr(5));
         } else {
@@ -241,6 +249,21 @@ TEST_P(LayoutFile, EveryEntryIsPresentWithItsRectangleInsideItsWindow) {
             EXPECT_GT(inside, 0)
                 << e.kind.substr(5) << " leaves nothing of the control";
         }
+    }
+}
+
+TEST_P(LayoutFile, PageDrawingsLieInTheAreaAPageSwitchRedraws) {
+    const Manifest& m = TheManifest();
+    ASSERT_FALSE(m.repaintArea.isEmpty());
+    for (const Entry& e : m.entries) {
+        if (std::find(m.repaintedSections.begin(), m.repaintedSections.end(), e.section) == m.repaintedSections.end())
+            continue;
+        const auto value = ini_.Find(e.section, e.key);
+        if (!value) continue;  // reported by the presence test
+        const skin::LayoutRect r = skin::ParseLayoutItem(*value).rect;
+        if (r.Width() == 0 && r.Height() == 0) continue;
+        EXPECT_TRUE(m.repaintArea.contains(QRect(r.left, r.top, r.Width(), r.Height())))
+            << e.section << "/" << e.key << " at " << Describe(r);
     }
 }
 
