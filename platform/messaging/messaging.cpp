@@ -527,18 +527,17 @@ void AttachServer(HWND id) {
 
 std::atomic<std::uint32_t> nextSeq{1};
 
+wire::Frame NewFrame(wire::FrameKind kind, std::uint32_t msg, WPARAM wParam, LPARAM lParam) {
+    return {kind, msg, nextSeq++, static_cast<std::uint64_t>(wParam),
+            static_cast<std::int64_t>(lParam)};
+}
+
 bool PostToRemote(const std::string& title, std::uint32_t msg, WPARAM wParam, LPARAM lParam) {
     const std::string path = WindowSocketPath(title);
     if (path.empty()) return false;
     const int fd = ConnectTo(path, true, {});
     if (fd < 0) return false;
-    wire::Frame frame;
-    frame.kind = wire::FrameKind::Post;
-    frame.msg = msg;
-    frame.seq = nextSeq++;
-    frame.wParam = wParam;
-    frame.lParam = lParam;
-    const bool ok = WriteFrame(fd, frame);
+    const bool ok = WriteFrame(fd, NewFrame(wire::FrameKind::Post, msg, wParam, lParam));
     close(fd);
     return ok;
 }
@@ -555,12 +554,7 @@ SendOutcome SendToRemote(const std::string& title, std::uint32_t msg, WPARAM wPa
         return {SendStatus::NoWindow, 0};
     }
     fcntl(conn.fd, F_SETFL, fcntl(conn.fd, F_GETFL) | O_NONBLOCK);
-    wire::Frame frame;
-    frame.kind = wire::FrameKind::Send;
-    frame.msg = msg;
-    frame.seq = nextSeq++;
-    frame.wParam = wParam;
-    frame.lParam = lParam;
+    const wire::Frame frame = NewFrame(wire::FrameKind::Send, msg, wParam, lParam);
     if (!WriteFrame(conn.fd, frame)) return {SendStatus::Failed, 0};
 
     std::vector<std::uint8_t> got;
