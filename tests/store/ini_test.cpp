@@ -283,12 +283,22 @@ TEST(IniWrite, FileSystemEdges) {
 }
 
 TEST(IniWrite, ReadOnlyFileIsNotReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root passes every permission check";
     TempDir dir;
     const std::string path = dir.File("f");
     WriteText(path, "[S]\nk=1\n");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_FALSE(ini::WriteInt(path, "S", "k", 2));
+    // The folder itself stays writable: only the file's own mode may refuse.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    // root passes every permission check, so the write runs as another user.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        ::_exit(ini::WriteInt(path, "S", "k", 2) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must report failure";
     EXPECT_EQ(ReadText(path), "[S]\nk=1\n");
 }
 
