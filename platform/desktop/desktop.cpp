@@ -1,10 +1,13 @@
 #include "platform/desktop/desktop.h"
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "platform/ini/ini.h"
 #include "platform/paths/paths.h"
@@ -33,17 +36,44 @@ bool MakeFolders(const std::string& folder) {
     return ::mkdir(folder.c_str(), 0700) == 0 || IsFolder(folder);
 }
 
+// The few Xlib calls the pointer step needs. Xlib is loaded only when a
+// display is named: a service without a display (or on Wayland without
+// XWayland) never maps it.
+struct Xlib {
+    decltype(&XOpenDisplay) open = nullptr;
+    decltype(&XChangePointerControl) changePointer = nullptr;
+    decltype(&XSync) sync = nullptr;
+    decltype(&XCloseDisplay) close = nullptr;
+
+    static const Xlib* Get() {
+        static const Xlib lib = [] {
+            Xlib x;
+            void* handle = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+            if (handle == nullptr) return x;
+            x.open = reinterpret_cast<decltype(&XOpenDisplay)>(::dlsym(handle, "XOpenDisplay"));
+            x.changePointer =
+                reinterpret_cast<decltype(&XChangePointerControl)>(::dlsym(handle, "XChangePointerControl"));
+            x.sync = reinterpret_cast<decltype(&XSync)>(::dlsym(handle, "XSync"));
+            x.close = reinterpret_cast<decltype(&XCloseDisplay)>(::dlsym(handle, "XCloseDisplay"));
+            return x;
+        }();
+        return lib.open && lib.changePointer && lib.sync && lib.close ? &lib : nullptr;
+    }
+};
+
 // Runs `apply` on the X11 display named by DISPLAY, when there is one. The
 // connection lives only for the call: the service keeps no display open.
 template <typename F>
 void WithDisplay(F apply) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') return;
-    Display* display = XOpenDisplay(name);
+    const Xlib* x = Xlib::Get();
+    if (x == nullptr) return;
+    Display* display = x->open(name);
     if (display == nullptr) return;
-    apply(display);
-    XSync(display, False);
-    XCloseDisplay(display);
+    apply(*x, display);
+    x->sync(display, False);
+    x->close(display);
 }
 
 // The desktop's settings daemon is reached over the session bus; without
@@ -100,9 +130,16 @@ bool LinuxDesktopMouse::OpenMouseKey(bool create) {
     return create && MakeFolders(folder);
 }
 
-bool LinuxDesktopMouse::WriteMouseValue(const std::string& name, const std::string& text) {
+// Every apply stores the same few values again; a value that is already
+// there is not rewritten, which spares a synced file replacement each time.
+bool LinuxDesktopMouse::StoreValue(const char* section, const std::string& name, const std::string& text) {
     if (stored_.empty()) return false;
-    return ini::WriteString(stored_, kMouseSection, name, text);
+    if (ini::File::Load(stored_).Find(section, name) == std::optional<std::string_view>(text)) return true;
+    return ini::WriteString(stored_, section, name, text);
+}
+
+bool LinuxDesktopMouse::WriteMouseValue(const std::string& name, const std::string& text) {
+    return StoreValue(kMouseSection, name, text);
 }
 
 void LinuxDesktopMouse::SetDoubleClickTime(unsigned milliseconds) {
@@ -119,11 +156,11 @@ void LinuxDesktopMouse::SetAcceleration(int threshold1, int /*threshold2*/, int 
         g_settings_sync();
     }
     // Core pointer: doubled speed beyond the first threshold, or none.
-    WithDisplay([&](Display* display) {
+    WithDisplay([&](const Xlib& x, Display* display) {
         if (on)
-            XChangePointerControl(display, True, True, 2, 1, threshold1);
+            x.changePointer(display, True, True, 2, 1, threshold1);
         else
-            XChangePointerControl(display, True, True, 1, 1, 0);
+            x.changePointer(display, True, True, 1, 1, 0);
     });
 }
 
@@ -139,7 +176,7 @@ void LinuxDesktopMouse::SetWheelScrollLines(std::uint32_t lines) {
     // No desktop-wide wheel setting exists; the choice is kept for the user.
     if (stored_.empty() || !OpenMouseKey(false)) return;
     const std::string text = lines == kWheelPageScroll ? "-1" : std::to_string(lines);
-    ini::WriteString(stored_, kDesktopSection, "WheelScrollLines", text);
+    StoreValue(kDesktopSection, "WheelScrollLines", text);
 }
 
 std::string DesktopMouseFile() {

@@ -55,6 +55,7 @@ public:
     void SetWheelScrollLines(std::uint32_t lines) override;
 
 private:
+    bool StoreValue(const char* section, const std::string& name, const std::string& text);
     struct Gnome;
     std::string stored_;
     std::unique_ptr<Gnome> gnome_;

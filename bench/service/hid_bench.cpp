@@ -1,0 +1,136 @@
+// The hid program as a whole: the apply round trip against the virtual
+// mouse (as a ratio to the 300 ms pause the protocol needs), its resident
+// memory after start, and its wake-ups while idle without a mouse.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <dirent.h>
+
+#include "platform/messaging/messaging.h"
+#include "service/protocol.h"
+#include "tests/service/hid_harness.h"
+
+namespace {
+
+using namespace hid_harness;
+using namespace std::chrono_literals;
+
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "hid_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// A value of /proc/PID/status in kB (or the plain number), summed over the
+// process's threads when `allThreads`.
+long ProcStatus(pid_t pid, const std::string& key, bool allThreads) {
+    std::vector<std::string> files;
+    if (allThreads) {
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        if (DIR* d = ::opendir(tasks.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (e->d_name[0] != '.') files.push_back(tasks + "/" + e->d_name + "/status");
+            ::closedir(d);
+        }
+    } else {
+        files.push_back("/proc/" + std::to_string(pid) + "/status");
+    }
+    long total = 0;
+    for (const std::string& f : files) {
+        const std::string text = ReadFile(f);
+        const auto at = text.find("\n" + key + ":");
+        if (at != std::string::npos) total += std::atol(text.c_str() + at + key.size() + 2);
+    }
+    return total;
+}
+
+void BM_ApplyRoundTrip(benchmark::State& state) {
+    App();
+    HidFixture f;
+    f.StartHid();
+    if (!f.MouseReady() || !f.WaitDevice(1)) {
+        state.SkipWithError("hid or the virtual mouse did not start");
+        return;
+    }
+    SettingsRecord s = f.Settings();
+    int round = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A different profile every time, so every apply really changes the
+        // mouse.
+        s.profiles[s.activeProfile].levelValues[0] = 1 + round % 5;
+        WriteSettings(s, f.SettingsFile());
+        const auto expected = protocol::BuildButtonReport(f.Settings().profiles[s.activeProfile]);
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = platform::SendMessage("Talvex_Fennimo_Hid", 1024 + 255, 0, 0);
+        const auto end = std::chrono::steady_clock::now();
+        seconds += std::chrono::duration<double>(end - start).count();
+
+        state.PauseTiming();
+        const std::string dump = f.mouse().Command("dump").output;
+        const auto settings = protocol::BuildSettingsReport(f.Settings().profiles[s.activeProfile]);
+        static const char digits[] = "0123456789ABCDEF";
+        std::string hex;
+        for (auto b : settings) hex += {digits[b >> 4], digits[b & 15]};
+        if (result != 0 || dump.find("settings: " + hex) == std::string::npos || expected.empty())
+            state.SkipWithError("the reports did not reach the mouse");
+        ++round;
+        state.ResumeTiming();
+    }
+    const double mean = seconds / static_cast<double>(state.iterations());
+    state.counters["ms"] = mean * 1000.0;
+    state.counters["ratio_to_300ms"] = mean / 0.300;
+}
+BENCHMARK(BM_ApplyRoundTrip)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_ResidentMemoryAfterStart(benchmark::State& state) {
+    HidFixture f;
+    Process& hid = f.StartHid();
+    if (!f.MouseReady() || !f.WaitDevice(1)) {
+        state.SkipWithError("hid or the virtual mouse did not start");
+        return;
+    }
+    std::this_thread::sleep_for(500ms);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ProcStatus(hid.pid(), "VmRSS", false));
+    }
+    state.counters["rss_MB"] = ProcStatus(hid.pid(), "VmRSS", false) / 1024.0;
+    state.counters["threads"] = ProcStatus(hid.pid(), "Threads", false);
+}
+BENCHMARK(BM_ResidentMemoryAfterStart)->Iterations(1);
+
+// Context switches of all threads over a few idle seconds.
+void IdleWakeups(benchmark::State& state, bool virtualMouseUnplugged) {
+    HidFixture f(virtualMouseUnplugged ? std::vector<std::string>{"--unplugged"} : std::vector<std::string>{});
+    if (!virtualMouseUnplugged) ::unsetenv("FENNIMO_HID_EMULATOR");  // the real hidraw backend
+    Process& hid = f.StartHid();
+    if (!f.WaitDevice(0)) {
+        state.SkipWithError("hid did not start");
+        return;
+    }
+    std::this_thread::sleep_for(1s);  // the start settles
+    const int seconds = 5;
+    double perSecond = 0;
+    for (auto _ : state) {
+        const long before = ProcStatus(hid.pid(), "voluntary_ctxt_switches", true) +
+                            ProcStatus(hid.pid(), "nonvoluntary_ctxt_switches", true);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const long after = ProcStatus(hid.pid(), "voluntary_ctxt_switches", true) +
+                           ProcStatus(hid.pid(), "nonvoluntary_ctxt_switches", true);
+        perSecond = static_cast<double>(after - before) / seconds;
+    }
+    state.counters["wakeups_per_s"] = perSecond;
+}
+void BM_IdleWakeupsNoMouseHidraw(benchmark::State& state) { IdleWakeups(state, false); }
+void BM_IdleWakeupsVirtualMouseUnplugged(benchmark::State& state) { IdleWakeups(state, true); }
+BENCHMARK(BM_IdleWakeupsNoMouseHidraw)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleWakeupsVirtualMouseUnplugged)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+BENCHMARK_MAIN();
