@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <regex>
+#include <string>
 
 #include "platform/hid/report_descriptor.h"
 #include "platform/hid/virtual_socket.h"
@@ -25,8 +25,16 @@ TEST(VirtualMouseTool, DumpPrintsExactlyThreeLines) {
     ASSERT_TRUE(mouse.ready());
     const auto dump = mouse.Command("dump");
     ASSERT_EQ(dump.status, 0);
-    EXPECT_TRUE(std::regex_match(dump.output, std::regex("settings: [0-9A-F]{80}\nbuttons: [0-9A-F]{4098}\nresets: 0\n")))
-        << dump.output;
+    // "settings: " + 80 hex digits, "buttons: " + 4098, "resets: 0".
+    const auto upperHex = [](const std::string& text) {
+        return text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+    };
+    ASSERT_EQ(dump.output.size(), 10 + 80 + 1 + 9 + 4098 + 1 + 10) << dump.output;
+    EXPECT_EQ(dump.output.substr(0, 10), "settings: ");
+    EXPECT_TRUE(upperHex(dump.output.substr(10, 80)));
+    EXPECT_EQ(dump.output.substr(90, 10), "\nbuttons: ");
+    EXPECT_TRUE(upperHex(dump.output.substr(100, 4098)));
+    EXPECT_EQ(dump.output.substr(4198), "\nresets: 0\n");
     EXPECT_EQ(dump.output.substr(10, 2), "03");
     EXPECT_EQ(dump.output.substr(10 + 80 + 1 + 9, 2), "04");
 }
