@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/messaging/message_ids.h"
+#include "service/debug_output.h"
 
 namespace service {
 namespace {
@@ -13,11 +13,6 @@ namespace {
 using platform::hid::Device;
 using platform::hid::DeviceChange;
 using platform::hid::ReadResult;
-
-bool DebugEnabled() {
-    static const bool enabled = std::getenv("FENNIMO_DEBUG") != nullptr;
-    return enabled;
-}
 
 }  // namespace
 
@@ -151,10 +146,10 @@ void HidLink::HandleInputReport(const std::uint8_t* report, std::size_t length) 
     // Bytes beyond the report read as 0, as in the zeroed input buffer.
     std::array<std::uint8_t, 8> bytes{};
     std::copy_n(report, std::min(length, bytes.size()), bytes.begin());
-    if (DebugEnabled()) {
-        std::fprintf(stderr, "%d: %02x %02x %02x %02x %02x %02x %02x %02x\n", static_cast<int>(length), bytes[0],
-                     bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7]);
-    }
+    char line[64];
+    std::snprintf(line, sizeof line, "%d: %02x %02x %02x %02x %02x %02x %02x %02x\n", static_cast<int>(length),
+                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7]);
+    DebugOutput(line);
     if (bytes[0] == 2 && bytes[1] == 0 && bytes[3] == 0 && bytes[2] != 0 && poster_) {
         poster_(kLevelMessage, bytes[2], 0);
     }

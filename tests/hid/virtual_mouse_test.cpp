@@ -10,6 +10,7 @@
 #include "platform/hid/report_descriptor.h"
 #include "platform/hid/virtual_socket.h"
 #include "platform/hid/virtual_wire.h"
+#include "service/protocol.h"
 #include "tests/hid/virtual_mouse_process.h"
 #include "tools/virtual-mouse/mouse_descriptors.h"
 #include "tools/virtual-mouse/mouse_state.h"
@@ -35,8 +36,18 @@ TEST(VirtualMouseTool, DumpPrintsExactlyThreeLines) {
     EXPECT_EQ(dump.output.substr(90, 10), "\nbuttons: ");
     EXPECT_TRUE(upperHex(dump.output.substr(100, 4098)));
     EXPECT_EQ(dump.output.substr(4198), "\nresets: 0\n");
-    EXPECT_EQ(dump.output.substr(10, 2), "03");
-    EXPECT_EQ(dump.output.substr(10 + 80 + 1 + 9, 2), "04");
+    // A new mouse holds the default profile.
+    const auto hex = [](const auto& bytes) {
+        std::string text;
+        char digits[3];
+        for (auto b : bytes) {
+            std::snprintf(digits, sizeof digits, "%02X", b);
+            text += digits;
+        }
+        return text;
+    };
+    EXPECT_EQ(dump.output.substr(10, 80), hex(protocol::FactorySettingsReport()));
+    EXPECT_EQ(dump.output.substr(100, 4098), hex(protocol::FactoryButtonReport()));
 }
 
 TEST(VirtualMouseTool, CommandsReportFailureByExitStatus) {

@@ -1,5 +1,6 @@
 #include "tools/virtual-mouse/mouse_state.h"
 
+#include "service/protocol.h"
 #include "tools/virtual-mouse/mouse_descriptors.h"
 
 namespace virtual_mouse {
@@ -7,9 +8,9 @@ namespace {
 
 namespace wire = platform::hid::wire;
 
-constexpr std::uint8_t kSettingsId = 3;
-constexpr std::uint8_t kButtonId = 4;
-constexpr std::uint8_t kResetId = 6;
+constexpr std::uint8_t kSettingsId = protocol::kSettingsReportId;
+constexpr std::uint8_t kButtonId = protocol::kButtonReportId;
+constexpr std::uint8_t kResetId = protocol::kResetReportId;
 
 }  // namespace
 
@@ -19,11 +20,12 @@ MouseState::MouseState(std::uint16_t vendorId, std::uint16_t productId, Faults f
 }
 
 void MouseState::FactoryReset() {
-    // TODO: the default profile's reports once the protocol offers them.
-    settings_.assign(wire::kSettingsLength, 0);
-    settings_[0] = kSettingsId;
-    buttons_.assign(wire::kButtonLength, 0);
-    buttons_[0] = kButtonId;
+    // A mouse leaves the factory (and comes back from a reset) with the
+    // default profile.
+    const auto settings = protocol::FactorySettingsReport();
+    const auto buttons = protocol::FactoryButtonReport();
+    settings_.assign(settings.begin(), settings.end());
+    buttons_.assign(buttons.begin(), buttons.end());
 }
 
 std::vector<wire::NodeRecord> MouseState::Nodes() const {
