@@ -14,14 +14,85 @@ std::string Numbered(std::string_view prefix, int i) { return std::string(prefix
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
-template <std::size_t N>
-void ReadText(const platform::ini::File& f, std::string_view section, std::string_view key, WideText<N>& field) {
-    store::SetTextUtf8(field, f.GetString(section, key, ""));
+// Every key of the header, in the order in which a new file gets them, with
+// its field and its default. Reading and writing both walk this one list.
+template <typename Settings, typename Visit>
+void VisitHeaderFields(Settings& s, Visit&& v) {
+    v("Totle", s.profileCount, 6);
+    v("Current", s.currentProfile, 0);
+    v("Active", s.activeProfile, 0);
+    v("Show_TrayIcon", s.trayIcon, 1);
+    v("Show_OSD", s.onScreenDisplay, 1);
+    v("lan_id", s.languageId, 2);
+    v("BGFilesPath", s.backgroundPicture, 0);
+}
+
+// Every key of a profile section in the order of a new file. For button
+// records the default argument is the button number.
+template <typename Profile, typename Visit>
+void VisitProfileFields(Profile& p, Visit&& v) {
+    v("GroupID", p.group, 0);
+    v("DPI_Cur", p.currentLevel, 3);
+    for (int i = 0; i < kLevels; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        v(Numbered("DPI_Value", i), p.levelValues[k], i + 1);
+        v(Numbered("DPI_Color", i), p.levelColors[k], kDefaultLevelColors[k]);
+    }
+    v("POLLRATE_VALUE", p.pollingRate, 2);
+    v("Enable_light", p.lightingOn, 1);
+    v("Cycle_enable", p.colorCycling, 0);
+    v("light_type", p.lightingEffect, 0);
+    v("light_bright", p.brightness, 5);
+    v("light_speed", p.lightingSpeed, 3);
+    v("light_bright_colorID", p.brightnessColorId, 0);
+    for (int i = 0; i < kLevels; ++i) v(Numbered("light_Color", i), p.lightingColors[static_cast<std::size_t>(i)], 255);
+    for (int i = 0; i < kLevels; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        v(Numbered("light_Cycle", i), p.cycleColors[k], kDefaultLevelColors[k]);
+    }
+    v("DBClick_Speed", p.doubleClickSpeed, 4);
+    v("Scroll_Speed", p.wheelSpeed, 3);
+    v("scroll_page", p.pageScrolling, 0);
+    v("Mouse_Speed", p.pointerSpeed, 5);
+    v("mouse_enhance", p.pointerPrecision, 0);
+    v("Profil_Name", p.name, 0);
+    v("SYNCFilesPath", p.picture, 0);
+    for (int b = 0; b < kButtons; ++b) {
+        const auto k = static_cast<std::size_t>(b);
+        v(Numbered("ExePath", b), p.programPaths[k], 0);
+        v(Numbered("ExeName", b), p.programNames[k], 0);
+        v(Numbered("ButtonAssigned", b), p.buttons[k], b + 1);
+    }
+}
+
+void ReadField(const platform::ini::File& f, std::string_view section, const std::string& key, std::int32_t& field,
+               int def) {
+    field = f.GetInt(section, key, def);
 }
 
 template <std::size_t N>
-void WriteText(platform::ini::Batch& b, std::string_view section, std::string_view key, const WideText<N>& field) {
+void ReadField(const platform::ini::File& f, std::string_view section, const std::string& key, WideText<N>& field,
+               int) {
+    store::SetTextUtf8(field, f.GetString(section, key, ""));
+}
+
+void ReadField(const platform::ini::File& f, std::string_view section, const std::string& key, ButtonRecord& field,
+               int button) {
+    std::array<std::uint8_t, kButtonRecordBytes> bytes{};
+    field = f.GetStruct(section, key, bytes) ? DecodeButtonRecord(bytes) : DefaultButtonRecord(button);
+}
+
+void WriteField(platform::ini::Batch& b, std::string_view section, const std::string& key, std::int32_t field) {
+    b.WriteInt(section, key, field);
+}
+
+template <std::size_t N>
+void WriteField(platform::ini::Batch& b, std::string_view section, const std::string& key, const WideText<N>& field) {
     b.WriteString(section, key, store::TextUtf8(field));
+}
+
+void WriteField(platform::ini::Batch& b, std::string_view section, const std::string& key, const ButtonRecord& field) {
+    b.WriteStruct(section, key, EncodeButtonRecord(field));
 }
 
 }  // namespace
@@ -75,22 +146,17 @@ ButtonRecord DefaultButtonRecord(int button) {
 
 // ---- Default and clear records ---------------------------------------------
 
+// The defaults are what reading gives when no key is there, so they live in
+// one place: the field lists above.
 ProfileRecord DefaultProfileRecord() {
     ProfileRecord p;
-    p.levelColors = kDefaultLevelColors;
-    for (int i = 0; i < kLevels; ++i) p.levelValues[static_cast<std::size_t>(i)] = i + 1;
-    p.lightingColors.fill(255);
-    p.cycleColors = kDefaultLevelColors;
-    for (int b = 0; b < kButtons; ++b) p.buttons[static_cast<std::size_t>(b)] = DefaultButtonRecord(b + 1);
+    ReadProfile(platform::ini::File(), 0, false, p);
     return p;
 }
 
 SettingsRecord DefaultSettingsRecord() {
     SettingsRecord s;
-    for (int i = 0; i < kProfileSlots; ++i) {
-        s.sectionNumbers[static_cast<std::size_t>(i)] = i;
-        s.profiles[static_cast<std::size_t>(i)] = DefaultProfileRecord();
-    }
+    ReadSettings(platform::ini::File(), s);
     return s;
 }
 
@@ -132,42 +198,7 @@ std::string ProfileSectionName(int section, bool exchange) {
 
 void ReadProfile(const platform::ini::File& f, int section, bool exchange, ProfileRecord& p) {
     const std::string s = ProfileSectionName(section, exchange);
-    p.group = f.GetInt(s, "GroupID", 0);
-    ReadText(f, s, "Profil_Name", p.name);
-    p.currentLevel = f.GetInt(s, "DPI_Cur", 3);
-    for (int i = 0; i < kLevels; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        p.levelColors[k] = f.GetInt(s, Numbered("DPI_Color", i), kDefaultLevelColors[k]);
-        p.levelValues[k] = f.GetInt(s, Numbered("DPI_Value", i), i + 1);
-    }
-    p.pollingRate = f.GetInt(s, "POLLRATE_VALUE", 2);
-    p.lightingOn = f.GetInt(s, "Enable_light", 1);
-    p.colorCycling = f.GetInt(s, "Cycle_enable", 0);
-    p.lightingEffect = f.GetInt(s, "light_type", 0);
-    for (int i = 0; i < kLevels; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        p.lightingColors[k] = f.GetInt(s, Numbered("light_Color", i), 255);
-        p.cycleColors[k] = f.GetInt(s, Numbered("light_Cycle", i), kDefaultLevelColors[k]);
-    }
-    p.brightnessColorId = f.GetInt(s, "light_bright_colorID", 0);
-    p.brightness = f.GetInt(s, "light_bright", 5);
-    p.lightingSpeed = f.GetInt(s, "light_speed", 3);
-    p.doubleClickSpeed = f.GetInt(s, "DBClick_Speed", 4);
-    p.wheelSpeed = f.GetInt(s, "Scroll_Speed", 3);
-    p.pointerSpeed = f.GetInt(s, "Mouse_Speed", 5);
-    p.pageScrolling = f.GetInt(s, "scroll_page", 0);
-    p.pointerPrecision = f.GetInt(s, "mouse_enhance", 0);
-    ReadText(f, s, "SYNCFilesPath", p.picture);
-    for (int i = 0; i < kPrograms; ++i) {
-        ReadText(f, s, Numbered("ExePath", i), p.programPaths[static_cast<std::size_t>(i)]);
-        ReadText(f, s, Numbered("ExeName", i), p.programNames[static_cast<std::size_t>(i)]);
-    }
-    for (int b = 0; b < kButtons; ++b) {
-        std::array<std::uint8_t, kButtonRecordBytes> bytes{};
-        p.buttons[static_cast<std::size_t>(b)] = f.GetStruct(s, Numbered("ButtonAssigned", b), bytes)
-                                                     ? DecodeButtonRecord(bytes)
-                                                     : DefaultButtonRecord(b + 1);
-    }
+    VisitProfileFields(p, [&](const std::string& key, auto& field, int def) { ReadField(f, s, key, field, def); });
 }
 
 void ReadProfile(const std::string& path, int section, bool exchange, ProfileRecord& profile) {
@@ -175,13 +206,7 @@ void ReadProfile(const std::string& path, int section, bool exchange, ProfileRec
 }
 
 void ReadSettings(const platform::ini::File& f, SettingsRecord& s) {
-    s.profileCount = f.GetInt(kHeader, "Totle", 6);
-    s.currentProfile = f.GetInt(kHeader, "Current", 0);
-    s.activeProfile = f.GetInt(kHeader, "Active", 0);
-    s.trayIcon = f.GetInt(kHeader, "Show_TrayIcon", 1);
-    s.onScreenDisplay = f.GetInt(kHeader, "Show_OSD", 1);
-    s.languageId = f.GetInt(kHeader, "lan_id", 2);
-    ReadText(f, kHeader, "BGFilesPath", s.backgroundPicture);
+    VisitHeaderFields(s, [&](const std::string& key, auto& field, int def) { ReadField(f, kHeader, key, field, def); });
     const int n = std::clamp(s.profileCount, 0, kProfileSlots);
     for (int i = 0; i < n; ++i) s.sectionNumbers[static_cast<std::size_t>(i)] = f.GetInt(kHeader, std::to_string(i), i);
     for (int i = 0; i < n; ++i) {
@@ -197,45 +222,11 @@ void ReadSettings(const std::string& path, SettingsRecord& settings) {
 // ---- Writing ---------------------------------------------------------------
 
 void AddProfileWrites(platform::ini::Batch& b, const ProfileRecord& p, std::string_view s) {
-    b.WriteInt(s, "GroupID", p.group);
-    b.WriteInt(s, "DPI_Cur", p.currentLevel);
-    for (int i = 0; i < kLevels; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        b.WriteInt(s, Numbered("DPI_Value", i), p.levelValues[k]);
-        b.WriteInt(s, Numbered("DPI_Color", i), p.levelColors[k]);
-    }
-    b.WriteInt(s, "POLLRATE_VALUE", p.pollingRate);
-    b.WriteInt(s, "Enable_light", p.lightingOn);
-    b.WriteInt(s, "Cycle_enable", p.colorCycling);
-    b.WriteInt(s, "light_type", p.lightingEffect);
-    b.WriteInt(s, "light_bright", p.brightness);
-    b.WriteInt(s, "light_speed", p.lightingSpeed);
-    b.WriteInt(s, "light_bright_colorID", p.brightnessColorId);
-    for (int i = 0; i < kLevels; ++i) b.WriteInt(s, Numbered("light_Color", i), p.lightingColors[static_cast<std::size_t>(i)]);
-    for (int i = 0; i < kLevels; ++i) b.WriteInt(s, Numbered("light_Cycle", i), p.cycleColors[static_cast<std::size_t>(i)]);
-    b.WriteInt(s, "DBClick_Speed", p.doubleClickSpeed);
-    b.WriteInt(s, "Scroll_Speed", p.wheelSpeed);
-    b.WriteInt(s, "scroll_page", p.pageScrolling);
-    b.WriteInt(s, "Mouse_Speed", p.pointerSpeed);
-    b.WriteInt(s, "mouse_enhance", p.pointerPrecision);
-    WriteText(b, s, "Profil_Name", p.name);
-    WriteText(b, s, "SYNCFilesPath", p.picture);
-    for (int i = 0; i < kButtons; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        WriteText(b, s, Numbered("ExePath", i), p.programPaths[k]);
-        WriteText(b, s, Numbered("ExeName", i), p.programNames[k]);
-        b.WriteStruct(s, Numbered("ButtonAssigned", i), EncodeButtonRecord(p.buttons[k]));
-    }
+    VisitProfileFields(p, [&](const std::string& key, const auto& field, int) { WriteField(b, s, key, field); });
 }
 
 void AddSettingsWrites(platform::ini::Batch& b, const SettingsRecord& s) {
-    b.WriteInt(kHeader, "Totle", s.profileCount);
-    b.WriteInt(kHeader, "Current", s.currentProfile);
-    b.WriteInt(kHeader, "Active", s.activeProfile);
-    b.WriteInt(kHeader, "Show_TrayIcon", s.trayIcon);
-    b.WriteInt(kHeader, "Show_OSD", s.onScreenDisplay);
-    b.WriteInt(kHeader, "lan_id", s.languageId);
-    WriteText(b, kHeader, "BGFilesPath", s.backgroundPicture);
+    VisitHeaderFields(s, [&](const std::string& key, const auto& field, int) { WriteField(b, kHeader, key, field); });
     const int n = std::clamp(s.profileCount, 0, kProfileSlots);
     for (int i = 0; i < n; ++i) b.WriteInt(kHeader, std::to_string(i), s.sectionNumbers[static_cast<std::size_t>(i)]);
     for (int i = 0; i < n; ++i) {

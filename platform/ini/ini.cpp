@@ -21,15 +21,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 std::string_view StripQuotes(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         return v.substr(1, v.size() - 2);
@@ -100,6 +91,14 @@ std::string CutValue(std::string_view value) {
 }  // namespace
 
 // ---- Value encodings -------------------------------------------------------
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
 
 int ParseInt(std::string_view text, int def) {
     std::size_t i = 0;
@@ -190,7 +189,7 @@ File File::Parse(std::string_view text) {
 const File::Section* File::FindSection(std::string_view section) const {
     section = Trim(section);
     for (const Section& s : sections_)
-        if (EqualNoCase(s.name, section)) return &s;
+        if (EqualsIgnoreCase(s.name, section)) return &s;
     return nullptr;
 }
 
@@ -201,7 +200,7 @@ std::optional<std::string_view> File::Find(std::string_view section, std::string
     if (!s) return std::nullopt;
     key = Trim(key);
     for (const Entry& e : s->entries)
-        if (EqualNoCase(e.key, key)) return std::string_view(e.value);
+        if (EqualsIgnoreCase(e.key, key)) return std::string_view(e.value);
     return std::nullopt;
 }
 
@@ -305,11 +304,11 @@ std::string Batch::ApplyTo(std::string_view text) const {
 
     for (const Write& w : writes_) {
         std::size_t header = SIZE_MAX;
-        if (cachedHeader != SIZE_MAX && EqualNoCase(cachedSection, w.section)) {
+        if (cachedHeader != SIZE_MAX && EqualsIgnoreCase(cachedSection, w.section)) {
             header = cachedHeader;
         } else {
             for (std::size_t i = 0; i < lines.size(); ++i) {
-                if (lines[i].kind == LineKind::Section && EqualNoCase(lines[i].Name(), w.section)) {
+                if (lines[i].kind == LineKind::Section && EqualsIgnoreCase(lines[i].Name(), w.section)) {
                     header = i;
                     break;
                 }
@@ -329,7 +328,7 @@ std::string Batch::ApplyTo(std::string_view text) const {
             std::size_t lastKey = header;
             for (std::size_t i = header + 1; i < lines.size() && lines[i].kind != LineKind::Section; ++i) {
                 if (lines[i].kind != LineKind::Key) continue;
-                if (EqualNoCase(lines[i].Name(), w.key)) {
+                if (EqualsIgnoreCase(lines[i].Name(), w.key)) {
                     found = i;
                     break;
                 }

@@ -40,6 +40,9 @@ inline constexpr std::size_t kMaxValueUnits = 4095;
 
 // ---- Value encodings -------------------------------------------------------
 
+// Name comparison of the lookup rules: ASCII letters in any case.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
 // The platform's integer reading: optional blanks, an optional sign, then
 // decimal digits up to the first non-digit. Text without any digit gives
 // `def`. Values beyond the int range saturate.

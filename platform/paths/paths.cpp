@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ini/file_io.h"
+#include "platform/ini/ini.h"
 
 namespace platform {
 namespace {
@@ -38,15 +39,6 @@ bool MakeFolders(const std::string& path) {
     return false;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 // The entry of `folder` named `name` in any letter case; an exact match wins,
 // then the first in byte order so the choice does not depend on the
 // directory's internal order.
@@ -59,7 +51,7 @@ std::string FindEntryNoCase(const std::string& folder, std::string_view name) {
     std::string best;
     while (dirent* e = ::readdir(dir)) {
         std::string_view n(e->d_name);
-        if (EqualNoCase(n, name) && (best.empty() || n < best)) best = std::string(n);
+        if (ini::EqualsIgnoreCase(n, name) && (best.empty() || n < best)) best = std::string(n);
     }
     ::closedir(dir);
     return best;
