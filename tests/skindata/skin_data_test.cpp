@@ -38,7 +38,7 @@ struct Entry {
 
 struct Manifest {
     std::map<std::string, std::vector<std::string>> windows;  // window -> screen sections
-    std::vector<std::string> maskedScreens;
+    std::vector<std::pair<std::string, std::string>> maskedScreens;  // screen, screen naming the mask
     std::vector<Entry> entries;
     std::vector<std::pair<std::string, std::string>> values, indirect;
     std::vector<unsigned> functionTexts;
@@ -63,9 +63,10 @@ Manifest LoadManifest() {
             words >> name;
             while (words >> screen) m.windows[name].push_back(screen);
         } else if (what == "mask") {
-            std::string screen;
+            std::string screen, from;
             words >> screen;
-            m.maskedScreens.push_back(screen);
+            if (!(words >> from)) from = screen;
+            m.maskedScreens.emplace_back(screen, from);
         } else if (what == "entry") {
             Entry e;
             words >> e.section >> e.key >> e.window >> e.kind;
@@ -190,9 +191,9 @@ TEST_P(LayoutFile, ScreenPicturesExistDecodeAndShareTheWindowSize) {
             }
         }
     }
-    for (const std::string& screen : TheManifest().maskedScreens) {
-        const std::string name = ini_.GetString(screen, "Mask", "");
-        ASSERT_FALSE(name.empty()) << screen << "/Mask";
+    for (const auto& [screen, from] : TheManifest().maskedScreens) {
+        const std::string name = ini_.GetString(from, "Mask", "");
+        ASSERT_FALSE(name.empty()) << from << "/Mask";
         const QImage mask = Picture("skins/" + name);
         EXPECT_EQ(mask.size(), Picture("skins/" + ini_.GetString(screen, "Main", "")).size()) << name;
         EXPECT_EQ(mask.pixelColor(0, 0), QColor(Qt::white)) << name << ": a rounded window is cut away at its corner";
