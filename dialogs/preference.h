@@ -1,0 +1,70 @@
+#pragma once
+// The preference dialog: one setting, the interface language. The language
+// button opens a drop-down menu of the three languages; a choice re-skins
+// this dialog and tells the main window to re-skin itself at once. The
+// caller decides after the dialog ends which language stays in force.
+//
+// The window is titled "Talvex_Preference" and registered under that title,
+// so the main window can close it with WM_CLOSE and pass on 1322 (which it
+// ignores).
+#include <QDialog>
+#include <functional>
+
+#include "controls/control_support.h"
+#include "skin/skin.h"
+
+namespace controls {
+class CBitmapBtn;
+}
+
+namespace dialogs {
+
+class CPreference : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kConfirmed = 1;
+    static constexpr int kCancelled = 2;
+    static constexpr const char* kTitle = "Talvex_Preference";
+
+    explicit CPreference(QWidget* parent = nullptr);
+    ~CPreference() override;
+
+    // Set before the dialog runs, read back after it confirmed.
+    int languageId = 2;
+
+    // Called after every language change inside the dialog, once the new
+    // layout file is current and this dialog has re-skinned itself.
+    std::function<void()> onLanguageChanged;
+
+    // The window skinning procedure (done on first show; again after each
+    // language choice).
+    void Skin();
+    // Opens the language menu (what the language button does).
+    void OpenLanguageMenu();
+
+    controls::CBitmapBtn* CloseButton() const { return close_; }
+    controls::CBitmapBtn* ConfirmButton() const { return confirm_; }
+    controls::CBitmapBtn* LanguageButton() const { return language_; }
+    controls::HWND Handle() const { return hwnd_; }
+    QImage Compose() const;
+    void reject() override;
+
+    // Handles one numbered message (what arrives through the window id).
+    platform::LRESULT OnMessage(std::uint32_t msg, controls::WPARAM wParam, controls::LPARAM lParam);
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+private:
+    void ChooseLanguage(int item);
+    controls::HWND hwnd_ = 0;
+    skin::WindowSkin skin_;
+    bool laidOut_ = false;
+    controls::CBitmapBtn* close_ = nullptr;
+    controls::CBitmapBtn* confirm_ = nullptr;
+    controls::CBitmapBtn* language_ = nullptr;
+};
+
+}  // namespace dialogs

@@ -1,0 +1,66 @@
+#pragma once
+// The program's skinned message box: a title, one numbered warning or
+// confirmation text from [WARN_TEXT] of the current layout file, a confirm
+// button and, for kind 19, a cancel button. exec() returns 1 when the user
+// confirmed and 2 when they cancelled or closed the box.
+//
+// The window is titled "Talvex_Warning" and registered under that title, so
+// the main window can close it with WM_CLOSE.
+#include <QDialog>
+#include <QImage>
+
+#include "controls/control_support.h"
+#include "skin/skin.h"
+
+namespace controls {
+class CBitmapBtn;
+}
+
+namespace dialogs {
+
+class CWarnDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kConfirmed = 1;
+    static constexpr int kCancelled = 2;
+    // The kind that asks for a confirmation with two buttons.
+    static constexpr int kConfirmationKind = 19;
+    static constexpr const char* kTitle = "Talvex_Warning";
+
+    explicit CWarnDlg(QWidget* parent = nullptr, int kind = 11);
+
+    void SetKind(int kind) { kind_ = kind; }
+    int Kind() const { return kind_; }
+
+    // Runs the skinning procedure (done on first show; again after a
+    // language change).
+    void Skin();
+
+    controls::CBitmapBtn* CloseButton() const { return close_; }
+    controls::CBitmapBtn* ConfirmButton() const { return confirm_; }
+    controls::CBitmapBtn* CancelButton() const { return cancel_; }
+    controls::HWND Handle() const { return hwnd_; }
+
+    // The message text of the kind, as it is drawn.
+    QString MessageText() const;
+    QImage Compose() const;
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    platform::LRESULT OnMessage(std::uint32_t msg, controls::WPARAM wParam, controls::LPARAM lParam);
+
+    int kind_ = 11;
+    controls::HWND hwnd_ = 0;
+    skin::WindowSkin skin_;
+    bool skinned_ = false;
+    controls::CBitmapBtn* close_ = nullptr;
+    controls::CBitmapBtn* confirm_ = nullptr;
+    controls::CBitmapBtn* cancel_ = nullptr;
+};
+
+}  // namespace dialogs
