@@ -23,30 +23,23 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kLevel = service::HidLink::kLevelMessage;
 
-std::string Hex(const Bytes& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (auto b : bytes) {
-        text.push_back(digits[b >> 4]);
-        text.push_back(digits[b & 15]);
-    }
-    return text;
-}
-
-// The value of "key: value" in the dump.
-std::string DumpField(const VirtualMouse& mouse, const std::string& key) {
-    const auto dump = mouse.Command("dump");
-    const auto start = dump.output.find(key + ": ");
-    if (dump.status != 0 || start == std::string::npos) return "";
-    const auto end = dump.output.find('\n', start);
-    return dump.output.substr(start + key.size() + 2, end - start - key.size() - 2);
-}
-
 Bytes Report(std::uint8_t id, std::size_t length, std::uint8_t seed) {
     Bytes report(length);
     for (std::size_t i = 0; i < length; ++i) report[i] = static_cast<std::uint8_t>(seed + i * 7);
     report[0] = id;
     return report;
+}
+
+// Sets a settings report, then finds it in the mouse and gets it back.
+testing::AssertionResult SettingsRoundTrip(service::HidLink& link, const VirtualMouse& mouse, std::uint8_t seed) {
+    const Bytes report = Report(3, 40, seed);
+    if (!link.SetFeature(report.data(), report.size())) return testing::AssertionFailure() << "set failed";
+    if (mouse.DumpField("settings") != hid_test::Hex(report)) return testing::AssertionFailure() << "mouse differs";
+    Bytes back(40, 0);
+    back[0] = 3;
+    if (!link.GetFeature(back.data(), back.size())) return testing::AssertionFailure() << "get failed";
+    if (back != report) return testing::AssertionFailure() << "got " << hid_test::Hex(back);
+    return testing::AssertionSuccess();
 }
 
 struct Linked {
@@ -63,13 +56,7 @@ TEST(VirtualMouseLink, SettingsReportTravelsBothWays) {
     ASSERT_TRUE(mouse.ready());
     service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
     ASSERT_TRUE(link.OpenDevice(40));
-    const Bytes report = Report(3, 40, 0x11);
-    ASSERT_TRUE(link.SetFeature(report.data(), report.size()));
-    EXPECT_EQ(DumpField(mouse, "settings"), Hex(report));
-    Bytes back(40, 0);
-    back[0] = 3;
-    ASSERT_TRUE(link.GetFeature(back.data(), back.size()));
-    EXPECT_EQ(back, report);
+    EXPECT_TRUE(SettingsRoundTrip(link, mouse, 0x11));
 }
 
 TEST(VirtualMouseLink, ButtonAndResetReportsGoToTheirInterfaces) {
@@ -79,18 +66,18 @@ TEST(VirtualMouseLink, ButtonAndResetReportsGoToTheirInterfaces) {
     ASSERT_TRUE(link.OpenDevice(2049));
     const Bytes buttons = Report(4, 2049, 0x5A);
     ASSERT_TRUE(link.SetFeature(buttons.data(), buttons.size()));
-    EXPECT_EQ(DumpField(mouse, "buttons"), Hex(buttons));
+    EXPECT_EQ(mouse.DumpField("buttons"), hid_test::Hex(buttons));
     link.CloseFeature();
     ASSERT_TRUE(link.OpenDevice(8));
     const Bytes reset{6, 0x5A, 0, 0, 0, 0, 0, 0};
     ASSERT_TRUE(link.SetFeature(reset.data(), reset.size()));
-    EXPECT_EQ(DumpField(mouse, "resets"), "1");
+    EXPECT_EQ(mouse.DumpField("resets"), "1");
 }
 
 TEST(VirtualMouseLink, ReportsOfTheWrongIdOrLengthAreRefused) {
     VirtualMouse mouse;
     ASSERT_TRUE(mouse.ready());
-    const std::string factory = DumpField(mouse, "settings");
+    const std::string factory = mouse.DumpField("settings");
     service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
     ASSERT_TRUE(link.OpenDevice(40));
     for (const Bytes& wrong : {Report(4, 40, 1), Report(3, 41, 1), Report(3, 39, 1), Report(2, 40, 1)}) {
@@ -98,7 +85,7 @@ TEST(VirtualMouseLink, ReportsOfTheWrongIdOrLengthAreRefused) {
         EXPECT_FALSE(link.SetFeature(copy.data(), copy.size())) << int{wrong[0]} << "/" << wrong.size();
         EXPECT_FALSE(link.GetFeature(copy.data(), copy.size())) << int{wrong[0]} << "/" << wrong.size();
     }
-    EXPECT_EQ(DumpField(mouse, "settings"), factory);
+    EXPECT_EQ(mouse.DumpField("settings"), factory);
 }
 
 TEST(VirtualMouseLink, WithoutAMatchingFeatureLengthOnlyTheInputInterfaceOpens) {
@@ -229,7 +216,7 @@ TEST(VirtualMouseLink, UnplugDuringATransferFailsIt) {
     EXPECT_FALSE(link.OpenDevice(40));
     ASSERT_EQ(mouse.Command("plug").status, 0);
     ASSERT_TRUE(link.OpenDevice(40));
-    EXPECT_TRUE(link.SetFeature(report.data(), report.size()));
+    EXPECT_TRUE(SettingsRoundTrip(link, mouse, 9));
 }
 
 TEST(VirtualMouseLink, SlowTransfersComplete) {
@@ -237,12 +224,7 @@ TEST(VirtualMouseLink, SlowTransfersComplete) {
     ASSERT_TRUE(mouse.ready());
     service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
     ASSERT_TRUE(link.OpenDevice(40));
-    const Bytes report = Report(3, 40, 3);
-    EXPECT_TRUE(link.SetFeature(report.data(), report.size()));
-    Bytes back(40, 0);
-    back[0] = 3;
-    EXPECT_TRUE(link.GetFeature(back.data(), back.size()));
-    EXPECT_EQ(back, report);
+    EXPECT_TRUE(SettingsRoundTrip(link, mouse, 3));
 }
 
 TEST(VirtualMouseLink, TeardownDuringAReadClosesEveryHandleOnce) {
@@ -289,9 +271,9 @@ TEST(ReportHandler, OnlyLevelReportsArePosted) {
         link.HandleInputReport(c.report.data(), c.report.size());
         const auto all = mailbox.All();
         if (c.level) {
-            EXPECT_EQ(all, (std::vector<Posted>{{kLevel, *c.level, 0}})) << Hex(c.report);
+            EXPECT_EQ(all, (std::vector<Posted>{{kLevel, *c.level, 0}})) << hid_test::Hex(c.report);
         } else {
-            EXPECT_TRUE(all.empty()) << Hex(c.report);
+            EXPECT_TRUE(all.empty()) << hid_test::Hex(c.report);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -63,6 +64,18 @@ inline CommandResult RunCommand(const std::vector<std::string>& args) {
     return result;
 }
 
+// Upper-case hex digits, as the dump prints them.
+template <typename Bytes>
+std::string Hex(const Bytes& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const std::uint8_t b : bytes) {
+        text.push_back(digits[b >> 4]);
+        text.push_back(digits[b & 15]);
+    }
+    return text;
+}
+
 class VirtualMouse {
 public:
     explicit VirtualMouse(const std::vector<std::string>& options = {}) {
@@ -102,6 +115,15 @@ public:
         std::vector<std::string> args{VirtualMouseProgram(), command, "--socket", socket_};
         args.insert(args.end(), extra.begin(), extra.end());
         return RunCommand(args);
+    }
+
+    // The value of one "key: value" line of the dump; empty on failure.
+    std::string DumpField(const std::string& key) const {
+        const auto dump = Command("dump");
+        const auto start = dump.output.find(key + ": ");
+        if (dump.status != 0 || start == std::string::npos) return "";
+        const auto end = dump.output.find('\n', start);
+        return dump.output.substr(start + key.size() + 2, end - start - key.size() - 2);
     }
 
 private:

@@ -37,17 +37,8 @@ TEST(VirtualMouseTool, DumpPrintsExactlyThreeLines) {
     EXPECT_TRUE(upperHex(dump.output.substr(100, 4098)));
     EXPECT_EQ(dump.output.substr(4198), "\nresets: 0\n");
     // A new mouse holds the default profile.
-    const auto hex = [](const auto& bytes) {
-        std::string text;
-        char digits[3];
-        for (auto b : bytes) {
-            std::snprintf(digits, sizeof digits, "%02X", b);
-            text += digits;
-        }
-        return text;
-    };
-    EXPECT_EQ(dump.output.substr(10, 80), hex(protocol::FactorySettingsReport()));
-    EXPECT_EQ(dump.output.substr(100, 4098), hex(protocol::FactoryButtonReport()));
+    EXPECT_EQ(dump.output.substr(10, 80), hid_test::Hex(protocol::FactorySettingsReport()));
+    EXPECT_EQ(dump.output.substr(100, 4098), hid_test::Hex(protocol::FactoryButtonReport()));
 }
 
 TEST(VirtualMouseTool, CommandsReportFailureByExitStatus) {
