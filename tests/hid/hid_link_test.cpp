@@ -52,11 +52,14 @@ struct Linked {
 };
 
 TEST(VirtualMouseLink, SettingsReportTravelsBothWays) {
-    VirtualMouse mouse;
-    ASSERT_TRUE(mouse.ready());
-    service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
-    ASSERT_TRUE(link.OpenDevice(40));
-    EXPECT_TRUE(SettingsRoundTrip(link, mouse, 0x11));
+    // Also when the mouse answers late.
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--slow-ms", "150"}}) {
+        VirtualMouse mouse(options);
+        ASSERT_TRUE(mouse.ready());
+        service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
+        ASSERT_TRUE(link.OpenDevice(40));
+        EXPECT_TRUE(SettingsRoundTrip(link, mouse, static_cast<std::uint8_t>(0x11 + options.size())));
+    }
 }
 
 TEST(VirtualMouseLink, ButtonAndResetReportsGoToTheirInterfaces) {
@@ -217,14 +220,6 @@ TEST(VirtualMouseLink, UnplugDuringATransferFailsIt) {
     ASSERT_EQ(mouse.Command("plug").status, 0);
     ASSERT_TRUE(link.OpenDevice(40));
     EXPECT_TRUE(SettingsRoundTrip(link, mouse, 9));
-}
-
-TEST(VirtualMouseLink, SlowTransfersComplete) {
-    VirtualMouse mouse({"--slow-ms", "150"});
-    ASSERT_TRUE(mouse.ready());
-    service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
-    ASSERT_TRUE(link.OpenDevice(40));
-    EXPECT_TRUE(SettingsRoundTrip(link, mouse, 3));
 }
 
 TEST(VirtualMouseLink, TeardownDuringAReadClosesEveryHandleOnce) {
