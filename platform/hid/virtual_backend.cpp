@@ -64,11 +64,13 @@ bool SplitInterfacePath(const std::string& socketPath, const std::string& path, 
     return *node <= 0xFF && *collection <= 0xFF;
 }
 
-int OpenConnection(const std::string& socketPath, std::size_t node, std::size_t collection, wire::OpenMode mode) {
+// `reader` keeps whatever arrived after the answer (an input report may
+// follow it at once).
+int OpenConnection(const std::string& socketPath, std::size_t node, std::size_t collection, wire::OpenMode mode,
+                   wire::FrameReader& reader) {
     const int fd = wire::ConnectTo(socketPath);
     if (fd < 0) return -1;
     wire::OpenRequest request{static_cast<std::uint8_t>(node), static_cast<std::uint8_t>(collection), mode};
-    wire::FrameReader reader;
     std::optional<wire::Frame> reply;
     if (wire::SendFrame(fd, wire::Type::Open, wire::EncodeOpen(request))) {
         reply = wire::ReceiveFrame(fd, reader, kTransferTimeoutMs);
@@ -82,21 +84,24 @@ int OpenConnection(const std::string& socketPath, std::size_t node, std::size_t 
 
 class VirtualDevice final : public Device {
 public:
-    VirtualDevice(int control, int input, ReportDescriptor descriptor, std::size_t collection)
-        : control_(control), input_(input), descriptor_(std::move(descriptor)), collection_(collection) {}
+    VirtualDevice(int control, int input, wire::FrameReader inputReader, ReportDescriptor descriptor,
+                  std::size_t collection)
+        : control_(control),
+          input_(input),
+          inputReader_(std::move(inputReader)),
+          descriptor_(std::move(descriptor)),
+          collection_(collection) {}
 
     bool SetFeature(const std::uint8_t* buffer, std::size_t length) override {
         if (!FeatureReportFits(descriptor_, collection_, buffer, length)) return false;
-        if (!wire::SendFrame(control_.fd(), wire::Type::SetFeature, {buffer, buffer + length})) return false;
-        auto reply = wire::ReceiveFrame(control_.fd(), controlReader_, kTransferTimeoutMs);
+        auto reply = Transfer(wire::Type::SetFeature, {buffer, buffer + length});
         return reply && reply->type == wire::Type::Status && wire::DecodeFlag(reply->body) == true;
     }
 
     bool GetFeature(std::uint8_t* buffer, std::size_t length) override {
         if (!FeatureReportFits(descriptor_, collection_, buffer, length)) return false;
         wire::GetRequest request{buffer[0], static_cast<std::uint16_t>(length)};
-        if (!wire::SendFrame(control_.fd(), wire::Type::GetFeature, wire::EncodeGet(request))) return false;
-        auto reply = wire::ReceiveFrame(control_.fd(), controlReader_, kTransferTimeoutMs);
+        auto reply = Transfer(wire::Type::GetFeature, wire::EncodeGet(request));
         if (!reply || reply->type != wire::Type::GetReply || reply->body.empty() || reply->body[0] != 1) return false;
         const std::size_t count = std::min(length, reply->body.size() - 1);
         if (count == 0) return false;
@@ -124,6 +129,20 @@ public:
     void Cancel() override { cancel_.Set(); }
 
 private:
+    // One request and its answer. A transfer that got no answer leaves the
+    // stream out of step (a late answer would pass for the next one's), so
+    // the handle fails every later transfer, as a device that stopped
+    // answering does.
+    std::optional<wire::Frame> Transfer(wire::Type type, const std::vector<std::uint8_t>& body) {
+        if (broken_) return std::nullopt;
+        std::optional<wire::Frame> reply;
+        if (wire::SendFrame(control_.fd(), type, body)) {
+            reply = wire::ReceiveFrame(control_.fd(), controlReader_, kTransferTimeoutMs);
+        }
+        if (!reply) broken_ = true;
+        return reply;
+    }
+
     Socket control_;
     Socket input_;
     wire::FrameReader controlReader_;
@@ -131,6 +150,7 @@ private:
     ReportDescriptor descriptor_;
     std::size_t collection_;
     EventFd cancel_;
+    bool broken_ = false;
 };
 
 class VirtualWatch final : public DeviceWatch {
@@ -196,14 +216,17 @@ public:
         const auto& raw = (*nodes)[node].descriptor;
         auto descriptor = ParseReportDescriptor(raw.data(), raw.size());
         if (!descriptor || collection >= descriptor->collections.size()) return nullptr;
-        const int control = OpenConnection(socketPath_, node, collection, wire::OpenMode::Control);
+        wire::FrameReader controlReader;
+        const int control = OpenConnection(socketPath_, node, collection, wire::OpenMode::Control, controlReader);
         if (control < 0) return nullptr;
-        const int input = OpenConnection(socketPath_, node, collection, wire::OpenMode::Input);
+        wire::FrameReader inputReader;
+        const int input = OpenConnection(socketPath_, node, collection, wire::OpenMode::Input, inputReader);
         if (input < 0) {
             ::close(control);
             return nullptr;
         }
-        return std::make_unique<VirtualDevice>(control, input, std::move(*descriptor), collection);
+        return std::make_unique<VirtualDevice>(control, input, std::move(inputReader), std::move(*descriptor),
+                                               collection);
     }
 
     std::unique_ptr<DeviceWatch> Watch(std::function<void(DeviceChange)> notice) override {
