@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/clock/clock.h"
 #include "platform/ini/ini.h"
 #include "platform/paths/paths.h"
 
@@ -40,35 +41,46 @@ FileSignature SignatureOf(const std::string& path) {
 struct CachedFile {
     std::string path;
     FileSignature signature;
+    std::uint32_t checkedAt = 0;  // tick count of the last signature check
     std::shared_ptr<const platform::ini::File> file;
 };
 
 // The parsed layout files most recently read (the current one, and the one
 // the service reads its tray texts from). Lookups are far more frequent than
-// changes, so each lookup costs one status check instead of a parse.
+// changes: a window reads dozens of entries per skinning run or paint, and a
+// status check of the file costs as much as several lookups, so the file on
+// disk is looked at again only when this much time has passed since the
+// last look.
 constexpr std::size_t kCachedFiles = 4;
+constexpr std::uint32_t kRecheckMs = 100;
 
 std::mutex g_mutex;
 std::string g_current;
 std::list<CachedFile> g_cache;  // most recently used first
 
 std::shared_ptr<const platform::ini::File> ParsedFile(const std::string& path) {
-    const FileSignature now = SignatureOf(path);
     std::lock_guard lock(g_mutex);
-    for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
-        if (it->path != path) continue;
+    const std::uint32_t tick = platform::GetTickCount();
+    auto it = g_cache.begin();
+    while (it != g_cache.end() && it->path != path) ++it;
+    if (it != g_cache.end() && tick - it->checkedAt < kRecheckMs) {
+        g_cache.splice(g_cache.begin(), g_cache, it);
+        return g_cache.front().file;
+    }
+    const FileSignature now = SignatureOf(path);
+    if (it != g_cache.end()) {
         if (it->signature == now) {
+            it->checkedAt = tick;
             g_cache.splice(g_cache.begin(), g_cache, it);
             return g_cache.front().file;
         }
         g_cache.erase(it);
-        break;
     }
     // The signature was taken before the read, so a change during the read
     // shows up as a different signature at the next lookup.
     auto parsed = std::make_shared<const platform::ini::File>(
         now.exists ? platform::ini::File::Load(path) : platform::ini::File());
-    g_cache.push_front(CachedFile{path, now, parsed});
+    g_cache.push_front(CachedFile{path, now, tick, parsed});
     if (g_cache.size() > kCachedFiles) g_cache.pop_back();
     return parsed;
 }

@@ -5,9 +5,10 @@
 // Every window reads its pictures, rectangles and texts from the current
 // layout file, one value at a time and very often. Values come from a parsed
 // copy of the file that is kept until SetLayoutFile names a file again or
-// the file changes on disk (size, modification time or inode), so an edit of
-// the file is seen by the next lookup, exactly as if the file were read
-// afresh each time. All functions are safe to call from any thread.
+// the file changes on disk (size or modification time, looked at again at
+// most every 100 ms of the platform clock), so an edit of the file shows in
+// every lookup made after a language switch and in every later paint. All
+// functions are safe to call from any thread.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/clock/clock.h"
 #include "platform/paths/paths.h"
 #include "skin/language.h"
 #include "temp_folder.h"
@@ -14,6 +15,7 @@ namespace {
 class LayoutFiles : public ::testing::Test {
 protected:
     void SetUp() override {
+        platform::SetClock(&clock_);
         ASSERT_TRUE(folder_.Ok());
         platform::SetProgramFolderForTesting(folder_.Path());
         skin::SetLayoutFile("");
@@ -21,7 +23,9 @@ protected:
     void TearDown() override {
         skin::SetLayoutFile("");
         platform::SetProgramFolderForTesting("");
+        platform::SetClock(nullptr);
     }
+    platform::FakeClock clock_;
     skintest::TempFolder folder_;
 };
 
@@ -101,25 +105,36 @@ TEST_F(LayoutFiles, LanguageSwitchReadsEachFileAgain) {
 }
 
 // Lookups keep a parsed copy of the file; a change on disk must still be
-// seen by the next lookup without naming the file again.
+// seen without naming the file again, at the latest 100 ms later.
 TEST_F(LayoutFiles, EditOnDiskIsSeenWithoutSwitching) {
     const std::string path = folder_.Write("Lan/skin_En.ini", "[GLOBAL]\nFONT=Noto Sans\n");
     skin::SelectLayoutLanguage(1);
     EXPECT_EQ(skin::LayoutFontFace(), "Noto Sans");
 
     folder_.Write("Lan/skin_En.ini", "[GLOBAL]\nFONT=DejaVu Sans Mono\n");
+    clock_.Advance(100);
     EXPECT_EQ(skin::LayoutFontFace(), "DejaVu Sans Mono");
 
     // Same size: the modification time tells the versions apart.
     const auto stamp = std::filesystem::last_write_time(path);
     folder_.Write("Lan/skin_En.ini", "[GLOBAL]\nFONT=DejaVu Sans Mona\n");
     std::filesystem::last_write_time(path, stamp + std::chrono::seconds(2));
+    clock_.Advance(100);
     EXPECT_EQ(skin::LayoutFontFace(), "DejaVu Sans Mona");
 
     std::filesystem::remove(path);
+    clock_.Advance(100);
     EXPECT_EQ(skin::LayoutFontFace(), skin::kDefaultFontFace);
     folder_.Write("Lan/skin_En.ini", "[GLOBAL]\nFONT=Back Again\n");
+    clock_.Advance(100);
     EXPECT_EQ(skin::LayoutFontFace(), "Back Again");
+
+    // The tray menu reads a named file: the same rule holds there.
+    const std::string other = folder_.Write("Lan/skin_Cz.ini", "[TRAY_STRING]\n1=one\n");
+    EXPECT_EQ(skin::ReadLayoutValue(other, "TRAY_STRING", "1"), "one");
+    folder_.Write("Lan/skin_Cz.ini", "[TRAY_STRING]\n1=changed\n");
+    clock_.Advance(100);
+    EXPECT_EQ(skin::ReadLayoutValue(other, "TRAY_STRING", "1"), "changed");
 }
 
 TEST_F(LayoutFiles, MissingFileSectionOrKeyReadsEmpty) {
@@ -130,6 +145,7 @@ TEST_F(LayoutFiles, MissingFileSectionOrKeyReadsEmpty) {
     EXPECT_TRUE(skin::LayoutKeys("MAIN").empty());
 
     folder_.Write("Lan/skin_En.ini", "[GLOBAL]\nOTHER=1\n[MAIN]\n2=b,1,2,3,4,t,0\n");
+    clock_.Advance(100);
     EXPECT_EQ(skin::LayoutFontFace(), skin::kDefaultFontFace);
     EXPECT_EQ(skin::ReadLayoutItem("MAIN", "1"), skin::LayoutItem{});
     EXPECT_EQ(skin::ReadLayoutItem("NOSUCH", "2"), skin::LayoutItem{});

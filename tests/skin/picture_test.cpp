@@ -19,21 +19,7 @@ namespace {
 using skintest::Filled;
 using skintest::Save;
 
-class Pictures : public ::testing::Test {
-protected:
-    void SetUp() override {
-        skintest::EnsureApp();
-        ASSERT_TRUE(folder_.Ok());
-        platform::SetProgramFolderForTesting(folder_.Path());
-        skin::SetErrorReporter([this](const QString& text) { errors_.push_back(text); });
-    }
-    void TearDown() override {
-        skin::SetErrorReporter(nullptr);
-        platform::SetProgramFolderForTesting("");
-    }
-    skintest::TempFolder folder_;
-    std::vector<QString> errors_;
-};
+class Pictures : public skintest::SkinFolderTest {};
 
 TEST_F(Pictures, BrokenPicturesLoadAsEmpty) {
     const std::string png = "\x89PNG\r\n\x1a\n";

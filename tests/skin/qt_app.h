@@ -1,5 +1,7 @@
 #pragma once
 // One QApplication per test process (fonts, painting and widgets need it).
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QColor>
 #include <QImage>
@@ -7,6 +9,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "platform/paths/paths.h"
+#include "skin/skin.h"
+#include "temp_folder.h"
 
 namespace skintest {
 
@@ -33,5 +40,24 @@ inline QString Save(const QImage& image, const std::string& path) {
     image.save(p);
     return p;
 }
+
+// A private program folder for the test, and a recorder in place of the
+// "error" message box.
+class SkinFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApp();
+        ASSERT_TRUE(folder_.Ok());
+        platform::SetProgramFolderForTesting(folder_.Path());
+        skin::SetErrorReporter([this](const QString& text) { errors_.push_back(text); });
+    }
+    void TearDown() override {
+        skin::SetErrorReporter(nullptr);
+        skin::SetLayoutFile("");
+        platform::SetProgramFolderForTesting("");
+    }
+    TempFolder folder_;
+    std::vector<QString> errors_;
+};
 
 }  // namespace skintest

@@ -33,13 +33,11 @@ private:
     skin::StateImages images_;
 };
 
-class Skinning : public ::testing::Test {
+class Skinning : public skintest::SkinFolderTest {
 protected:
     void SetUp() override {
-        skintest::EnsureApp();
-        ASSERT_TRUE(folder_.Ok());
-        platform::SetProgramFolderForTesting(folder_.Path());
-        skin::SetErrorReporter([this](const QString& text) { errors_.push_back(text); });
+        SkinFolderTest::SetUp();
+        if (HasFatalFailure()) return;
 
         // The window pictures: four states in four colours, and an outline
         // that cuts away the top-left 10 x 10 corner.
@@ -70,12 +68,6 @@ protected:
         Save(Filled(8, 4, QColor(4, 5, 6)), folder_ / "skins/pbtn_over.png");
         Save(Filled(8, 4, Qt::black), folder_ / "skins/pbtn_mask.bmp");
     }
-    void TearDown() override {
-        skin::SetErrorReporter(nullptr);
-        skin::SetLayoutFile("");
-        platform::SetProgramFolderForTesting("");
-    }
-
     // What a skinned dialog does on creation and after a language change.
     void Run(QWidget& window) {
         skin_.Begin(&window, "OPTION_SCREEN", "OPTION_SCREEN");
@@ -95,8 +87,6 @@ protected:
         skin_.End();
     }
 
-    skintest::TempFolder folder_;
-    std::vector<QString> errors_;
     skin::WindowSkin skin_;
     TestButton* buttons_[2] = {nullptr, nullptr};
     TestButton* picture_ = nullptr;

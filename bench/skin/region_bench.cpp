@@ -1,0 +1,49 @@
+// Shaping the main window: a region from an 856 x 700 mask with rounded
+// corners and a ragged edge (one run per row, rows mostly alike), and a
+// worst case with many runs per row.
+#include <benchmark/benchmark.h>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+#include "skin/skin.h"
+
+namespace {
+
+QImage WindowMask() {
+    QImage mask(856, 700, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::white);
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::black);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRect(0, 0, 856, 700), 24, 24);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRect(700, -60, 200, 200));
+    return mask;
+}
+
+QImage StripedMask() {
+    QImage mask(856, 700, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::white);
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = (y % 2); x < mask.width(); x += 4) mask.setPixelColor(x, y, Qt::black);
+    return mask;
+}
+
+void BM_RegionWindowMask(benchmark::State& state) {
+    const QImage mask = WindowMask();
+    for (auto _ : state) benchmark::DoNotOptimize(skin::RegionFromMask(mask));
+}
+BENCHMARK(BM_RegionWindowMask)->Unit(benchmark::kMillisecond);
+
+void BM_RegionStripedMask(benchmark::State& state) {
+    const QImage mask = StripedMask();
+    for (auto _ : state) benchmark::DoNotOptimize(skin::RegionFromMask(mask));
+}
+BENCHMARK(BM_RegionStripedMask)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
