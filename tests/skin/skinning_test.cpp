@@ -279,3 +279,117 @@ TEST_F(Skinning, SkinFontUsesTheLayoutFace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Columns of `image` holding any pixel that differs from `background`.
+std::vector<int> InkColumns(const QImage& image, QColor background) {
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y) != background) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+class FormattedText : public skintest::SkinFolderTest {
+protected:
+    // Draws into (20, 10)-(220, 90) of a 240 x 100 canvas and returns it.
+    QImage Draw(const QString& text, unsigned format) {
+        QImage canvas = Filled(240, 100, Qt::black);
+        QPainter painter(&canvas);
+        painter.setFont(font_);
+        painter.setPen(Qt::white);
+        skin::DrawFormattedText(painter, rect_, text, format);
+        painter.end();
+        return canvas;
+    }
+    int LineHeight() const { return QFontMetrics(font_).height(); }
+
+    QFont font_ = [] {
+        QFont f("DejaVu Sans");
+        f.setPixelSize(14);
+        return f;
+    }();
+    const QRect rect_{20, 10, 200, 80};
+};
+
+TEST_F(FormattedText, AlignmentPlacesTheLine) {
+    const QString word = QStringLiteral("Apply");
+    const int advance = QFontMetrics(font_).horizontalAdvance(word);
+    struct Case {
+        const char* name;
+        unsigned format;
+        int left;  // expected left of the text's advance box
+    };
+    const Case cases[] = {
+        {"left", skin::kTextLeft, 20},
+        {"centre", skin::kTextCenter, 20 + (200 - advance) / 2},
+        {"right", skin::kTextRight, 220 - advance},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> cols = InkColumns(Draw(word, c.format | skin::kTextSingleLine), Qt::black);
+        ASSERT_FALSE(cols.empty());
+        EXPECT_NEAR(cols.front(), c.left, 3);
+        EXPECT_LE(cols.back(), c.left + advance);
+    }
+    // Vertical centring applies to single lines.
+    const std::vector<int> rows = InkRows(Draw(word, skin::kTextSingleLine | skin::kTextVCenter), Qt::black);
+    ASSERT_FALSE(rows.empty());
+    const int top = 10 + (80 - LineHeight()) / 2;
+    EXPECT_GE(rows.front(), top);
+    EXPECT_LT(rows.back(), top + LineHeight());
+}
+
+TEST_F(FormattedText, WordBreakWrapsAndEllipsisStaysInside) {
+    const QString latin = QStringLiteral("Restore every setting of this profile to the factory defaults now");
+    const QString cjk = QString::fromUtf8("將此設定檔的所有設定恢復為出廠預設值並立即套用到滑鼠上面的每一個按鍵");
+    for (const QString& text : {latin, cjk}) {
+        const std::vector<int> wrapped = InkRows(Draw(text, skin::kTextWordBreak), Qt::black);
+        ASSERT_FALSE(wrapped.empty());
+        EXPECT_GT(wrapped.back() - wrapped.front(), LineHeight());  // more than one line
+        const std::vector<int> cols = InkColumns(Draw(text, skin::kTextWordBreak), Qt::black);
+        EXPECT_GE(cols.front(), 20);
+        EXPECT_LT(cols.back(), 220);
+
+        // Without word breaking the line is cut at the rectangle, or
+        // shortened with an ellipsis inside it.
+        const std::vector<int> one = InkRows(Draw(text, skin::kTextSingleLine | skin::kTextEndEllipsis), Qt::black);
+        EXPECT_LT(one.back() - one.front(), LineHeight());
+        const std::vector<int> clipped = InkColumns(Draw(text, skin::kTextSingleLine), Qt::black);
+        EXPECT_LT(clipped.back(), 220);
+    }
+    // Text that overflows the rectangle's height never draws below it.
+    const QString many = latin + QStringLiteral(" ") + latin + QStringLiteral(" ") + latin;
+    for (unsigned format : {unsigned{skin::kTextWordBreak}, skin::kTextWordBreak | skin::kTextEndEllipsis}) {
+        const std::vector<int> rows = InkRows(Draw(many, format), Qt::black);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_LT(rows.back(), 90);
+    }
+}
+
+TEST_F(FormattedText, PrefixCharactersAndLineBreaks) {
+    // "&&" shows one '&', a single '&' disappears unless prefixes are off.
+    const int amp = QFontMetrics(font_).horizontalAdvance(QStringLiteral("A&B"));
+    const int plain = QFontMetrics(font_).horizontalAdvance(QStringLiteral("AB"));
+    ASSERT_GT(amp, plain);
+    const auto width = [&](const QString& t, unsigned f) {
+        const std::vector<int> c = InkColumns(Draw(t, f | skin::kTextSingleLine), Qt::black);
+        return c.empty() ? 0 : c.back() - c.front();
+    };
+    EXPECT_NEAR(width(QStringLiteral("A&B"), 0), width(QStringLiteral("AB"), skin::kTextNoPrefix), 1);
+    EXPECT_NEAR(width(QStringLiteral("A&&B"), 0), width(QStringLiteral("A&B"), skin::kTextNoPrefix), 1);
+
+    // CR LF and LF break lines unless the text is single-line.
+    for (const char* text : {"one\r\ntwo", "one\ntwo"}) {
+        const std::vector<int> rows = InkRows(Draw(QString::fromUtf8(text), skin::kTextLeft), Qt::black);
+        EXPECT_GT(rows.back() - rows.front(), LineHeight()) << text;
+        const std::vector<int> single = InkRows(Draw(QString::fromUtf8(text), skin::kTextSingleLine), Qt::black);
+        EXPECT_LT(single.back() - single.front(), LineHeight()) << text;
+    }
+}
+
+}  // namespace
