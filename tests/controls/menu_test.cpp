@@ -1,0 +1,282 @@
+// The drop-down menu: rows and scrolling, picture stretching, choices and
+// their packing, submenus beside their row, the process-wide slot.
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+#include "controls/bitmap_btn.h"
+#include "controls/btn_menu.h"
+#include "controls/skin_scrollbar.h"
+#include "tests/controls/widget_test_support.h"
+
+using namespace controls;
+using namespace testsupport;
+
+namespace {
+
+constexpr int kRow = 20;
+constexpr int kWidth = 120;
+
+// A menu picture of `rows` rows: a red top line, a blue bottom line, grey
+// rows in between.
+QImage MenuPicture(int rows, QColor body = QColor(60, 60, 60)) {
+    QImage image = Solid(kWidth, rows * kRow, body);
+    QPainter p(&image);
+    p.fillRect(0, 0, kWidth, 2, QColor(255, 0, 0));
+    p.fillRect(0, image.height() - 2, kWidth, 2, QColor(0, 0, 255));
+    return image;
+}
+
+class MenuTest : public SkinFixture {
+protected:
+    void SetUp() override {
+        SkinFixture::SetUp();
+        normal = SavePicture("Skins/Menu/m_normal.bmp", MenuPicture(1));
+        over = SavePicture("Skins/Menu/m_over.bmp", MenuPicture(1, QColor(90, 90, 90)));
+        SavePicture("skins/Res/215.bmp", Solid(9 * 12, 3 * 12, QColor(0, 120, 0)));
+    }
+    void TearDown() override {
+        CBtnMenu::CloseCurrent();
+        SkinFixture::TearDown();
+    }
+    CBtnMenu* NewMenu(int entries, int visibleRows = -1, QPoint at = QPoint(10, 10)) {
+        CBtnMenu* menu = CBtnMenu::Open(&owner);
+        menu->SetMenuPictures(normal, over, over, normal, QString(), false);
+        menu->SetSubmenuPictures(normal, over, over, normal, QString(), false);
+        menu->SetVisibleRows(visibleRows);
+        menu->SetPosition(at.x(), at.y());
+        for (int i = 0; i < entries; ++i) menu->AddItem(QStringLiteral("Entry %1").arg(i), 100 + i, 0, true);
+        return menu;
+    }
+    static QStringList Captions(const CBtnMenu* menu) {
+        QStringList out;
+        for (const CBitmapListBtn* row : menu->Rows()) out << (row->isVisibleTo(menu) ? row->GetCaption() : QString());
+        return out;
+    }
+
+    Recorder owner;
+    QString normal, over;
+};
+
+TEST_F(MenuTest, FewEntriesShowEveryRowWithoutScrollbar) {
+    CBtnMenu* menu = NewMenu(3);
+    menu->Create();
+    EXPECT_EQ(menu->Rows().size(), 3u);
+    EXPECT_FALSE(menu->ScrollBar()->isVisibleTo(menu));
+    EXPECT_EQ(menu->height(), 3 * kRow);
+    EXPECT_EQ(Captions(menu), (QStringList{"Entry 0", "Entry 1", "Entry 2"}));
+    EXPECT_EQ(menu->Rows()[0]->width(), kWidth);
+}
+
+TEST_F(MenuTest, TwelveEntriesInEightRowsScrollToTheLastEight) {
+    CBtnMenu* menu = NewMenu(12, 8);
+    menu->Create();
+    ASSERT_EQ(menu->Rows().size(), 8u);
+    EXPECT_TRUE(menu->ScrollBar()->isVisibleTo(menu));
+    EXPECT_EQ(menu->Rows()[0]->width(), kWidth - 12);  // room for the scrollbar
+    EXPECT_EQ(menu->ScrollBar()->x(), kWidth - 12);
+    // The bar's own down arrow, pressed until nothing moves any more.
+    CSkinScrollBar* bar = menu->ScrollBar();
+    for (int i = 0; i < 10; ++i) {
+        Press(bar, QPoint(5, bar->height() - 3));
+        Release(bar, QPoint(5, bar->height() - 3));
+        Pump();
+    }
+    EXPECT_EQ(menu->FirstVisible(), 4);
+    EXPECT_EQ(bar->GetScrollPos(), 4);
+    QStringList expected;
+    for (int i = 4; i <= 11; ++i) expected << QStringLiteral("Entry %1").arg(i);
+    EXPECT_EQ(Captions(menu), expected);
+}
+
+TEST_F(MenuTest, ScrollRequestsMoveTheRows) {
+    CBtnMenu* menu = NewMenu(12, 8);
+    menu->Create();
+    struct Case {
+        std::uint32_t code;
+        int position;
+        int start;
+        int first;
+    };
+    for (const Case c : {Case{SB_LINEDOWN, 0, 0, 1}, Case{SB_LINEUP, 0, 0, 0}, Case{SB_PAGEDOWN, 0, 0, 4},
+                         Case{SB_PAGEUP, 0, 4, 0}, Case{SB_THUMBTRACK, 2, 0, 2}, Case{SB_BOTTOM, 0, 0, 4},
+                         Case{SB_TOP, 0, 3, 0}}) {
+        menu->ScrollTo(c.start);
+        platform::SendMessage(menu->Handle(), WM_VSCROLL, MakeWParam(c.code, static_cast<std::uint32_t>(c.position)), 0);
+        EXPECT_EQ(menu->FirstVisible(), c.first) << "code " << c.code;
+    }
+}
+
+TEST_F(MenuTest, OneRowPictureStretchedToFiveRowsKeepsItsEdges) {
+    const QImage stretched = StretchMenuPicture(MenuPicture(1), 5 * kRow, kRow);
+    ASSERT_EQ(stretched.height(), 5 * kRow);
+    EXPECT_EQ(stretched.pixelColor(5, 0), QColor(255, 0, 0));
+    EXPECT_EQ(stretched.pixelColor(5, 5 * kRow - 1), QColor(0, 0, 255));
+    for (int y = 2; y < 5 * kRow - 2; ++y) ASSERT_EQ(stretched.pixelColor(5, y), QColor(60, 60, 60)) << y;
+    // And the menu built from it.
+    CBtnMenu* menu = NewMenu(5);
+    menu->Create();
+    EXPECT_EQ(menu->Picture().height(), 5 * kRow);
+    EXPECT_EQ(menu->Picture().pixelColor(5, 5 * kRow - 1), QColor(0, 0, 255));
+}
+
+TEST_F(MenuTest, StretchingKeepsTopAndEndsWithBottomSlice) {
+    // Three rows: red, green, blue.
+    QImage source = Solid(10, 30, Qt::black);
+    QPainter(&source).fillRect(0, 0, 10, 10, QColor(255, 0, 0));
+    QPainter(&source).fillRect(0, 10, 10, 10, QColor(0, 255, 0));
+    QPainter(&source).fillRect(0, 20, 10, 10, QColor(0, 0, 255));
+    struct Case {
+        int total;
+        std::vector<std::pair<int, QColor>> samples;
+    };
+    const Case cases[] = {
+        {50, {{0, Qt::red}, {9, Qt::red}, {10, Qt::green}, {39, Qt::green}, {40, Qt::blue}, {49, Qt::blue}}},
+        {20, {{0, Qt::red}, {9, Qt::red}, {10, Qt::blue}, {19, Qt::blue}}},
+        {6, {{0, Qt::red}, {2, Qt::red}, {3, Qt::blue}, {5, Qt::blue}}},  // shorter than a row
+    };
+    for (const Case& c : cases) {
+        const QImage out = StretchMenuPicture(source, c.total, 10);
+        ASSERT_EQ(out.height(), c.total);
+        for (const auto& [y, colour] : c.samples) EXPECT_EQ(out.pixelColor(5, y), colour) << c.total << " y " << y;
+    }
+}
+
+TEST_F(MenuTest, ChoosingAnEntryPostsRowLevelAndId) {
+    CBtnMenu* menu = CBtnMenu::Open(&owner);
+    menu->SetMenuPictures(normal, over, over, normal, QString(), false);
+    menu->AddItem(QStringLiteral("English"), 128, 0, true);
+    menu->AddItem(QStringLiteral("Czech"), 130, 0, true);
+    menu->Create();
+    CBitmapListBtn* row = menu->Rows()[1];
+    Press(row, QPoint(5, 5));
+    Release(row, QPoint(5, 5));
+    const auto choices = owner.Received(kMenuChoiceMsg);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].lParam, 130 << 16);
+    EXPECT_EQ(choices[0].wParam, (1u << 16) | 0xFFFFu);
+    EXPECT_EQ(menu->Highlighted(), 1);
+    EXPECT_TRUE(row->IsLatched());
+}
+
+TEST_F(MenuTest, GreyEntriesAndSubmenuEntriesCannotBeChosen) {
+    CBtnMenu* menu = CBtnMenu::Open(&owner);
+    menu->SetMenuPictures(normal, over, over, normal, QString(), false);
+    menu->AddItem(QStringLiteral("Grey"), 1, 0, false);
+    menu->AddItem(QStringLiteral("More"), 2, 0, true);
+    menu->AddSubItem(1, QStringLiteral("Inner"), 3, 0, true);
+    menu->Create();
+    for (CBitmapListBtn* row : menu->Rows()) {
+        Press(row, QPoint(5, 5));
+        Release(row, QPoint(5, 5));
+        clock.Advance(1000);
+    }
+    EXPECT_TRUE(owner.Received(kMenuChoiceMsg).empty());
+}
+
+TEST_F(MenuTest, DoubleClickOnARowPostsTheDoubleClickMessage) {
+    CBtnMenu* menu = NewMenu(3);
+    menu->Create();
+    DoubleClick(menu->Rows()[2], QPoint(5, 5));
+    const auto doubles = owner.Received(kMenuDoubleClickMsg);
+    ASSERT_EQ(doubles.size(), 1u);
+    EXPECT_EQ(doubles[0].wParam, (2u << 16) | 0xFFFFu);
+    EXPECT_EQ(doubles[0].lParam, 102 << 16);
+}
+
+TEST_F(MenuTest, HighlightScrollsAnEntryIntoTheLastRow) {
+    CBtnMenu* menu = NewMenu(12, 8);
+    menu->Create();
+    menu->Highlight(10, true);
+    EXPECT_EQ(menu->FirstVisible(), 3);
+    EXPECT_TRUE(menu->Rows()[7]->IsLatched());
+    menu->Highlight(-1);
+    for (const CBitmapListBtn* row : menu->Rows()) EXPECT_FALSE(row->IsLatched());
+}
+
+TEST_F(MenuTest, SubmenuOpensBesideItsRowOrToTheLeftAtTheScreenEdge) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        const char* name;
+        int x;
+        bool left;
+    };
+    for (const Case c : {Case{"room on the right", 10, false}, Case{"at the right edge", screen.right() - kWidth - 20, true}}) {
+        CBtnMenu* menu = NewMenu(2, -1, QPoint(c.x, 50));
+        menu->AddSubItem(1, QStringLiteral("Inner A"), 7, 0, true);
+        menu->AddSubItem(1, QStringLiteral("Inner B"), 8, 0, true);
+        menu->Create();
+        CBitmapListBtn* row = menu->Rows()[1];
+        menu->TrackPoint(row->mapToGlobal(QPoint(10, 5)));
+        CBtnMenu* child = menu->ChildMenu();
+        ASSERT_NE(child, nullptr) << c.name;
+        EXPECT_EQ(child->x(), c.left ? c.x - kWidth : c.x + kWidth) << c.name;
+        EXPECT_EQ(child->y(), row->mapToGlobal(QPoint(0, 0)).y()) << c.name;
+        EXPECT_TRUE(menu->Items().back().submenuOpen);
+
+        // Moving to another row closes it.
+        menu->TrackPoint(menu->Rows()[0]->mapToGlobal(QPoint(10, 5)));
+        EXPECT_EQ(menu->ChildMenu(), nullptr) << c.name;
+        EXPECT_FALSE(menu->Items().back().submenuOpen);
+    }
+}
+
+TEST_F(MenuTest, SubmenuNearTheBottomMovesUp) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    CBtnMenu* menu = NewMenu(2, -1, QPoint(10, screen.bottom() - 2 * kRow - 5));
+    for (int i = 0; i < 3; ++i) menu->AddSubItem(1, QStringLiteral("Inner %1").arg(i), i, 0, true);
+    menu->Create();
+    const int rowTop = menu->Rows()[1]->mapToGlobal(QPoint(0, 0)).y();
+    menu->TrackPoint(menu->Rows()[1]->mapToGlobal(QPoint(10, 5)));
+    ASSERT_NE(menu->ChildMenu(), nullptr);
+    EXPECT_EQ(menu->ChildMenu()->y(), rowTop - 3 * kRow);
+}
+
+TEST_F(MenuTest, SubmenuChoiceReachesTheOwnerRewritten) {
+    CBtnMenu* menu = NewMenu(3);
+    menu->AddSubItem(2, QStringLiteral("Inner A"), 40, 0, true);
+    menu->AddSubItem(2, QStringLiteral("Inner B"), 41, 0, true);
+    menu->Create();
+    menu->TrackPoint(menu->Rows()[2]->mapToGlobal(QPoint(10, 5)));
+    CBtnMenu* child = menu->ChildMenu();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->Level(), 2);
+    Press(child->Rows()[1], QPoint(5, 5));
+    Release(child->Rows()[1], QPoint(5, 5));
+    const auto choices = owner.Received(kMenuChoiceMsg);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].wParam, (2u << 16) | 1u);
+    EXPECT_EQ(choices[0].lParam, (102 << 16) | 41);
+}
+
+TEST_F(MenuTest, RowsForwardThePointerSoHoveringOpensTheSubmenu) {
+    CBtnMenu* menu = NewMenu(2);
+    menu->AddSubItem(0, QStringLiteral("Inner"), 1, 0, true);
+    menu->Create();
+    Move(menu->Rows()[0], QPoint(10, 5));
+    Pump();
+    EXPECT_NE(menu->ChildMenu(), nullptr);
+}
+
+TEST_F(MenuTest, OnlyOneTopLevelMenuIsOpen) {
+    QPointer<CBtnMenu> first = NewMenu(2);
+    first->Create();
+    CBtnMenu* second = NewMenu(2);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(CBtnMenu::Current(), second);
+    CBtnMenu::CloseCurrent();
+    EXPECT_EQ(CBtnMenu::Current(), nullptr);
+}
+
+TEST_F(MenuTest, EmptyTextHidesItsRowAndLongTextsAreCut) {
+    CBtnMenu* menu = CBtnMenu::Open(&owner);
+    menu->SetMenuPictures(normal, over, over, normal, QString(), false);
+    menu->AddItem(QString(), 1, 0, true);
+    menu->AddItem(QString(400, QLatin1Char('x')), 2, 0, true);
+    menu->Create();
+    EXPECT_FALSE(menu->Rows()[0]->isVisibleTo(menu));
+    EXPECT_EQ(menu->Items().back().text.size(), 259);
+}
+
+}  // namespace
