@@ -66,6 +66,8 @@ bool IsValidFunctionCode(int code);
 ButtonRecord DefaultButtonRecord(int button);
 
 // ---- Profile record --------------------------------------------------------
+// A default-constructed record has zero colours, levels and button records;
+// DefaultProfileRecord() gives what a missing file reads as.
 struct ProfileRecord {
     std::int32_t group = 0;                           // "GroupID"
     WideText<kNameChars> name{};                      // "Profil_Name"
@@ -95,6 +97,7 @@ struct ProfileRecord {
 };
 
 // ---- Settings record -------------------------------------------------------
+// As above: DefaultSettingsRecord() is the missing file's content.
 struct SettingsRecord {
     std::int32_t languageId = 2;      // "lan_id"
     std::int32_t trayIcon = 1;        // "Show_TrayIcon"

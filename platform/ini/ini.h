@@ -64,7 +64,7 @@ public:
     // Reads and parses `path`; a missing or unreadable file gives an empty
     // File whose Exists() is false.
     static File Load(const std::string& path);
-    // Parses text held in memory.
+    // Parses text held in memory (Exists() is then true, even for "").
     static File Parse(std::string_view text);
 
     bool Exists() const { return exists_; }
