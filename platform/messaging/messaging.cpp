@@ -68,7 +68,7 @@ struct LocalWindow {
     QObject* context = nullptr;  // valid while registered: its destruction unregisters
     std::shared_ptr<MessageHandler> handler;
     std::shared_ptr<WindowSocket> socket;
-    WindowServer* server = nullptr;  // lives in the context's thread
+    bool serverAttached = false;  // the server lives in the context's thread
     QMetaObject::Connection destroyedConnection;
 };
 
@@ -521,8 +521,9 @@ void AttachServer(HWND id) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.windows.find(id);
-    if (it == r.windows.end() || !it->second.socket || it->second.server) return;
-    it->second.server = new WindowServer(id, it->second.socket, it->second.context);
+    if (it == r.windows.end() || !it->second.socket || it->second.serverAttached) return;
+    new WindowServer(id, it->second.socket, it->second.context);
+    it->second.serverAttached = true;
 }
 
 std::atomic<std::uint32_t> nextSeq{1};
@@ -642,12 +643,10 @@ void UnregisterWindow(HWND window) {
         r.windows.erase(it);
     }
     QObject::disconnect(removed.destroyedConnection);
+    // The shut-down listener wakes the server in its own thread, where it
+    // removes itself (or goes with its context). It is never touched from
+    // here: from another thread it may be going away at this very moment.
     if (removed.socket) Withdraw(*removed.socket);
-    // In its own thread the server is removed from the event loop (a handler
-    // may be unregistering its own window); elsewhere it notices the
-    // shut-down listener and removes itself, or goes with its context.
-    if (removed.server && removed.server->thread() == QThread::currentThread())
-        removed.server->deleteLater();
 }
 
 bool WindowPublished(HWND window) {

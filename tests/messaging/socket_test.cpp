@@ -2,6 +2,7 @@
 // accepts from outside, what it drops, stale and foreign files at its path,
 // peers that hang or misbehave, the runtime folder and the peer uid check.
 #include <QObject>
+#include <QThread>
 
 #include <atomic>
 #include <cstring>
@@ -304,6 +305,32 @@ TEST_F(SocketMessaging, FramesFromOutsideReachTheHandlerAndSendsAreAnswered) {
     close(fd);
 }
 
+TEST_F(SocketMessaging, AWindowOfAnotherThreadServesItsSocketAndCanBeWithdrawnFromAnyThread) {
+    QThread thread;
+    thread.start();
+    auto* context = new QObject;
+    context->moveToThread(&thread);
+    std::atomic<QThread*> ranOn{nullptr};
+    const HWND id = RegisterWindow("threaded", context, [&](std::uint32_t, WPARAM, LPARAM) {
+        ranOn = QThread::currentThread();
+        return LRESULT{0};
+    });
+    ASSERT_TRUE(WindowPublished(id));
+    const std::string path = WindowSocketPath("threaded");
+    RawSend(path, Bytes(wire::FrameKind::Post, 1));
+    ASSERT_TRUE(SpinUntil([&] { return ranOn.load() != nullptr; }));
+    EXPECT_EQ(ranOn.load(), &thread);
+
+    UnregisterWindow(id);  // from this thread, not the owner's
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(WindowExists("threaded"));
+    Open("threaded");
+    Flush(path);
+    QMetaObject::invokeMethod(context, [context] { delete context; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+}
+
 TEST_F(SocketMessaging, MalformedFramesAreDroppedAndTheWindowKeepsWorking) {
     Open("target");
     const std::string path = WindowSocketPath("target");
@@ -497,7 +524,8 @@ TEST_F(SocketMessaging, FramesFromAnotherUserAreDropped) {
         setfsuid(0);
         const int fd = RawConnect(path);
         if (fd < 0) _exit(3);
-        if (!RawWrite(fd, frame)) _exit(4);
+        // The server may hang up before the frame is written: no SIGPIPE.
+        [[maybe_unused]] auto written = send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
         char byte;
         // Wait for the server to hang up on us.
         [[maybe_unused]] auto n = read(fd, &byte, 1);
