@@ -143,7 +143,12 @@ bool RewriteLocked(const std::string& path, const std::function<std::string(cons
     Fd dirfd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirfd.get() < 0) return false;
     while (::flock(dirfd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return false;
+        if (errno == EINTR) continue;
+        // Some network and FUSE file systems have no flock. The rename below
+        // still keeps the file whole there; only concurrent writers are not
+        // serialised, which is the best such a folder allows.
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) break;
+        return false;
     }
 
     std::string old;
