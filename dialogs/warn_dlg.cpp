@@ -74,7 +74,7 @@ void CWarnDlg::showEvent(QShowEvent* e) {
 
 QString CWarnDlg::MessageText() const {
     const std::string key = std::to_string(kind_);
-    return QString::fromStdString(skin::ReadLayoutValue(std::string_view("WARN_TEXT"), std::string_view(key)));
+    return QString::fromStdString(skin::LayoutValue("WARN_TEXT", key));
 }
 
 QImage CWarnDlg::Compose() const {
