@@ -272,23 +272,21 @@ bool MakeAddress(const std::string& path, sockaddr_un& addr) {
     return true;
 }
 
-// A connected socket to `path`, or -1 with errno set. Non-blocking connects
-// fail at once with EAGAIN when the listener's backlog is full; blocking ones
-// wait at most `timeout` for room.
-int ConnectTo(const std::string& path, bool nonBlocking, std::chrono::milliseconds timeout) {
+// A connected, non-blocking socket to `path`, or -1 with errno set. A
+// listener whose backlog is full makes it fail at once with EAGAIN.
+int ConnectTo(const std::string& path) {
     sockaddr_un addr;
     if (!MakeAddress(path, addr)) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
-    if (!nonBlocking) {
-        const auto ms = std::max<std::int64_t>(timeout.count(), 1);
-        timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    }
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int rc;
+    do {
+        rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
         const int saved = errno;
         close(fd);
         errno = saved;
@@ -337,7 +335,7 @@ private:
 // Whether something listens on `path`: a full backlog still means a live,
 // if busy, window.
 bool Listening(const std::string& path) {
-    const int fd = ConnectTo(path, true, {});
+    const int fd = ConnectTo(path);
     if (fd >= 0) {
         close(fd);
         return true;
@@ -536,7 +534,7 @@ wire::Frame NewFrame(wire::FrameKind kind, std::uint32_t msg, WPARAM wParam, LPA
 bool PostToRemote(const std::string& title, std::uint32_t msg, WPARAM wParam, LPARAM lParam) {
     const std::string path = WindowSocketPath(title);
     if (path.empty()) return false;
-    const int fd = ConnectTo(path, true, {});
+    const int fd = ConnectTo(path);
     if (fd < 0) return false;
     const bool ok = WriteFrame(fd, NewFrame(wire::FrameKind::Post, msg, wParam, lParam));
     close(fd);
@@ -548,13 +546,16 @@ SendOutcome SendToRemote(const std::string& title, std::uint32_t msg, WPARAM wPa
     const auto deadline = Clock::now() + timeout;
     const std::string path = WindowSocketPath(title);
     if (path.empty()) return {SendStatus::NoWindow, 0};
-    OwnedFd conn(ConnectTo(path, false, timeout));
-    if (conn.fd < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS || errno == ETIMEDOUT)
-            return {SendStatus::TimedOut, 0};
-        return {SendStatus::NoWindow, 0};
+    // A busy peer's full backlog is retried every few milliseconds until the
+    // deadline (Unix sockets cannot be polled for room to connect).
+    int fd;
+    while ((fd = ConnectTo(path)) < 0) {
+        if (errno != EAGAIN) return {SendStatus::NoWindow, 0};
+        const auto retry = std::min(deadline, Clock::now() + std::chrono::milliseconds(5));
+        WaitRunningInbox(retry, -1, [] { return false; });
+        if (Clock::now() >= deadline) return {SendStatus::TimedOut, 0};
     }
-    fcntl(conn.fd, F_SETFL, fcntl(conn.fd, F_GETFL) | O_NONBLOCK);
+    OwnedFd conn(fd);
     const wire::Frame frame = NewFrame(wire::FrameKind::Send, msg, wParam, lParam);
     if (!WriteFrame(conn.fd, frame)) return {SendStatus::Failed, 0};
 
