@@ -123,7 +123,9 @@ TEST(HidProgram, LevelChosenOnTheMouseIsStoredAndReported) {
         EXPECT_TRUE(WaitFor([&] {
             return platform::ini::GetInt(f.SettingsFile(), ProfileSectionName(section, false), "DPI_Cur", -9) == 2;
         }));
-        if (listener != nullptr) EXPECT_TRUE(WaitFor([&] { return listener->HasLine("1286 1 2"); }));
+        if (listener != nullptr) {
+            EXPECT_TRUE(WaitFor([&] { return listener->HasLine("1286 1 2"); }));
+        }
     }
 }
 

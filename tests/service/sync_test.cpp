@@ -266,7 +266,9 @@ TEST_F(SyncTest, AFailedReadBackChangesNoFile) {
         sync.SetStoredNotice([&] { ++notices; });
         sync.Load();
         EXPECT_FALSE(sync.ReadBack());
-        if (!c.present) EXPECT_FALSE(sync.Apply());
+        if (!c.present) {
+            EXPECT_FALSE(sync.Apply());
+        }
         EXPECT_EQ(ReadAll(main), before);
         EXPECT_EQ(notices, 0);
         // A failure does not start the guard: the next try talks again.
