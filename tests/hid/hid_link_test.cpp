@@ -241,6 +241,18 @@ TEST(VirtualMouseLink, TeardownDuringAReadClosesEveryHandleOnce) {
     EXPECT_EQ(recorder->Results().back(), ReadResult::Cancelled);
 }
 
+TEST(VirtualMouseLink, TheEnvironmentChoosesTheVirtualMouse) {
+    VirtualMouse mouse;
+    ASSERT_TRUE(mouse.ready());
+    ::setenv("FENNIMO_HID_EMULATOR", mouse.socket().c_str(), 1);
+    const auto interfaces = platform::hid::MakeBackend()->Enumerate();
+    ::unsetenv("FENNIMO_HID_EMULATOR");
+    // The boot mouse, the keyboard and the three vendor collections.
+    ASSERT_EQ(interfaces.size(), 5u);
+    EXPECT_EQ(interfaces[2].featureReportLength, 40);
+    EXPECT_EQ(interfaces[2].inputReportLength, 4);
+}
+
 TEST(VirtualMouseLink, NoMouseProgramMeansNoDeviceAndNoNotices) {
     Mailbox mailbox;
     service::HidLink link(platform::hid::MakeVirtualBackend("/nonexistent/fennimo-mouse.sock"));
