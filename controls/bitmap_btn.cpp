@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include "controls/resource_bitmaps.h"
@@ -220,11 +221,15 @@ void CBitmapBtn::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
     setDown(false);
     // The click counts wherever the pointer is when the button is released.
+    // The owner may destroy the button while it handles the click.
+    const QPointer<CBitmapBtn> alive(this);
     const std::uint32_t now = platform::GetTickCount();
     if (now - lastClickTime_ > kClickDebounceMs) {
         lastClickTime_ = now;
         SendCommand(BN_CLICKED);
+        if (!alive) return;
         emit clicked(false);
+        if (!alive) return;
     }
     if (pressNotifications) SendNotification(kButtonReleasedMsg);
 }

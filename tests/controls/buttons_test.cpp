@@ -1,5 +1,6 @@
 // Image buttons: debounce, notifications, state pictures and caption
 // colours, the list buttons' wheel and row pictures, the toggle button.
+#include <QPointer>
 #include <QWheelEvent>
 
 #include "controls/bitmap_btn.h"
@@ -73,6 +74,19 @@ TEST_F(ButtonTest, WithoutPressNotificationsOnlyTheClickIsSent) {
     Pump();
     ASSERT_EQ(owner.messages.size(), 1u);
     EXPECT_EQ(owner.messages[0].msg, WM_COMMAND);
+}
+
+TEST_F(ButtonTest, OwnerMayDestroyTheButtonWhileHandlingItsClick) {
+    button->pressNotifications = true;
+    QPointer<CBitmapBtn> watched(button);
+    owner.onMessage = [&](const Message& m) {
+        if (m.msg == WM_COMMAND) delete watched.data();
+    };
+    Press(button, QPoint(5, 5));
+    Release(button, QPoint(5, 5));
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(owner.Received(kButtonReleasedMsg).empty());
+    button = nullptr;
 }
 
 TEST_F(ButtonTest, DoubleClickSendsClickThenDoubleClick) {
