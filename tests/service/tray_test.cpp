@@ -213,6 +213,21 @@ TEST_F(TrayTest, AHostThatStartsLaterStillGetsTheIcon) {
     EXPECT_EQ(OpenMenu().size(), 2u);
 }
 
+TEST_F(TrayTest, UnplugRemovesTheIconAndPlugBringsItBack) {
+    StartHost();
+    fixture.StartHid();
+    ASSERT_TRUE(fixture.WaitDevice(1));
+    ASSERT_TRUE(Spin([&] { return !watcher.items.isEmpty(); }));
+    const QString item = watcher.items.first();
+    // Past the read-back guard, so the unplug really asks the mouse.
+    std::this_thread::sleep_for(1100ms);
+    ASSERT_EQ(fixture.mouse().Command("unplug").status, 0);
+    EXPECT_TRUE(Spin([&] { return !connection->interface()->isServiceRegistered(item).value(); }));
+    ASSERT_EQ(fixture.mouse().Command("plug").status, 0);
+    EXPECT_TRUE(Spin([&] { return watcher.items.size() >= 2; }));
+    EXPECT_TRUE(connection->interface()->isServiceRegistered(watcher.items.last()).value());
+}
+
 TEST_F(TrayTest, WithoutTheTrayFlagNoIconAppears) {
     ASSERT_TRUE(platform::ini::WriteInt(fixture.SettingsFile(), "Setting", "Show_TrayIcon", 0));
     StartHost();
