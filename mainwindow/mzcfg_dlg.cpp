@@ -1,0 +1,1155 @@
+#include "mainwindow/mzcfg_dlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "controls/bitmap_btn.h"
+#include "controls/bitmap_btn2.h"
+#include "controls/btn_menu.h"
+#include "controls/slider.h"
+#include "dialogs/preference.h"
+#include "dialogs/warn_dlg.h"
+#include "mainwindow/profile_ops.h"
+#include "platform/paths/paths.h"
+#include "service/debug_output.h"
+#include "store/macro_files.h"
+
+namespace mainwindow {
+
+using controls::CBitmapBtn;
+using controls::CBitmapBtn2;
+using controls::CBtnMenu;
+using controls::CPngHSliderBar;
+using controls::CPngListBtn;
+
+namespace {
+
+constexpr int kWarnFull = 12;
+constexpr int kWarnDuplicateName = 16;
+constexpr int kWarnReset = 19;
+constexpr std::uint32_t kProfileText = 16;
+
+// Slider id - 10000 -> "SLIDERS" key, range and the profile field it edits.
+struct SliderRule {
+    int key;
+    int minimum;
+    int maximum;
+    int page;
+    std::int32_t ProfileRecord::*field;
+};
+constexpr std::array<SliderRule, kSliderCount> kSliders = {{
+    {5, 1, 10, kPagePerformance, &ProfileRecord::pointerSpeed},
+    {6, 1, 10, kPagePerformance, &ProfileRecord::wheelSpeed},
+    {7, 1, 10, kPagePerformance, &ProfileRecord::doubleClickSpeed},
+    {1, 0, 5, kPageLighting, &ProfileRecord::brightness},
+    {2, 1, 5, kPageLighting, &ProfileRecord::lightingSpeed},
+    {3, 0, 6, kPagePerformance, &ProfileRecord::currentLevel},
+    {4, 0, 3, kPagePerformance, &ProfileRecord::pollingRate},
+}};
+
+// Frame buttons of "MAIN" and whether they show their entry's text.
+struct FrameButton {
+    int key;
+    bool caption;
+};
+constexpr std::array<FrameButton, 16> kFrameButtons = {{
+    {1, true}, {3, false}, {4, false}, {7, true}, {8, true}, {99, true}, {9, true}, {10, true},
+    {11, true}, {12, true}, {13, true}, {20, true}, {5, false}, {6, false}, {14, false}, {15, false},
+}};
+
+constexpr std::array<std::pair<int, int>, 4> kTabs = {{
+    {7, kPageButtons}, {8, kPagePerformance}, {99, kPageEmpty}, {9, kPageLighting}}};
+
+QString FromU16(std::u16string_view s) {
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::u16string ToU16(const QString& s) {
+    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
+}
+
+CBitmapBtn* PlaceButton(QWidget* parent, CBitmapBtn*& button, std::string_view section, std::string_view key,
+                        skin::LayoutItem* item) {
+    QWidget* widget = button;
+    const skin::ControlFactory make = [](QWidget* p) -> QWidget* { return new CBitmapBtn(p); };
+    *item = skin::PlaceControl(parent, widget, section, key, make);
+    button = static_cast<CBitmapBtn*>(widget);
+    return button;
+}
+
+void CutFrom(CBitmapBtn* button, const skin::ScreenPictures& p, const QRect& rect) {
+    button->SetStateImages(p.main, p.over, p.down, p.disabled, rect);
+}
+
+// A picture scaled to a button's size, serving all four states.
+void ShowPictureOn(CBitmapBtn* button, const QImage& picture) {
+    const QImage scaled = picture.isNull()
+                              ? QImage()
+                              : picture.scaled(button->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    button->SetStatePictures(scaled, scaled, scaled, scaled);
+}
+
+// Writes the header section of the main settings file without touching what
+// the profile sections hold: the profiles in use are written back as the
+// file has them.
+void WriteHeader(const SettingsRecord& live, const std::string& path) {
+    SettingsRecord header = live;
+    const int used = std::clamp<int>(live.profileCount, 0, kProfileSlots);
+    for (int i = 0; i < used; ++i) {
+        const int section = live.sectionNumbers[static_cast<std::size_t>(i)];
+        ProfileRecord stored = DefaultProfileRecord();
+        ReadProfile(path, section, false, stored);
+        header.profiles[static_cast<std::size_t>(i)] = stored;
+    }
+    WriteSettings(header, path);
+}
+
+}  // namespace
+
+CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint), hooks_(std::move(hooks)) {
+    live_ = ClearSettingsRecord();
+    saved_ = live_;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    const QImage icon(skin::ProgramPath("skins/app_gaming.png"));
+    if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+
+    // Creation: the service first, so that it is starting while the window
+    // builds itself.
+    StartService();
+    QDir::setCurrent(QString::fromStdString(platform::ProgramFolder()));
+    hwnd_ = platform::RegisterWindow(kWindowTitle, this, [this](std::uint32_t m, WPARAM w, LPARAM l) {
+        return OnMessage(m, w, l);
+    });
+    controls::SetWindowHandle(this, hwnd_);
+
+    // Initialisation.
+    currentPage_ = kPageButtons;
+    mainPath_ = platform::MainSettingsPath();
+    macroPath_ = platform::MacroSettingsPath();
+    recoilPath_ = platform::RecoilSettingsPath();
+    ReloadSettings();
+    BuildControls();
+    RefreshProfiles();
+    LoadBackground();
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+CMzcfgDlg::~CMzcfgDlg() {
+    CloseOpenMenu();
+    for (auto& [id, timer] : timers_) timer->stop();
+}
+
+// ---- Start-up -----------------------------------------------------------------
+
+void CMzcfgDlg::StartService() {
+    if (platform::FindWindow(kServiceTitle) != 0) return;
+    const QString path = QString::fromStdString(platform::ProgramFolder() + "hid");
+    if (hooks_.startService) hooks_.startService(path);
+    else QProcess::startDetached(path, {});
+}
+
+void CMzcfgDlg::OpenHelp() {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(skin::ProgramPath("Help/Help.pdf")));
+}
+
+// ---- Settings -------------------------------------------------------------------
+
+ProfileRecord& CMzcfgDlg::CurrentProfile() {
+    const int index = std::clamp<int>(live_.currentProfile, 0, kProfileSlots - 1);
+    return live_.profiles[static_cast<std::size_t>(index)];
+}
+
+void CMzcfgDlg::ReloadSettings(const std::string& path) {
+    const std::string file = path.empty() ? mainPath_ : path;
+    if (!file.empty()) LoadSettings(file, live_);
+    else ValidateSettings(live_);
+    if (!recoilPath_.empty() && !std::filesystem::exists(recoilPath_)) WriteAllPresets(recoilPath_);
+    saved_ = live_;
+    macroNames_.clear();
+    macroIds_.clear();
+    recoilNames_.clear();
+    recoilIds_.clear();
+    if (!macroPath_.empty()) {
+        for (const ProfileListEntry& e : ReadProfileList(macroPath_, ProfileKind::Macro)) {
+            if (macroNames_.size() >= static_cast<std::size_t>(kMaxProfilesPerFile)) break;
+            macroNames_.push_back(e.name);
+            macroIds_.push_back(e.section);
+        }
+    }
+    if (!recoilPath_.empty()) {
+        for (const ProfileListEntry& e : ReadProfileList(recoilPath_, ProfileKind::Recoil)) {
+            if (recoilNames_.size() >= static_cast<std::size_t>(kMaxProfilesPerFile)) break;
+            recoilNames_.push_back(e.name);
+            recoilIds_.push_back(e.section);
+        }
+    }
+    if (listPanel_) listPanel_->Reload();
+}
+
+void CMzcfgDlg::ApplySettings() {
+    if (listPanel_) listPanel_->SaveMacroFile();
+    live_.activeProfile = live_.currentProfile;
+    for (ButtonRecord& b : CurrentProfile().buttons) {
+        if (b.function == kFunctionMacro) LoadBodyIntoButton(b, macroPath_, ProfileKind::Macro);
+        else if (b.function == kFunctionRecoil) LoadBodyIntoButton(b, recoilPath_, ProfileKind::Recoil);
+    }
+    if (!mainPath_.empty()) WriteSettings(live_, mainPath_);
+    saved_ = live_;
+    SendToService(kMsgApply);
+}
+
+void CMzcfgDlg::SendToService(std::uint32_t message) {
+    if (platform::FindWindow(kServiceTitle) == 0) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::SendMessage(kServiceTitle, message, 0, 0);
+    QApplication::restoreOverrideCursor();
+}
+
+void CMzcfgDlg::ResetCurrentProfile() {
+    if (Warn(kWarnReset) != dialogs::CWarnDlg::kConfirmed) return;
+    ProfileRecord& profile = CurrentProfile();
+    profile = ClearProfileRecord();
+    ValidateProfile(profile, true);
+    RefreshCurrentProfile();
+    live_.backgroundPicture.fill(u'\0');
+    LoadBackground();
+    SendToService(kMsgResetProfile);
+}
+
+// ---- Building -------------------------------------------------------------------
+
+CBitmapBtn* CMzcfgDlg::MainButton(int key) const {
+    const auto it = mainButtons_.find(key);
+    return it == mainButtons_.end() ? nullptr : it->second;
+}
+
+CPngHSliderBar* CMzcfgDlg::Slider(int id) const {
+    const int i = id - kFirstSliderId;
+    return i >= 0 && i < kSliderCount ? sliders_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+QWidget* CMzcfgDlg::ListPanelButton(int key) const {
+    const auto it = listButtons_.find(key);
+    return it == listButtons_.end() ? nullptr : it->second;
+}
+
+CMainPage* CMzcfgDlg::Page(int number) const {
+    for (const auto& p : pages_)
+        if (p->PageNumber() == number) return p.get();
+    return nullptr;
+}
+
+void CMzcfgDlg::BuildControls() {
+    if (!relayout_) skin::SelectLayoutLanguage(live_.languageId);
+    mouseSkin_.Begin(this, "MOUSESCREEN", "MOUSESCREEN");
+    mousePictures_ = mouseSkin_.Pictures();
+    const skin::ScreenPictures& mouse = mousePictures_;
+    sensiPictures_ = skin::LoadScreenPictures("SENSISCREEN");
+    lightPictures_ = skin::LoadScreenPictures("LIGHTSCREEN");
+    pagePictures_[0] = mouse.main.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    pagePictures_[1] = sensiPictures_.main.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    pagePictures_[3] = lightPictures_.main.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    skin::LoadAlphaImage(skin::ProgramPath("skins/ball.png"), knob_);
+    skin::LoadAlphaImage(skin::ProgramPath("skins/DefaultPic/Frame.png"), frame_);
+    fixedPictures_.clear();
+    layer_ = {};
+
+    skin::LayoutItem item;
+    for (const FrameButton& f : kFrameButtons) {
+        CBitmapBtn*& button = mainButtons_[f.key];
+        PlaceButton(this, button, "MAIN", std::to_string(f.key), &item);
+        const bool light = f.key == 13 || f.key == 20;
+        CutFrom(button, light ? lightPictures_ : mouse, skin::ToQRect(item.rect));
+        if (f.caption) button->SetCaption(QString::fromStdString(item.text));
+        if (f.key == 1) button->SetFontHeight(21);
+    }
+    {
+        QWidget* widget = preference_;
+        const skin::ControlFactory make = [](QWidget* p) -> QWidget* { return new CPngListBtn(p); };
+        skin::PlacePictureButtonImpl(this, widget, "MAIN", "2", make,
+                                     [](QWidget* w) -> skin::StateImages& { return static_cast<CPngListBtn*>(w)->StatePictures(); });
+        preference_ = static_cast<CPngListBtn*>(widget);
+    }
+
+    // Profile slots.
+    const QImage slotMask = [] {
+        QImage m;
+        skin::LoadPicture(skin::ProgramPath("skins/SYNC_Btn_Mask2.bmp"), m);
+        return m;
+    }();
+    for (int i = 0; i < kProfileSlots; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        PlaceButton(this, slotPictures_[s], "SYNC", std::to_string(i + 1), &item);
+        CutFrom(slotPictures_[s], mouse, skin::ToQRect(item.rect));
+        slotPicturePaths_[s].clear();
+
+        QWidget* frame = slotFrames_[s];
+        const skin::ControlFactory makeFrame = [](QWidget* p) -> QWidget* { return new CBitmapBtn2(p); };
+        item = skin::PlaceControlImpl(this, frame, "SYNC", std::to_string(i + 21), makeFrame);
+        slotFrames_[s] = static_cast<CBitmapBtn2*>(frame);
+        slotFrames_[s]->SetStateImages(mouse.main, mouse.over, mouse.down, mouse.disabled, skin::ToQRect(item.rect));
+        slotFrames_[s]->SetMaskPicture(slotMask);
+        // The picture sits on top of its frame.
+        slotPictures_[s]->raise();
+
+        PlaceButton(this, slotNames_[s], "SYNC", std::to_string(i + 11), &item);
+        CutFrom(slotNames_[s], mouse, skin::ToQRect(item.rect));
+    }
+    PlaceButton(this, import_, "SYNC", "7", &item);
+    CutFrom(import_, mouse, skin::ToQRect(item.rect));
+    import_->SetCaption(QString::fromStdString(item.text));
+    PlaceButton(this, export_, "SYNC", "8", &item);
+    CutFrom(export_, mouse, skin::ToQRect(item.rect));
+    export_->SetCaption(QString::fromStdString(item.text));
+
+    // List panel buttons.
+    for (int key : {9, 10, 3, 4, 5, 6, 7}) {
+        CBitmapBtn*& button = listButtons_[key];
+        PlaceButton(this, button, "ADVANCE", std::to_string(key), &item);
+        CutFrom(button, mouse, skin::ToQRect(item.rect));
+        button->SetCaption(QString::fromStdString(item.text));
+        if (key == 9 || key == 10) {
+            button->SetFontHeight(21);
+            if (key == 9) button->SetBold();
+        }
+    }
+    listButtons_[9]->SetLatched(macroTabShown_);
+    listButtons_[10]->SetLatched(!macroTabShown_);
+
+    // Sliders.
+    for (int i = 0; i < kSliderCount; ++i) {
+        const SliderRule& rule = kSliders[static_cast<std::size_t>(i)];
+        const skin::LayoutItem entry = skin::ReadLayoutItem("SLIDERS", std::to_string(rule.key));
+        CPngHSliderBar*& slider = sliders_[static_cast<std::size_t>(i)];
+        if (!slider) {
+            slider = new CPngHSliderBar(this);
+            slider->Create(kFirstSliderId + i, this, skin::ToQRect(entry.rect));
+        } else {
+            slider->setGeometry(skin::ToQRect(entry.rect));
+        }
+        slider->SetRange(rule.minimum, rule.maximum);
+        slider->SetThumbPictures(knob_, knob_, false);
+    }
+
+    // The rename edit, over the profile menu button.
+    if (!renameEdit_) {
+        renameEdit_ = new QLineEdit(this);
+        renameEdit_->setFrame(true);
+        renameEdit_->hide();
+        renameEdit_->installEventFilter(this);
+        renameEdit_->setMaxLength(static_cast<int>(kNameChars) - 1);
+    }
+    renameEdit_->setFont(skin::SkinFont(18));
+    if (CBitmapBtn* menu = MainButton(5)) renameEdit_->setGeometry(menu->geometry());
+
+    if (!relayout_) {
+        pages_ = CreatePages(*this);
+        listPanel_ = CreateListPanel(*this);
+    }
+    for (auto& p : pages_) p->Build(relayout_);
+    if (listPanel_) listPanel_->Build(relayout_);
+
+    mouseSkin_.End();
+    relayout_ = true;
+    rebuild_ = true;
+    ++buildRuns_;
+    update();
+}
+
+// ---- Showing ----------------------------------------------------------------------
+
+QString CMzcfgDlg::ProfileText() const { return QString::fromStdString(skin::LookupFunctionText(kProfileText)); }
+
+QString CMzcfgDlg::DefaultName(int slot) const { return FromU16(profiles::DefaultName(ToU16(ProfileText()), slot)); }
+
+void CMzcfgDlg::SetProfileMenuCaption() {
+    CBitmapBtn* menu = MainButton(5);
+    if (!menu) return;
+    const std::u16string name = store::Text(CurrentProfile().name);
+    menu->SetCaption(name.empty() ? DefaultName(live_.currentProfile) : FromU16(name));
+}
+
+void CMzcfgDlg::RefreshProfilePanel() {
+    profiles::FillDefaultNames(live_, ToU16(ProfileText()));
+    const QString fallback = skin::ProgramPath("skins/DefaultPic/ProfileDef.jpg");
+    for (int i = 0; i < kProfileSlots; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        if (slotNames_[s]) slotNames_[s]->SetCaption(FromU16(store::TextView(live_.profiles[s].name)));
+        if (!slotPictures_[s]) continue;
+        if (i >= live_.profileCount) {
+            // A slot out of use shows the window's own picture again.
+            if (!slotPicturePaths_[s].isEmpty()) {
+                CutFrom(slotPictures_[s], mousePictures_, slotPictures_[s]->geometry());
+                slotPicturePaths_[s].clear();
+            }
+            continue;
+        }
+        QString path = FromU16(store::TextView(live_.profiles[s].picture));
+        if (path.isEmpty() || !QFileInfo::exists(path)) path = fallback;
+        if (path == slotPicturePaths_[s]) continue;  // already showing that picture
+        QImage picture;
+        skin::LoadPicture(path, picture);
+        ShowPictureOn(slotPictures_[s], picture);
+        slotPicturePaths_[s] = path;
+    }
+    for (int i = 0; i < kProfileSlots; ++i)
+        if (slotFrames_[static_cast<std::size_t>(i)])
+            slotFrames_[static_cast<std::size_t>(i)]->SetLatched(i == live_.currentProfile);
+}
+
+void CMzcfgDlg::UpdateSliderPositions() {
+    ProfileRecord& profile = CurrentProfile();
+    for (int i = 0; i < kSliderCount; ++i)
+        if (CPngHSliderBar* s = sliders_[static_cast<std::size_t>(i)]) s->SetPos(profile.*(kSliders[static_cast<std::size_t>(i)].field));
+}
+
+void CMzcfgDlg::UpdateSliderVisibility() {
+    for (int i = 0; i < kSliderCount; ++i)
+        if (CPngHSliderBar* s = sliders_[static_cast<std::size_t>(i)])
+            s->setVisible(kSliders[static_cast<std::size_t>(i)].page == currentPage_);
+}
+
+void CMzcfgDlg::RefreshCurrentProfile() {
+    for (auto& p : pages_) p->Refresh();
+    UpdateSliderPositions();
+    RefreshProfilePanel();
+    ShowPage(currentPage_);
+}
+
+void CMzcfgDlg::RefreshProfiles() {
+    RefreshProfilePanel();
+    SetProfileMenuCaption();
+    if (listPanel_) listPanel_->Refresh();
+    RefreshCurrentProfile();
+}
+
+void CMzcfgDlg::ShowPage(int page) {
+    currentPage_ = page;
+    if (page == kPageButtons) SetTimer(kTimerButtonRows, 200);
+    else KillTimer(kTimerButtonRows);
+    SetTimer(kTimerProfiles, 200);
+    for (int key : {13, 20})
+        if (CBitmapBtn* b = MainButton(key)) b->setVisible(page == kPageLighting);
+    for (const auto& [key, number] : kTabs)
+        if (CBitmapBtn* b = MainButton(key)) b->SetLatched(number == page);
+    for (int key : {5, 6, 14, 15}) {
+        CBitmapBtn* b = MainButton(key);
+        // The profile menu button stays hidden while the rename edit covers it.
+        if (b && !(renaming_ && b == renameHidden_)) b->setVisible(page == kPageButtons);
+    }
+    for (auto& p : pages_) p->Show(p->PageNumber() == page);
+    UpdateSliderVisibility();
+    ProfileRecord& profile = CurrentProfile();
+    if (profile.pollingRate < 0 || profile.pollingRate > 3) profile.pollingRate = 2;
+    if (profile.currentLevel < 0 || profile.currentLevel > 6) profile.currentLevel = 3;
+    update(kPageArea);
+}
+
+// ---- Painting ---------------------------------------------------------------------
+
+void CMzcfgDlg::LoadBackground() {
+    const QString stored = FromU16(store::TextView(live_.backgroundPicture));
+    backgroundPath_ = !stored.isEmpty() && QFileInfo(stored).isFile() ? stored
+                                                                      : skin::ProgramPath("skins/DefaultPic/BGDef.jpg");
+    rebuild_ = true;
+    update();
+}
+
+void CMzcfgDlg::ComposeBackgroundLayer(QImage& target) {
+    const QFileInfo info(backgroundPath_);
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    const qint64 size = info.exists() ? info.size() : -1;
+    if (layer_.layer.isNull() || layer_.path != backgroundPath_ || layer_.modified != modified || layer_.size != size) {
+        // The picture file changed (or another one is in force): decode it
+        // once and keep the composed layer until it changes again.
+        QImage layer(kBackgroundArea.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::SmoothPixmapTransform);
+        QImage picture;
+        if (skin::LoadPicture(backgroundPath_, picture)) lp.drawImage(layer.rect(), picture);
+        if (!frame_.isNull()) lp.drawImage(layer.rect(), frame_);
+        lp.fillRect(layer.rect(), QColor(0, 0, 0, 30));
+        lp.end();
+        layer_ = {backgroundPath_, modified, size, layer};
+        rebuild_ = true;
+    }
+    QPainter p(&target);
+    p.drawImage(kBackgroundArea.topLeft(), layer_.layer);
+}
+
+void CMzcfgDlg::RebuildControlBackgrounds(const QImage& composed) {
+    for (int i = 0; i < kSliderCount; ++i) {
+        CPngHSliderBar* s = sliders_[static_cast<std::size_t>(i)];
+        if (!s) continue;
+        const QRect r = s->geometry();
+        // The filled part of the track is the page's pressed picture where it
+        // has one, drawn over the composed window.
+        QImage filled = composed;
+        const skin::ScreenPictures& page = kSliders[static_cast<std::size_t>(i)].page == kPageLighting ? lightPictures_ : sensiPictures_;
+        if (!page.down.isNull()) {
+            QPainter fp(&filled);
+            fp.drawImage(r.topLeft(), page.down, r);
+        }
+        s->SetTrackPictures(composed, filled, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    }
+    if (preference_) preference_->SetBackground(composed, preference_->geometry());
+}
+
+void CMzcfgDlg::PaintFixedDrawings(QPainter& p) {
+    const auto picture = [&](std::string_view section, std::string_view key) {
+        const skin::LayoutItem item = skin::ReadLayoutItem(section, key);
+        const std::string id = std::string(section) + "/" + std::string(key);
+        auto it = fixedPictures_.find(id);
+        if (it == fixedPictures_.end()) {
+            QImage image;
+            skin::LoadAlphaImage(skin::ProgramPath("skins/DefaultPic/" + item.text), image);
+            it = fixedPictures_.emplace(id, image).first;
+        }
+        if (!it->second.isNull()) p.drawImage(skin::ToQRect(item.rect), it->second);
+    };
+    const unsigned format = skin::kTextLeft | skin::kTextWordBreak | skin::kTextNoPrefix;
+    const auto text = [&](std::string_view section, std::string_view key, int height) {
+        p.setFont(skin::SkinFont(height));
+        skin::DrawLayoutText(section, key, p, format);
+    };
+    p.setPen(Qt::white);
+    picture("MAIN_PIC", "LOGO");
+    switch (currentPage_) {
+    case kPageButtons:
+        picture("MOUSE_PIC", "Mouse");
+        text("MOUSE_TEXT", "1", 21);
+        break;
+    case kPagePerformance:
+        for (const char* key : {"1", "2", "5", "6", "7", "3", "8", "9"}) text("SENSITIVITY_TEXT", key, 18);
+        p.fillRect(QRect(541, 253, 430, 3), QColor(0x4D, 0x4D, 0x4D));
+        break;
+    case kPageLighting:
+        picture("MOUSE_PIC", "Light");
+        for (const char* key : {"3", "4", "6"}) text("MOUSE_TEXT", key, 18);
+        text("MOUSE_TEXT", "2", 21);
+        text("MOUSE_TEXT", "8", 21);
+        for (int x : {882, 943, 1006}) p.fillRect(QRect(x, 226, 33, 16), QColor(0x2A, 0x2A, 0x2A));
+        break;
+    default:
+        break;
+    }
+}
+
+QImage CMzcfgDlg::Compose() {
+    QImage canvas(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::black);
+    {
+        QPainter p(&canvas);
+        const QImage& page = pagePictures_[std::clamp(currentPage_ - kPageButtons, 0, 3)];
+        if (!page.isNull()) p.drawImage(0, 0, page);
+    }
+    ComposeBackgroundLayer(canvas);
+    if (rebuild_) {
+        RebuildControlBackgrounds(canvas);
+        rebuild_ = false;
+    }
+    QPainter p(&canvas);
+    PaintFixedDrawings(p);
+    if (CMainPage* page = Page(currentPage_)) page->Paint(p);
+    return canvas;
+}
+
+void CMzcfgDlg::paintEvent(QPaintEvent*) {
+    if (isMinimized()) return;
+    const QImage picture = Compose();
+    QPainter p(this);
+    p.drawImage(0, 0, picture);
+    if (!painted_) {
+        painted_ = true;
+        service::DebugOutput("painted\n");
+    }
+}
+
+// ---- Input ------------------------------------------------------------------------
+
+void CMzcfgDlg::CloseOpenMenu() {
+    if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == hwnd_) CBtnMenu::CloseCurrent();
+}
+
+void CMzcfgDlg::mousePressEvent(QMouseEvent* e) {
+    CloseOpenMenu();
+    EndRename(true);
+    if (CMainPage* page = Page(currentPage_)) page->OnLeftButtonDown(e->position().toPoint());
+    if (e->button() == Qt::LeftButton) {
+        // A press on any free spot drags the window.
+        if (QWindow* w = windowHandle()) w->startSystemMove();
+    }
+}
+
+void CMzcfgDlg::mouseMoveEvent(QMouseEvent* e) {
+    if (CMainPage* page = Page(currentPage_)) page->OnMouseMove(e->position().toPoint());
+}
+
+void CMzcfgDlg::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        e->accept();  // Enter never confirms the window
+        return;
+    case Qt::Key_Escape:
+        e->accept();
+        reject();
+        return;
+    case Qt::Key_F1:
+        OpenHelp();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+void CMzcfgDlg::keyReleaseEvent(QKeyEvent* e) {
+    // The lighting page reads its colour fields a second after typing stops.
+    SetTimer(kTimerKeyRelease, 1000, true);
+    QDialog::keyReleaseEvent(e);
+}
+
+bool CMzcfgDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease) SetTimer(kTimerKeyRelease, 1000, true);
+    if (watched == renameEdit_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            EndRename(false);
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            EndRename(true);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CMzcfgDlg::closeEvent(QCloseEvent* e) {
+    // The system close ends the window without applying.
+    CloseOpenMenu();
+    QDialog::closeEvent(e);
+}
+
+void CMzcfgDlg::reject() {
+    CloseOpenMenu();
+    ended_ = true;
+    done(kCancel);
+}
+
+void CMzcfgDlg::accept() {
+    CloseOpenMenu();
+    ended_ = true;
+    done(kConfirm);
+}
+
+// ---- Timers ----------------------------------------------------------------------
+
+void CMzcfgDlg::SetTimer(int id, int ms, bool singleShot) {
+    QTimer*& timer = timers_[id];
+    if (!timer) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+    timer->setSingleShot(singleShot);
+    timer->start(ms);
+}
+
+void CMzcfgDlg::KillTimer(int id) {
+    const auto it = timers_.find(id);
+    if (it != timers_.end() && it->second) it->second->stop();
+}
+
+bool CMzcfgDlg::TimerActive(int id) const {
+    const auto it = timers_.find(id);
+    return it != timers_.end() && it->second && it->second->isActive();
+}
+
+void CMzcfgDlg::OnTimer(int id) {
+    switch (id) {
+    case kTimerProfiles:
+        if (isActiveWindow()) TrackProfiles(mapFromGlobal(QCursor::pos()));
+        break;
+    case kTimerRepeat:
+        if (repeatCommand_ != 0) OnMessage(controls::WM_COMMAND, 0, static_cast<LPARAM>(repeatCommand_));
+        break;
+    default:
+        if (CMainPage* page = Page(currentPage_); page && id == kTimerButtonRows) page->OnTimer(id);
+        if (id == kTimerKeyRelease)
+            if (CMainPage* lighting = Page(kPageLighting)) lighting->OnTimer(id);
+        break;
+    }
+}
+
+void CMzcfgDlg::TrackProfiles(const QPoint& point) {
+    for (int i = 0; i < kProfileSlots; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        if (!slotFrames_[s] || !slotPictures_[s]) continue;
+        const bool over = slotPictures_[s]->geometry().contains(point) || slotFrames_[s]->geometry().contains(point);
+        const bool selected = over || i == live_.currentProfile;
+        if (slotFrames_[s]->IsLatched() != selected) slotFrames_[s]->SetLatched(selected);
+    }
+}
+
+// ---- Messages -------------------------------------------------------------------
+
+platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+    if (message == kMsgReload || message == kMsgLevel || message == kMsgDeviceGone ||
+        (message == controls::WM_COMMAND && wParam == kServiceEnding)) {
+        // What the service told the window, for whoever debugs the pair.
+        const std::string line = "message " + std::to_string(message) + " " + std::to_string(wParam) + " " +
+                                 std::to_string(lParam) + "\n";
+        service::DebugOutput(line.c_str());
+    }
+    switch (message) {
+    case controls::WM_COMMAND:
+        OnCommand(wParam, static_cast<HWND>(lParam));
+        return 0;
+    case controls::kSliderMsg:
+        OnSlider(static_cast<int>(wParam), static_cast<int>(lParam));
+        return 0;
+    case controls::kMenuChoiceMsg:
+        OnMenuResult(lParam);
+        return 0;
+    case kMsgReload:
+    case kMsgReload2:
+        ReloadSettings();
+        RefreshProfiles();
+        return 0;
+    case kMsgLevel: {
+        const auto index = static_cast<std::int64_t>(wParam);
+        const auto level = static_cast<std::int64_t>(lParam);
+        // Values from another process: a slot or level outside the record is
+        // not stored anywhere.
+        if (index < 0 || index >= kProfileSlots || level < 0 || level >= kLevels) return 0;
+        live_.profiles[static_cast<std::size_t>(index)].currentLevel = static_cast<std::int32_t>(level);
+        if (CPngHSliderBar* s = Slider(kFirstSliderId + 5)) s->SetPos(static_cast<int>(level));
+        if (CMainPage* page = Page(kPagePerformance)) page->Refresh();
+        update(kPageArea);
+        return 0;
+    }
+    case kMsgCancel:
+        reject();
+        return 0;
+    case kMsgOnScreenDisplay:
+        live_.onScreenDisplay = static_cast<std::int32_t>(wParam);
+        saved_.onScreenDisplay = static_cast<std::int32_t>(wParam);
+        if (platform::FindWindow(dialogs::CPreference::kTitle) != 0)
+            platform::PostMessage(dialogs::CPreference::kTitle, message, wParam, lParam);
+        return 0;
+    case kMsgDeviceGone:
+        if (wParam != 2326 && wParam != 2327) return 0;
+        for (const char* title : {dialogs::CWarnDlg::kTitle, dialogs::CPreference::kTitle, "Talvex_Macro"})
+            if (platform::FindWindow(title) != 0) platform::SendMessage(title, controls::WM_CLOSE, 0, 0);
+        accept();
+        return 0;
+    case kMsgListOperation:
+        if (lParam >= 112 && lParam <= 127 && listPanel_)
+            listPanel_->Operation(static_cast<int>(lParam), static_cast<int>(static_cast<std::intptr_t>(wParam)));
+        return 0;
+    case kMsgRepeatStart:
+        repeatCommand_ = static_cast<HWND>(lParam);
+        SetTimer(kTimerRepeat, 100);
+        return 0;
+    case kMsgRepeatStop:
+        repeatCommand_ = 0;
+        KillTimer(kTimerRepeat);
+        return 0;
+    case kMsgPing:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CMzcfgDlg::OnCommand(WPARAM wParam, HWND from) {
+    if (wParam == kServiceEnding) {
+        // The service is ending: close as the cancel button does.
+        reject();
+        return;
+    }
+    const std::uint32_t code = controls::HighWord(wParam);
+    const bool menuWasOpen = CBtnMenu::Current() != nullptr && CBtnMenu::Current()->Owner() == hwnd_;
+    CloseOpenMenu();
+    if (from == 0) return;
+    EndRename(true);
+
+    for (const auto& [key, page] : kTabs) {
+        CBitmapBtn* tab = MainButton(key);
+        if (tab && tab->Handle() == from) {
+            if (page != currentPage_) ShowPage(page);
+            return;
+        }
+    }
+    if (CBitmapBtn* b = MainButton(4); b && b->Handle() == from) return reject();
+    if (CBitmapBtn* b = MainButton(12); b && b->Handle() == from) return reject();
+    if (CBitmapBtn* b = MainButton(10); b && b->Handle() == from) {
+        ApplySettings();
+        accept();
+        return;
+    }
+    if (CBitmapBtn* b = MainButton(11); b && b->Handle() == from) {
+        ApplySettings();
+        RefreshProfiles();
+        return;
+    }
+    if (CBitmapBtn* b = MainButton(3); b && b->Handle() == from) return showMinimized();
+    if (CBitmapBtn* b = MainButton(13); b && b->Handle() == from) return ResetCurrentProfile();
+    if (CBitmapBtn* b = MainButton(20); b && b->Handle() == from) return ChooseBackground();
+    if (CBitmapBtn* b = MainButton(14); b && b->Handle() == from) return DeleteProfile();
+    if (CBitmapBtn* b = MainButton(15); b && b->Handle() == from) return AddProfile();
+    if (CBitmapBtn* b = MainButton(5); b && b->Handle() == from) {
+        if (!menuWasOpen) OpenProfileMenu();
+        return;
+    }
+    if (CBitmapBtn* b = MainButton(6); b && b->Handle() == from) {
+        if (!menuWasOpen) OpenProfileEditMenu();
+        return;
+    }
+    if (preference_ && preference_->Handle() == from) return RunPreference();
+    if (import_ && import_->Handle() == from) return ImportConfiguration(false);
+    if (export_ && export_->Handle() == from) return ExportConfiguration();
+    for (int i = 0; i < kProfileSlots; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        if (slotPictures_[s] && slotPictures_[s]->Handle() == from) {
+            if (code == controls::BN_DOUBLECLICKED) {
+                if (i == live_.currentProfile && !menuWasOpen) ChooseProfilePicture();
+            } else {
+                SelectSlot(i);
+            }
+            return;
+        }
+        if (slotNames_[s] && slotNames_[s]->Handle() == from) {
+            if (code == controls::BN_DOUBLECLICKED && i == live_.currentProfile && !menuWasOpen) StartRename(false);
+            return;
+        }
+    }
+    for (int key : {9, 10}) {
+        CBitmapBtn* tab = listButtons_[key];
+        if (tab && tab->Handle() == from) {
+            macroTabShown_ = key == 9;
+            listButtons_[9]->SetLatched(macroTabShown_);
+            listButtons_[10]->SetLatched(!macroTabShown_);
+            if (listPanel_) listPanel_->Refresh();
+            if (CMainPage* page = Page(kPageButtons)) page->Refresh();
+            return;
+        }
+    }
+    constexpr std::array<std::pair<int, int>, 5> kListOps = {{{3, 115}, {4, 112}, {5, 114}, {6, 116}, {7, 113}}};
+    for (const auto& [key, op] : kListOps) {
+        CBitmapBtn* b = listButtons_[key];
+        if (b && b->Handle() == from) {
+            if (listPanel_) listPanel_->Operation(op, op == 115 || op == 116 ? -1 : listPanel_->SelectedIndex());
+            return;
+        }
+    }
+    if (listPanel_ && listPanel_->OnCommand(from, code)) return;
+    for (auto& p : pages_)
+        if (p->OnCommand(from, code)) return;
+}
+
+void CMzcfgDlg::OnSlider(int position, int id) {
+    CloseOpenMenu();
+    const int index = id - kFirstSliderId;
+    if (index < 0 || index >= kSliderCount) return;
+    const SliderRule& rule = kSliders[static_cast<std::size_t>(index)];
+    const int value = std::clamp(position, rule.minimum, rule.maximum);
+    if (CPngHSliderBar* s = sliders_[static_cast<std::size_t>(index)]) s->SetPos(value);
+    CurrentProfile().*(rule.field) = value;
+    if (CMainPage* page = Page(rule.page)) page->Refresh();
+    update(kPageArea);
+}
+
+void CMzcfgDlg::OnMenuResult(LPARAM value) {
+    CloseOpenMenu();
+    const std::uint32_t item = controls::HighWord(static_cast<std::uintptr_t>(value));
+    if (item >= 16 && item <= 47) {
+        const int index = static_cast<int>(item) - 16;
+        if (index < live_.profileCount && index != live_.currentProfile) {
+            live_.currentProfile = index;
+            RefreshProfiles();
+        }
+        return;
+    }
+    if (item >= 48 && item <= 63) {
+        if (item == 48) StartRename(true);
+        else if (item == 49) ImportConfiguration(true);
+        else if (item == 50) ExportConfiguration();
+        return;
+    }
+    for (auto& p : pages_)
+        if (p->OnMenu(item, value)) return;
+}
+
+// ---- Profiles ---------------------------------------------------------------------
+
+void CMzcfgDlg::SelectSlot(int slot) {
+    if (slot < 0 || slot >= kProfileSlots) return;
+    for (int i = 0; i < kProfileSlots; ++i)
+        if (CBitmapBtn2* f = slotFrames_[static_cast<std::size_t>(i)]) f->SetLatched(i == slot || i == live_.currentProfile);
+    if (slot != live_.currentProfile) {
+        live_.currentProfile = slot;
+        RefreshProfiles();
+    }
+}
+
+void CMzcfgDlg::OpenProfileMenu() {
+    CBitmapBtn* button = MainButton(5);
+    if (!button) return;
+    CBtnMenu* menu = CBtnMenu::Open(this, hwnd_);
+    const QString normal = skin::ProgramPath("Skins/Menu/Profile_menu_normal.jpg");
+    const QString over = skin::ProgramPath("Skins/Menu/Profile_menu_over.jpg");
+    menu->SetMenuPictures(normal, over, over, normal, QString(), false);
+    menu->SetRowHeight(25);
+    const QPoint at = button->mapToGlobal(QPoint(0, button->height()));
+    menu->SetPosition(at.x(), at.y());
+    for (int i = 0; i < std::clamp<int>(live_.profileCount, 0, kProfileSlots); ++i) {
+        const std::u16string name = store::Text(live_.profiles[static_cast<std::size_t>(i)].name);
+        menu->AddItem(name.empty() ? DefaultName(i) : FromU16(name), 16 + i, 0, true);
+    }
+    menu->Create();
+}
+
+void CMzcfgDlg::OpenProfileEditMenu() {
+    CBitmapBtn* button = MainButton(6);
+    if (!button) return;
+    CBtnMenu* menu = CBtnMenu::Open(this, hwnd_);
+    const QString normal = skin::ProgramPath("Skins/Menu/Profile_Edit_menu_normal.jpg");
+    const QString over = skin::ProgramPath("Skins/Menu/Profile_Edit_menu_over.jpg");
+    const QString shape = skin::ProgramPath("Skins/Menu/Profile_Edit_menu.bmp");
+    menu->SetMenuPictures(normal, over, over, normal, QFileInfo::exists(shape) ? shape : QString(), false);
+    menu->SetRowHeight(25);
+    const QPoint at = button->mapToGlobal(QPoint(button->width() - 83, button->height()));
+    menu->SetPosition(at.x(), at.y());
+    for (int id : {48, 49, 50})
+        menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
+    menu->Create();
+}
+
+void CMzcfgDlg::AddProfile() {
+    if (live_.profileCount > 5) {
+        Warn(kWarnFull);
+        return;
+    }
+    if (profiles::AddProfile(live_, ToU16(ProfileText())) != profiles::AddResult::Added) return;
+    const int index = live_.currentProfile;
+    if (!mainPath_.empty()) {
+        WriteProfile(live_.profiles[static_cast<std::size_t>(index)], mainPath_,
+                     live_.sectionNumbers[static_cast<std::size_t>(index)], false);
+        WriteHeader(live_, mainPath_);
+    }
+    RefreshProfiles();
+}
+
+void CMzcfgDlg::DeleteProfile() {
+    if (!profiles::DeleteCurrentProfile(live_)) return;
+    if (!mainPath_.empty()) WriteHeader(live_, mainPath_);
+    // The slot pictures moved with their records.
+    for (QString& p : slotPicturePaths_) p.clear();
+    RefreshProfiles();
+}
+
+void CMzcfgDlg::StartRename(bool fromMenu) {
+    if (renaming_) EndRename(true);
+    QWidget* over = nullptr;
+    QString text;
+    QRect rect;
+    if (fromMenu) {
+        CBitmapBtn* menu = MainButton(5);
+        if (!menu) return;
+        over = menu;
+        text = menu->GetCaption();
+        rect = menu->geometry();
+    } else {
+        CBitmapBtn* label = slotNames_[static_cast<std::size_t>(std::clamp(live_.currentProfile, 0, kProfileSlots - 1))];
+        if (!label) return;
+        over = label;
+        text = label->GetCaption();
+        rect = label->geometry().adjusted(0, -2, 0, 2);
+    }
+    renameEdit_->setGeometry(rect);
+    over->hide();
+    renameHidden_ = over;
+    renameEdit_->setText(text);
+    renameEdit_->selectAll();
+    renameEdit_->show();
+    renameEdit_->raise();
+    renameEdit_->setFocus();
+    renaming_ = true;
+}
+
+void CMzcfgDlg::EndRename(bool confirm) {
+    if (!renameEdit_ || !renameEdit_->isVisible()) {
+        renaming_ = false;
+        return;
+    }
+    const int current = std::clamp(live_.currentProfile, 0, kProfileSlots - 1);
+    if (CBitmapBtn* label = slotNames_[static_cast<std::size_t>(current)]) label->show();
+    if (renameHidden_) renameHidden_->show();
+    renameHidden_ = nullptr;
+    renameEdit_->hide();
+    renaming_ = false;
+    if (!confirm) return;
+    const QString text = renameEdit_->text();
+    switch (profiles::RenameCurrentProfile(live_, ToU16(text))) {
+    case profiles::RenameResult::Duplicate:
+        Warn(kWarnDuplicateName);
+        break;
+    case profiles::RenameResult::Unchanged:
+        break;
+    case profiles::RenameResult::Renamed: {
+        const QString stored = FromU16(store::TextView(CurrentProfile().name));
+        if (CBitmapBtn* menu = MainButton(5)) menu->SetCaption(stored);
+        if (CBitmapBtn* label = slotNames_[static_cast<std::size_t>(current)]) {
+            label->SetCaption(stored);
+            label->update();
+        }
+        break;
+    }
+    }
+}
+
+void CMzcfgDlg::ChooseProfilePicture() {
+    const QString path = ChooseFile(FileDialog::ProfilePicture, QString::fromStdString(platform::PicturesFolder()));
+    if (path.isEmpty()) return;
+    const int current = std::clamp(live_.currentProfile, 0, kProfileSlots - 1);
+    store::SetText(CurrentProfile().picture, ToU16(QFileInfo(path).absoluteFilePath()));
+    CBitmapBtn* button = slotPictures_[static_cast<std::size_t>(current)];
+    if (!button) return;
+    QImage picture;
+    skin::LoadPicture(path, picture);
+    ShowPictureOn(button, picture);
+    slotPicturePaths_[static_cast<std::size_t>(current)] = path;
+    button->setEnabled(true);
+}
+
+void CMzcfgDlg::ImportConfiguration(bool fromMenu) {
+    if (fromMenu && live_.profileCount >= kProfileSlots) {
+        Warn(kWarnFull);
+        return;
+    }
+    const QString path = ChooseFile(FileDialog::ImportConfiguration, QString::fromStdString(platform::DesktopFolder()));
+    if (path.isEmpty()) return;
+    const int current = std::clamp(live_.currentProfile, 0, kProfileSlots - 1);
+    const auto s = static_cast<std::size_t>(current);
+    ProfileRecord& profile = live_.profiles[s];
+    ReadProfile(path.toStdString(), 0, true, profile);
+    store::SetText(profile.name, profiles::ImportedName(live_, ToU16(QFileInfo(path).fileName())));
+    // The slot keeps its own section when it has a valid one that no other
+    // slot uses: numbering it by its index could make it share a section
+    // with another profile and overwrite that profile in the file.
+    int& section = live_.sectionNumbers[s];
+    const auto sharedWithOther = [&](int number) {
+        for (int i = 0; i < std::clamp<int>(live_.profileCount, 0, kProfileSlots); ++i)
+            if (i != current && live_.sectionNumbers[static_cast<std::size_t>(i)] == number) return true;
+        return false;
+    };
+    if (section < 0 || section >= kProfileSlots || sharedWithOther(section)) {
+        section = sharedWithOther(current) ? profiles::FreeSectionNumber(live_) : current;
+    }
+    if (!mainPath_.empty()) {
+        WriteProfile(profile, mainPath_, section, false);
+        WriteHeader(live_, mainPath_);
+    }
+    slotPicturePaths_[s].clear();
+    ReloadSettings();
+    RefreshProfiles();
+}
+
+void CMzcfgDlg::ExportConfiguration() {
+    const QString path = ChooseFile(FileDialog::ExportConfiguration, QString::fromStdString(platform::DesktopFolder()));
+    if (path.isEmpty()) return;
+    WriteProfile(CurrentProfile(), path.toStdString(), 0, true);
+}
+
+// ---- Background, language ------------------------------------------------------------
+
+void CMzcfgDlg::ChooseBackground() {
+    const QString path = ChooseFile(FileDialog::Background, QString::fromStdString(platform::PicturesFolder()));
+    // A cancelled dialog clears the stored picture: the default one shows.
+    store::SetText(live_.backgroundPicture, ToU16(path));
+    LoadBackground();
+}
+
+void CMzcfgDlg::ChangeLanguage() {
+    skin::SelectLayoutLanguage(live_.languageId);
+    BuildControls();
+    SetProfileMenuCaption();
+    for (QString& p : slotPicturePaths_) p.clear();
+    RefreshCurrentProfile();
+    update();
+}
+
+void CMzcfgDlg::RunPreference() {
+    dialogs::CPreference dialog(this);
+    dialog.languageId = live_.languageId;
+    // Each choice inside the dialog re-skins this window at once with the
+    // layout file the dialog made current.
+    dialog.onLanguageChanged = [this] {
+        BuildControls();
+        SetProfileMenuCaption();
+        for (QString& p : slotPicturePaths_) p.clear();
+        RefreshCurrentProfile();
+    };
+    const int result = hooks_.runPreference ? hooks_.runPreference(dialog) : dialog.exec();
+    if (result == dialogs::CPreference::kConfirmed) {
+        live_.languageId = dialog.languageId;
+        update();
+    }
+    // Whatever the result, the language of the live settings is in force.
+    ChangeLanguage();
+}
+
+// ---- Modal helpers ---------------------------------------------------------------------
+
+int CMzcfgDlg::Warn(int kind) {
+    if (hooks_.warn) return hooks_.warn(this, kind);
+    dialogs::CWarnDlg box(this, kind);
+    return box.exec();
+}
+
+QString CMzcfgDlg::ChooseFile(FileDialog kind, const QString& folder) {
+    if (hooks_.chooseFile) return hooks_.chooseFile(this, kind, folder);
+    const QString jpg = QStringLiteral("JPG File(*.jpg)");
+    const QString ini = QStringLiteral("Configure File(*.ini)");
+    switch (kind) {
+    case FileDialog::ProfilePicture:
+    case FileDialog::Background:
+        return QFileDialog::getOpenFileName(this, QString(), folder, jpg, nullptr, QFileDialog::ReadOnly);
+    case FileDialog::ImportConfiguration:
+        return QFileDialog::getOpenFileName(this, QString(), folder, ini);
+    case FileDialog::ExportConfiguration: {
+        QFileDialog dialog(this, QString(), folder, ini);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("ini"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        return dialog.selectedFiles().front();
+    }
+    }
+    return {};
+}
+
+}  // namespace mainwindow

@@ -1,0 +1,254 @@
+#pragma once
+// The main window of the configuration program: a frameless, shaped dialog
+// titled "Talvex Fennimo" that holds the user's settings in memory (the live
+// copy every control edits and the saved copy that mirrors the files), shows
+// the current profile on its pages, applies and resets, and answers the
+// numbered messages of the device service.
+//
+// Everything modal that the window runs (warning boxes, file choosers, the
+// preference dialog) and the start of the service go through Hooks, so tests
+// drive the window without a user and without starting programs.
+#include <QDateTime>
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/control_support.h"
+#include "mainwindow/main_page.h"
+#include "skin/skin.h"
+#include "store/settings.h"
+
+class QLineEdit;
+class QTimer;
+
+namespace controls {
+class CBitmapBtn;
+class CBitmapBtn2;
+class CPngListBtn;
+class CPngHSliderBar;
+}  // namespace controls
+
+namespace dialogs {
+class CPreference;
+}
+
+namespace mainwindow {
+
+using controls::HWND;
+using controls::LPARAM;
+using controls::WPARAM;
+
+// Message numbers the window answers.
+inline constexpr std::uint32_t kMsgApply = msg::WM_USER + 255;            // 1279, to the service
+inline constexpr std::uint32_t kMsgResetProfile = msg::WM_USER + 257;     // 1281, to the service
+inline constexpr std::uint32_t kMsgReload = msg::WM_USER + 261;           // 1285
+inline constexpr std::uint32_t kMsgLevel = msg::WM_USER + 262;            // 1286
+inline constexpr std::uint32_t kMsgReload2 = msg::WM_USER + 263;          // 1287
+inline constexpr std::uint32_t kMsgCancel = msg::WM_USER + 297;           // 1321
+inline constexpr std::uint32_t kMsgOnScreenDisplay = msg::WM_USER + 298;  // 1322
+inline constexpr std::uint32_t kMsgDeviceGone = msg::WM_USER + 1301;      // 2325
+inline constexpr std::uint32_t kMsgListOperation = msg::WM_USER + 501;    // 1525
+inline constexpr std::uint32_t kMsgRepeatStart = 4024;
+inline constexpr std::uint32_t kMsgRepeatStop = 4025;
+inline constexpr std::uint32_t kMsgPing = msg::WM_USER + 20;              // 1044
+inline constexpr WPARAM kServiceEnding = 0xFFFFFFFFu;
+
+inline constexpr const char* kWindowTitle = "Talvex Fennimo";
+inline constexpr const char* kServiceTitle = "Talvex_Fennimo_Hid";
+
+// Timer ids.
+inline constexpr int kTimerButtonRows = 4;
+inline constexpr int kTimerProfiles = 5;
+inline constexpr int kTimerRepeat = 10008;
+inline constexpr int kTimerKeyRelease = 40001;
+
+// Slider ids 10000..10006 and their "SLIDERS" keys 5, 6, 7, 1, 2, 3, 4.
+inline constexpr int kFirstSliderId = 10000;
+inline constexpr int kSliderCount = 7;
+
+// The background area of the window.
+inline constexpr QRect kBackgroundArea(313, 0, 856, 700);
+// What a page switch redraws.
+inline constexpr QRect kPageArea(421, 155, 670, 450);
+
+class CMzcfgDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum class FileDialog { ProfilePicture, Background, ImportConfiguration, ExportConfiguration };
+    struct Hooks {
+        // Runs a warning box of `kind`; returns 1 (confirmed) or 2.
+        std::function<int(QWidget* parent, int kind)> warn;
+        // Runs a file chooser; returns the chosen full path or "" when
+        // cancelled. `folder` is where it starts.
+        std::function<QString(QWidget* parent, FileDialog kind, const QString& folder)> chooseFile;
+        // Runs the preference dialog (already set up); returns its result.
+        std::function<int(dialogs::CPreference& dialog)> runPreference;
+        // Starts the device service program at `path`.
+        std::function<void(const QString& path)> startService;
+    };
+
+    explicit CMzcfgDlg(QWidget* parent = nullptr, Hooks hooks = {});
+    ~CMzcfgDlg() override;
+
+    // ---- What the pages and the tests use ----
+    HWND Handle() const { return hwnd_; }
+    SettingsRecord& Live() { return live_; }
+    const SettingsRecord& Saved() const { return saved_; }
+    ProfileRecord& CurrentProfile();
+    int CurrentPage() const { return currentPage_; }
+    bool RenameInProgress() const { return renaming_; }
+    QLineEdit* RenameEdit() const { return renameEdit_; }
+    bool TimerActive(int id) const;
+    HWND RepeatCommand() const { return repeatCommand_; }
+    const std::string& MainSettingsPath() const { return mainPath_; }
+    const std::string& MacroSettingsPath() const { return macroPath_; }
+    const std::string& RecoilSettingsPath() const { return recoilPath_; }
+    const QString& BackgroundInForce() const { return backgroundPath_; }
+    int BuildRuns() const { return buildRuns_; }
+    // Names of the macro and recoil profiles read at the last reload.
+    const std::vector<std::u16string>& MacroNames() const { return macroNames_; }
+    const std::vector<std::u16string>& RecoilNames() const { return recoilNames_; }
+
+    // Controls by layout key.
+    controls::CBitmapBtn* MainButton(int key) const;
+    controls::CPngListBtn* PreferenceButton() const { return preference_; }
+    controls::CBitmapBtn* SlotPicture(int slot) const { return slotPictures_[slot]; }
+    controls::CBitmapBtn2* SlotFrame(int slot) const { return slotFrames_[slot]; }
+    controls::CBitmapBtn* SlotName(int slot) const { return slotNames_[slot]; }
+    controls::CBitmapBtn* ImportButton() const { return import_; }
+    controls::CBitmapBtn* ExportButton() const { return export_; }
+    controls::CPngHSliderBar* Slider(int id) const;
+    QWidget* ListPanelButton(int key) const;
+
+    // ---- The window's operations ----
+    void ShowPage(int page);
+    void RefreshCurrentProfile();
+    void RefreshProfiles();
+    void ReloadSettings(const std::string& path = {});
+    void ApplySettings();
+    void ResetCurrentProfile();
+    void CloseOpenMenu();
+    // Re-selects the layout file of the live language and rebuilds.
+    void ChangeLanguage();
+    void RunPreference();
+    void ChooseBackground();
+    void LoadBackground();
+    void AddProfile();
+    void DeleteProfile();
+    void SelectSlot(int slot);
+    void StartRename(bool fromMenu);
+    void EndRename(bool confirm);
+    void ChooseProfilePicture();
+    void ImportConfiguration(bool fromMenu);
+    void ExportConfiguration();
+    void OpenProfileMenu();
+    void OpenProfileEditMenu();
+    // Pointer tracking over the profile slots at a window point.
+    void TrackProfiles(const QPoint& point);
+
+    // Handles one numbered message, as every message to the window does.
+    platform::LRESULT OnMessage(std::uint32_t msg, WPARAM wParam, LPARAM lParam);
+
+    // The whole window as it paints now.
+    QImage Compose();
+    // Opens the user guide.
+    static void OpenHelp();
+
+    // The result the window ended with: 1 confirm, 2 cancel.
+    static constexpr int kConfirm = 1;
+    static constexpr int kCancel = 2;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent*) override;
+    void reject() override;
+    void accept() override;
+
+private:
+    void StartService();
+    void BuildControls();
+    void RefreshProfilePanel();
+    void SetProfileMenuCaption();
+    QString DefaultName(int slot) const;
+    QString ProfileText() const;
+    void OnCommand(WPARAM wParam, HWND from);
+    void OnSlider(int position, int id);
+    void OnMenuResult(LPARAM value);
+    void OnTimer(int id);
+    void SetTimer(int id, int ms, bool singleShot = false);
+    void KillTimer(int id);
+    void SendToService(std::uint32_t msg);
+    void ComposeBackgroundLayer(QImage& target);
+    void RebuildControlBackgrounds(const QImage& composed);
+    void PaintFixedDrawings(QPainter& p);
+    int SliderKey(int id) const;
+    void UpdateSliderPositions();
+    void UpdateSliderVisibility();
+    CMainPage* Page(int number) const;
+    QString ChooseFile(FileDialog kind, const QString& folder);
+    int Warn(int kind);
+
+    Hooks hooks_;
+    HWND hwnd_ = 0;
+    SettingsRecord live_;
+    SettingsRecord saved_;
+    std::vector<std::u16string> macroNames_, recoilNames_;
+    std::vector<int> macroIds_, recoilIds_;
+    int currentPage_ = kPageButtons;
+    bool relayout_ = false;
+    int buildRuns_ = 0;
+    bool renaming_ = false;
+    QWidget* renameHidden_ = nullptr;
+    HWND repeatCommand_ = 0;
+    std::string mainPath_, macroPath_, recoilPath_;
+
+    // Pictures.
+    skin::WindowSkin mouseSkin_;
+    skin::ScreenPictures mousePictures_, sensiPictures_, lightPictures_;
+    QImage pagePictures_[4];  // 100001, 100002, 100003 (never filled), 100004
+    QImage knob_;
+    QString backgroundPath_;
+    struct LayerCache {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        QImage layer;  // background, frame and veil at the background area's size
+    } layer_;
+    QImage frame_;
+    bool rebuild_ = true;
+    std::map<std::string, QImage> fixedPictures_;
+
+    // Controls.
+    std::map<int, controls::CBitmapBtn*> mainButtons_;
+    controls::CPngListBtn* preference_ = nullptr;
+    std::array<controls::CBitmapBtn*, kProfileSlots> slotPictures_{};
+    std::array<controls::CBitmapBtn2*, kProfileSlots> slotFrames_{};
+    std::array<controls::CBitmapBtn*, kProfileSlots> slotNames_{};
+    std::array<QString, kProfileSlots> slotPicturePaths_;
+    controls::CBitmapBtn* import_ = nullptr;
+    controls::CBitmapBtn* export_ = nullptr;
+    std::map<int, controls::CBitmapBtn*> listButtons_;  // "ADVANCE" 3..7, 9, 10
+    bool macroTabShown_ = true;
+    std::array<controls::CPngHSliderBar*, kSliderCount> sliders_{};
+    QLineEdit* renameEdit_ = nullptr;
+    std::map<int, QTimer*> timers_;
+
+    std::vector<std::unique_ptr<CMainPage>> pages_;
+    std::unique_ptr<CListPanel> listPanel_;
+    bool ended_ = false;
+    bool painted_ = false;
+};
+
+}  // namespace mainwindow

@@ -1,0 +1,11 @@
+#include "mainwindow/main_page.h"
+
+namespace mainwindow {
+
+// The buttons, performance and lighting pages and the macro/recoil list
+// panel are not written yet; the window works without them.
+std::vector<std::unique_ptr<CMainPage>> CreatePages(CMzcfgDlg&) { return {}; }
+
+std::unique_ptr<CListPanel> CreateListPanel(CMzcfgDlg&) { return nullptr; }
+
+}  // namespace mainwindow

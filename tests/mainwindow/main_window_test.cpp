@@ -1,0 +1,358 @@
+// The main window's behaviour on the offscreen platform: keys, pages,
+// sliders, messages of the service, applying, profiles, language and
+// background.
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <filesystem>
+
+#include "controls/bitmap_btn.h"
+#include "controls/slider.h"
+#include "dialogs/preference.h"
+#include "mainwindow/mzcfg_app.h"
+#include "platform/instance/instance.h"
+#include "platform/messaging/messaging.h"
+#include "store/macro_files.h"
+#include "store/wide_text.h"
+#include "window_fixture.h"
+
+namespace {
+
+using mainwindow::CMzcfgDlg;
+using mwtest::WindowTest;
+
+SettingsRecord FileRecord(const std::string& path) {
+    SettingsRecord r = ClearSettingsRecord();
+    ReadSettings(path, r);
+    ValidateSettings(r);
+    return r;
+}
+
+void PressKey(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+std::u16string Name(const ProfileRecord& p) { return store::Text(p.name); }
+
+// ---- Start-up ---------------------------------------------------------------------
+
+TEST_F(WindowTest, FirstStartCreatesTheSettingsFilesAndStartsTheServiceOnce) {
+    Open();
+    EXPECT_TRUE(std::filesystem::exists(platform::MainSettingsPath()));
+    EXPECT_TRUE(std::filesystem::exists(platform::RecoilSettingsPath()));
+    EXPECT_EQ(W().Saved(), W().Live());
+    ASSERT_EQ(recorder_.serviceStarts.size(), 1u);
+    EXPECT_EQ(recorder_.serviceStarts[0].toStdString(), platform::ProgramFolder() + "hid");
+    EXPECT_EQ(W().CurrentPage(), mainwindow::kPageButtons);
+    EXPECT_EQ(W().windowTitle(), QStringLiteral("Talvex Fennimo"));
+    EXPECT_EQ(platform::FindWindow("Talvex Fennimo"), W().Handle());
+}
+
+TEST_F(WindowTest, RunningServiceIsNotStartedAgain) {
+    QObject service;
+    platform::RegisterWindow(mainwindow::kServiceTitle, &service, [](std::uint32_t, platform::WPARAM, platform::LPARAM) { return 0; });
+    Open();
+    EXPECT_TRUE(recorder_.serviceStarts.empty());
+}
+
+TEST(AppTest, SecondStartMakesNoWindowAndLeavesTheFirstAlone) {
+    mwtest::EnsureApp();
+    mwtest::UserEnvironment env;
+    platform::SingleInstance first(mainwindow::CMzcfgApp::kInstanceName);
+    ASSERT_TRUE(first.IsFirst());
+    mwtest::Recorder recorder;
+    mainwindow::CMzcfgApp second(recorder.Hooks());
+    bool ran = false;
+    second.runWindow = [&](CMzcfgDlg&) { ran = true; return 2; };
+    EXPECT_FALSE(second.InitInstance());
+    EXPECT_FALSE(second.WindowCreated());
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(recorder.serviceStarts.empty());
+    EXPECT_FALSE(std::filesystem::exists(platform::MainSettingsPath()));
+}
+
+TEST(AppTest, FirstStartRunsTheWindowAndReleasesTheNameAtExit) {
+    mwtest::EnsureApp();
+    mwtest::UserEnvironment env;
+    mwtest::Recorder recorder;
+    {
+        mainwindow::CMzcfgApp app(recorder.Hooks());
+        app.runWindow = [&](CMzcfgDlg& w) {
+            w.OnMessage(mainwindow::kMsgCancel, 0, 0);
+            return w.result();
+        };
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_TRUE(app.WindowCreated());
+        EXPECT_EQ(app.Result(), CMzcfgDlg::kCancel);
+        platform::SingleInstance meanwhile(mainwindow::CMzcfgApp::kInstanceName);
+        EXPECT_FALSE(meanwhile.IsFirst());
+        app.ExitInstance();
+    }
+    platform::SingleInstance after(mainwindow::CMzcfgApp::kInstanceName);
+    EXPECT_TRUE(after.IsFirst());
+}
+
+// ---- Keys ---------------------------------------------------------------------------
+
+TEST_F(WindowTest, EnterNeverClosesAndEscapeClosesWithoutWriting) {
+    Open().show();
+    W().CurrentProfile().pointerSpeed = 9;
+    const SettingsRecord before = FileRecord(W().MainSettingsPath());
+
+    PressKey(&W(), Qt::Key_Return);
+    PressKey(&W(), Qt::Key_Enter);
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_EQ(W().result(), 0);
+
+    PressKey(&W(), Qt::Key_Escape);
+    EXPECT_FALSE(W().isVisible());
+    EXPECT_EQ(W().result(), CMzcfgDlg::kCancel);
+    EXPECT_EQ(FileRecord(W().MainSettingsPath()), before);
+}
+
+TEST_F(WindowTest, EscapeDuringRenameOnlyCancelsTheRename) {
+    Open().show();
+    const std::u16string old = Name(W().CurrentProfile());
+    Click(W().SlotName(0), controls::BN_DOUBLECLICKED);
+    ASSERT_TRUE(W().RenameInProgress());
+    W().RenameEdit()->setText(QStringLiteral("Typed"));
+    PressKey(W().RenameEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(W().RenameInProgress());
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_EQ(Name(W().CurrentProfile()), old);
+    EXPECT_TRUE(W().SlotName(0)->isVisible());
+}
+
+TEST_F(WindowTest, EnterInTheRenameEditConfirmsIt) {
+    Open().show();
+    Click(W().SlotName(0), controls::BN_DOUBLECLICKED);
+    W().RenameEdit()->setText(QStringLiteral("Sniper"));
+    PressKey(W().RenameEdit(), Qt::Key_Return);
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_FALSE(W().RenameInProgress());
+    EXPECT_EQ(Name(W().CurrentProfile()), u"Sniper");
+    EXPECT_EQ(W().SlotName(0)->GetCaption(), QStringLiteral("Sniper"));
+    EXPECT_EQ(W().MainButton(5)->GetCaption(), QStringLiteral("Sniper"));
+}
+
+// ---- Pages and sliders -------------------------------------------------------------------
+
+TEST_F(WindowTest, TabOfTheShownPageDoesNothing) {
+    Open();
+    // A page switch repairs an out-of-range polling rate; a click on the
+    // tab already shown must not run one.
+    W().CurrentProfile().pollingRate = 9;
+    Click(W().MainButton(7));
+    EXPECT_EQ(W().CurrentProfile().pollingRate, 9);
+    EXPECT_EQ(W().CurrentPage(), mainwindow::kPageButtons);
+
+    Click(W().MainButton(8));
+    EXPECT_EQ(W().CurrentPage(), mainwindow::kPagePerformance);
+    EXPECT_EQ(W().CurrentProfile().pollingRate, 2);
+    EXPECT_FALSE(W().TimerActive(mainwindow::kTimerButtonRows));
+    EXPECT_TRUE(W().TimerActive(mainwindow::kTimerProfiles));
+    EXPECT_TRUE(W().MainButton(8)->IsLatched());
+    EXPECT_FALSE(W().MainButton(7)->IsLatched());
+}
+
+TEST_F(WindowTest, PagesShowTheirOwnFrameControlsAndSliders) {
+    Open().show();
+    struct Case {
+        int tab;
+        bool profileButtons, lightingButtons, levelSlider, brightnessSlider;
+    };
+    for (const Case& c : {Case{9, false, true, false, true}, Case{8, false, false, true, false},
+                          Case{7, true, false, false, false}}) {
+        SCOPED_TRACE(c.tab);
+        Click(W().MainButton(c.tab));
+        for (int key : {5, 6, 14, 15}) EXPECT_EQ(W().MainButton(key)->isVisible(), c.profileButtons);
+        for (int key : {13, 20}) EXPECT_EQ(W().MainButton(key)->isVisible(), c.lightingButtons);
+        EXPECT_EQ(W().Slider(10005)->isVisible(), c.levelSlider);
+        EXPECT_EQ(W().Slider(10003)->isVisible(), c.brightnessSlider);
+        EXPECT_EQ(W().TimerActive(mainwindow::kTimerButtonRows), c.tab == 7);
+    }
+}
+
+TEST_F(WindowTest, SliderIdsOutsideTheirRangeChangeNothing) {
+    Open();
+    const SettingsRecord before = W().Live();
+    for (mainwindow::LPARAM id : {9999L, 10007L, 0L, -10000L, 0x7FFFFFFFL}) {
+        SCOPED_TRACE(id);
+        W().OnMessage(controls::kSliderMsg, 3, id);
+        EXPECT_EQ(W().Live(), before);
+    }
+}
+
+TEST_F(WindowTest, SlidersStoreIntoTheCurrentProfileAndMoveThemselves) {
+    Open();
+    struct Case {
+        int id, position;
+        std::int32_t ProfileRecord::*field;
+    };
+    for (const Case& c : {Case{10000, 8, &ProfileRecord::pointerSpeed}, Case{10001, 2, &ProfileRecord::wheelSpeed},
+                          Case{10002, 9, &ProfileRecord::doubleClickSpeed}, Case{10003, 0, &ProfileRecord::brightness},
+                          Case{10004, 4, &ProfileRecord::lightingSpeed}, Case{10005, 6, &ProfileRecord::currentLevel},
+                          Case{10006, 3, &ProfileRecord::pollingRate}}) {
+        SCOPED_TRACE(c.id);
+        W().OnMessage(controls::kSliderMsg, static_cast<mainwindow::WPARAM>(c.position), c.id);
+        EXPECT_EQ(W().CurrentProfile().*c.field, c.position);
+        EXPECT_EQ(W().Slider(c.id)->GetPos(), c.position);
+    }
+    EXPECT_NE(W().Live(), W().Saved());  // nothing is written before Apply
+}
+
+// ---- Apply, reload and the service's messages ------------------------------------------------
+
+struct FakeService {
+    QObject context;
+    std::vector<std::uint32_t> received;
+    FakeService() {
+        platform::RegisterWindow(mainwindow::kServiceTitle, &context, [this](std::uint32_t m, platform::WPARAM, platform::LPARAM) {
+            received.push_back(m);
+            return 1;
+        });
+    }
+};
+
+TEST_F(WindowTest, ApplyWritesTheFileTakesTheSavedCopyAndTellsTheService) {
+    FakeService service;
+    Open();
+    W().Live().currentProfile = 2;
+    W().CurrentProfile().pointerSpeed = 7;
+    Click(W().MainButton(11));
+    EXPECT_EQ(W().Live().activeProfile, 2);
+    EXPECT_EQ(W().Saved(), W().Live());
+    const SettingsRecord file = FileRecord(W().MainSettingsPath());
+    EXPECT_EQ(file.activeProfile, 2);
+    EXPECT_EQ(file.profiles[2].pointerSpeed, 7);
+    EXPECT_EQ(service.received, std::vector<std::uint32_t>{mainwindow::kMsgApply});
+    EXPECT_EQ(W().result(), 0);  // Apply keeps the window open
+
+    Click(W().MainButton(10));  // OK applies, then closes
+    EXPECT_EQ(service.received.size(), 2u);
+    EXPECT_EQ(W().result(), CMzcfgDlg::kConfirm);
+}
+
+TEST_F(WindowTest, ApplyCopiesAssignedBodiesIntoTheButtonRecords) {
+    Open();
+    MacroBody body{};
+    body.events[0] = MacroEvent{0x81, 0, 4};
+    body.events[1] = MacroEvent{0x01, 0, 4};
+    ASSERT_TRUE(WriteMacroProfile(W().MacroSettingsPath(), 3, u"Jump", body, 0, 1));
+    ButtonRecord& b = W().CurrentProfile().buttons[4];
+    b.function = kFunctionMacro;
+    b.profileNumber = 3;
+    Click(W().MainButton(11));
+    EXPECT_EQ(FileRecord(W().MainSettingsPath()).profiles[0].buttons[4].body, body);
+}
+
+TEST_F(WindowTest, ReloadMessagesReplaceTheLiveCopyWithTheFile) {
+    Open();
+    for (std::uint32_t m : {mainwindow::kMsgReload, mainwindow::kMsgReload2}) {
+        SCOPED_TRACE(m);
+        W().CurrentProfile().pointerSpeed = 9;
+        SettingsRecord onDisk = FileRecord(W().MainSettingsPath());
+        onDisk.profiles[0].wheelSpeed = 8;
+        ASSERT_TRUE(WriteSettings(onDisk, W().MainSettingsPath()));
+        W().OnMessage(m, 0, 0);
+        EXPECT_EQ(W().CurrentProfile().wheelSpeed, 8);
+        EXPECT_NE(W().CurrentProfile().pointerSpeed, 9);
+        EXPECT_EQ(W().Live(), W().Saved());
+    }
+}
+
+TEST_F(WindowTest, DeviceGoneClosesOnlyForItsTwoWords) {
+    struct Case {
+        mainwindow::WPARAM word;
+        bool closes;
+    };
+    for (const Case& c : {Case{0, false}, Case{2325, false}, Case{2328, false}, Case{0xFFFF2326u, false},
+                          Case{2326, true}, Case{2327, true}}) {
+        SCOPED_TRACE(c.word);
+        Open().show();
+        W().OnMessage(mainwindow::kMsgDeviceGone, c.word, 0);
+        EXPECT_EQ(W().isVisible(), !c.closes);
+        EXPECT_EQ(W().result(), c.closes ? CMzcfgDlg::kConfirm : 0);
+        window_.reset();
+    }
+}
+
+TEST_F(WindowTest, CloseRoutesEndWithoutWriting) {
+    struct Case {
+        const char* name;
+        std::function<void(WindowTest&)> close;
+    };
+    const std::vector<Case> cases = {
+        {"cancel message", [](WindowTest& t) { t.W().OnMessage(mainwindow::kMsgCancel, 0, 0); }},
+        {"service ending", [](WindowTest& t) { t.W().OnMessage(msg::WM_COMMAND, mainwindow::kServiceEnding, 0); }},
+        {"close button", [](WindowTest& t) { t.Click(t.W().MainButton(4)); }},
+        {"cancel button", [](WindowTest& t) { t.Click(t.W().MainButton(12)); }},
+        {"system close", [](WindowTest& t) { t.W().close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open().show();
+        W().CurrentProfile().pointerSpeed = 10;
+        const SettingsRecord before = FileRecord(W().MainSettingsPath());
+        c.close(*this);
+        EXPECT_FALSE(W().isVisible());
+        EXPECT_EQ(W().result(), CMzcfgDlg::kCancel);
+        EXPECT_EQ(FileRecord(W().MainSettingsPath()), before);
+        window_.reset();
+    }
+}
+
+TEST_F(WindowTest, LevelFromTheMouseMovesTheSliderAndIgnoresBadSlots) {
+    Open();
+    W().OnMessage(mainwindow::kMsgLevel, 0, 5);
+    EXPECT_EQ(W().Live().profiles[0].currentLevel, 5);
+    EXPECT_EQ(W().Slider(10005)->GetPos(), 5);
+    const SettingsRecord before = W().Live();
+    const std::pair<long, long> bad[] = {{6, 1}, {-1, 1}, {0, 7}, {0, -1}};
+    for (auto [slot, level] : bad) {
+        W().OnMessage(mainwindow::kMsgLevel, static_cast<mainwindow::WPARAM>(slot), level);
+        EXPECT_EQ(W().Live(), before);
+    }
+}
+
+TEST_F(WindowTest, RepeatTimerAndSmallMessages) {
+    Open();
+    EXPECT_EQ(W().OnMessage(mainwindow::kMsgPing, 0, 0), 1);
+    W().OnMessage(mainwindow::kMsgRepeatStart, 0, static_cast<mainwindow::LPARAM>(W().MainButton(8)->Handle()));
+    EXPECT_TRUE(W().TimerActive(mainwindow::kTimerRepeat));
+    // Each tick is a click of the stored control: the performance tab.
+    for (int i = 0; i < 50 && W().CurrentPage() != mainwindow::kPagePerformance; ++i)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(W().CurrentPage(), mainwindow::kPagePerformance);
+    W().OnMessage(mainwindow::kMsgRepeatStop, 0, 0);
+    EXPECT_FALSE(W().TimerActive(mainwindow::kTimerRepeat));
+    EXPECT_EQ(W().RepeatCommand(), 0u);
+
+    W().OnMessage(mainwindow::kMsgOnScreenDisplay, 0, 0);
+    EXPECT_EQ(W().Live().onScreenDisplay, 0);
+    EXPECT_EQ(W().Saved().onScreenDisplay, 0);
+    EXPECT_EQ(FileRecord(W().MainSettingsPath()).onScreenDisplay, 1);
+}
+
+TEST_F(WindowTest, ResetNeedsConfirmationAndClearsTheBackground) {
+    FakeService service;
+    Open();
+    store::SetText(W().Live().backgroundPicture, u"/nonexistent/x.jpg");
+    W().CurrentProfile().pointerSpeed = 9;
+    recorder_.warnAnswer = 2;
+    Click(W().MainButton(13));
+    EXPECT_EQ(recorder_.warnings, std::vector<int>{19});
+    EXPECT_EQ(W().CurrentProfile().pointerSpeed, 9);
+    EXPECT_TRUE(service.received.empty());
+
+    recorder_.warnAnswer = 1;
+    Click(W().MainButton(13));
+    EXPECT_EQ(W().CurrentProfile().pointerSpeed, DefaultProfileRecord().pointerSpeed);
+    EXPECT_TRUE(store::Text(W().Live().backgroundPicture).empty());
+    EXPECT_EQ(service.received, std::vector<std::uint32_t>{mainwindow::kMsgResetProfile});
+}
+
+}  // namespace

@@ -1,0 +1,360 @@
+// The profile panel, the language switch and the background picture, as the
+// window drives them: what lands in the settings file and what is shown.
+#include <QImage>
+#include <QLineEdit>
+
+#include <filesystem>
+#include <fstream>
+
+#include "controls/bitmap_btn.h"
+#include "dialogs/preference.h"
+#include "skin/language.h"
+#include "store/wide_text.h"
+#include "window_fixture.h"
+
+namespace {
+
+using mainwindow::CMzcfgDlg;
+using mwtest::WindowTest;
+
+SettingsRecord FileRecord(const std::string& path) {
+    SettingsRecord r = ClearSettingsRecord();
+    ReadSettings(path, r);
+    ValidateSettings(r);
+    return r;
+}
+
+std::u16string Name(const ProfileRecord& p) { return store::Text(p.name); }
+
+std::vector<std::u16string> Names(const SettingsRecord& r) {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < r.profileCount; ++i) names.push_back(Name(r.profiles[static_cast<std::size_t>(i)]));
+    return names;
+}
+
+// Settings whose profiles in use carry `names` (empty names stay empty).
+void WriteProfiles(const std::string& path, const std::vector<std::u16string>& names, int current,
+                   std::vector<int> sections = {}) {
+    SettingsRecord r = DefaultSettingsRecord();
+    r.profileCount = static_cast<int>(names.size());
+    r.currentProfile = current;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        r.sectionNumbers[i] = sections.empty() ? static_cast<int>(i) : sections[i];
+        store::SetText(r.profiles[i].name, names[i]);
+        r.profiles[i].pointerSpeed = static_cast<int>(i) + 1;  // tells the records apart
+    }
+    ASSERT_TRUE(WriteSettings(r, path));
+}
+
+class ProfilesTest : public WindowTest {
+protected:
+    std::u16string P(int k) { return ProfileWord() + u" " + static_cast<char16_t>(u'0' + k); }
+    void OpenWith(const std::vector<std::u16string>& names, int current, std::vector<int> sections = {}) {
+        WriteProfiles(platform::MainSettingsPath(), names, current, std::move(sections));
+        Open();
+    }
+};
+
+TEST_F(ProfilesTest, AddTakesTheFirstFreeDefaultNameAndWritesAtOnce) {
+    // The layout's profile word is known only once the window selected it.
+    Open();
+    const std::u16string word = ProfileWord();
+    window_.reset();
+    OpenWith({word + u" 1", word + u" 3"}, 0);
+    Click(W().MainButton(15));
+    EXPECT_EQ(W().Live().profileCount, 3);
+    EXPECT_EQ(W().Live().currentProfile, 2);
+    EXPECT_EQ(Name(W().CurrentProfile()), word + u" 2");
+    EXPECT_EQ(W().Live().sectionNumbers[2], 2);
+    const SettingsRecord file = FileRecord(W().MainSettingsPath());
+    EXPECT_EQ(Names(file), (std::vector<std::u16string>{word + u" 1", word + u" 3", word + u" 2"}));
+    EXPECT_TRUE(recorder_.warnings.empty());
+}
+
+TEST_F(ProfilesTest, AddWithSixProfilesWarnsAndChangesNothing) {
+    OpenWith({u"a", u"b", u"c", u"d", u"e", u"f"}, 1);
+    const SettingsRecord before = W().Live();
+    Click(W().MainButton(15));
+    EXPECT_EQ(recorder_.warnings, std::vector<int>{12});
+    EXPECT_EQ(W().Live(), before);
+}
+
+TEST_F(ProfilesTest, AddWritesOnlyTheNewProfileAndTheHeader) {
+    OpenWith({u"a", u"b"}, 0);
+    W().Live().profiles[0].pointerSpeed = 10;  // an edit that was not applied
+    Click(W().MainButton(15));
+    const SettingsRecord file = FileRecord(W().MainSettingsPath());
+    EXPECT_EQ(file.profileCount, 3);
+    EXPECT_EQ(file.profiles[0].pointerSpeed, 1);
+}
+
+TEST_F(ProfilesTest, DeleteMovesTheFollowingProfilesDown) {
+    struct Case {
+        const char* name;
+        int count, current;
+        std::vector<std::u16string> left;
+        int currentAfter;
+    };
+    const std::vector<Case> cases = {
+        {"middle keeps its index", 3, 1, {u"a", u"c"}, 1},
+        {"last moves back", 3, 2, {u"a", u"b"}, 1},
+        {"first", 3, 0, {u"b", u"c"}, 0},
+        {"only one stays", 1, 0, {u"a"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::u16string> all = {u"a", u"b", u"c"};
+        OpenWith(std::vector<std::u16string>(all.begin(), all.begin() + c.count), c.current);
+        Click(W().MainButton(14));
+        EXPECT_EQ(Names(W().Live()), c.left);
+        EXPECT_EQ(W().Live().currentProfile, c.currentAfter);
+        // The header is written at once; every remaining slot still reads
+        // its own record back.
+        const SettingsRecord file = FileRecord(W().MainSettingsPath());
+        EXPECT_EQ(Names(file), c.left);
+        EXPECT_TRUE(recorder_.warnings.empty());
+        window_.reset();
+    }
+}
+
+TEST_F(ProfilesTest, RenameRules) {
+    struct Case {
+        const char* name;
+        QString typed;
+        std::u16string result;
+        std::vector<int> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"new name", QStringLiteral("Sniper"), u"Sniper", {}},
+        {"same name", QStringLiteral("Game"), u"Game", {}},
+        {"another profile's name", QStringLiteral("Work"), u"Game", {16}},
+        {"other letter case", QStringLiteral("WORK"), u"WORK", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWith({u"Game", u"Work"}, 0);
+        W().show();
+        Click(W().SlotName(0), controls::BN_DOUBLECLICKED);
+        ASSERT_TRUE(W().RenameInProgress());
+        W().RenameEdit()->setText(c.typed);
+        W().EndRename(true);
+        EXPECT_EQ(Name(W().CurrentProfile()), c.result);
+        EXPECT_EQ(recorder_.warnings, c.warnings);
+        recorder_.warnings.clear();
+        window_.reset();
+    }
+}
+
+TEST_F(ProfilesTest, RenameIsCutToTheStoredField) {
+    OpenWith({u"Game"}, 0);
+    W().show();
+    W().StartRename(true);  // from the profile edit menu
+    EXPECT_FALSE(W().MainButton(5)->isVisible());
+    W().RenameEdit()->setText(QString(80, QLatin1Char('x')));
+    Click(W().MainButton(7));  // any other command confirms
+    EXPECT_FALSE(W().RenameInProgress());
+    EXPECT_TRUE(W().MainButton(5)->isVisible());
+    EXPECT_EQ(Name(W().CurrentProfile()).size(), kNameChars - 1);
+}
+
+TEST_F(ProfilesTest, DoubleClickOnAnotherSlotNeitherRenamesNorChoosesAPicture) {
+    OpenWith({u"Game", u"Work"}, 0);
+    Click(W().SlotName(1), controls::BN_DOUBLECLICKED);
+    Click(W().SlotPicture(1), controls::BN_DOUBLECLICKED);
+    EXPECT_FALSE(W().RenameInProgress());
+    EXPECT_TRUE(recorder_.fileDialogs.empty());
+    Click(W().SlotPicture(1));  // a press selects it
+    EXPECT_EQ(W().Live().currentProfile, 1);
+}
+
+TEST_F(ProfilesTest, ImportNamesAreMadeUniqueAmongTheOtherProfiles) {
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> profiles;
+        int current;
+        std::u16string imported;
+    };
+    const std::vector<Case> cases = {
+        {"free name", {u"A", u"B"}, 0, u"Game"},
+        {"taken once", {u"A", u"Game"}, 0, u"Game(1)"},
+        {"taken twice", {u"Game(1)", u"Game", u"X"}, 2, u"Game(2)"},
+        {"the current profile's own name", {u"Game", u"B"}, 0, u"Game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = env_.Base() + "/home/Game.ini";
+        ProfileRecord exported = DefaultProfileRecord();
+        exported.pointerSpeed = 9;
+        ASSERT_TRUE(WriteProfile(exported, file, 0, true));
+        OpenWith(c.profiles, c.current);
+        recorder_.chosenFile = QString::fromStdString(file);
+        Click(W().ImportButton());
+        EXPECT_EQ(Name(W().CurrentProfile()), c.imported);
+        EXPECT_EQ(W().CurrentProfile().pointerSpeed, 9);
+        const SettingsRecord onDisk = FileRecord(W().MainSettingsPath());
+        EXPECT_EQ(Name(onDisk.profiles[static_cast<std::size_t>(c.current)]), c.imported);
+        window_.reset();
+    }
+}
+
+TEST_F(ProfilesTest, ImportKeepsTheOtherProfilesInTheFile) {
+    // After a delete and an add the slots' sections are no longer their
+    // indexes; an import into slot 0 must not overwrite slot 2's section.
+    OpenWith({u"A", u"B", u"C"}, 0, {1, 2, 0});
+    const std::string file = env_.Base() + "/home/Game.ini";
+    ASSERT_TRUE(WriteProfile(DefaultProfileRecord(), file, 0, true));
+    recorder_.chosenFile = QString::fromStdString(file);
+    Click(W().ImportButton());
+    EXPECT_EQ(Names(FileRecord(W().MainSettingsPath())), (std::vector<std::u16string>{u"Game", u"B", u"C"}));
+}
+
+TEST_F(ProfilesTest, ImportFromTheMenuIsRefusedWithSixProfiles) {
+    OpenWith({u"a", u"b", u"c", u"d", u"e", u"f"}, 0);
+    W().OnMessage(controls::kMenuChoiceMsg, 0, 49 << 16);
+    EXPECT_EQ(recorder_.warnings, std::vector<int>{12});
+    EXPECT_TRUE(recorder_.fileDialogs.empty());
+    // The import button itself does not count.
+    Click(W().ImportButton());
+    EXPECT_EQ(recorder_.fileDialogs.size(), 1u);
+}
+
+TEST_F(ProfilesTest, ExportWritesTheCurrentProfileAndCancelWritesNothing) {
+    OpenWith({u"A", u"B"}, 1);
+    const std::string file = env_.Base() + "/home/out.ini";
+    Click(W().ExportButton());  // cancelled
+    EXPECT_FALSE(std::filesystem::exists(file));
+    recorder_.chosenFile = QString::fromStdString(file);
+    W().OnMessage(controls::kMenuChoiceMsg, 0, 50 << 16);
+    ProfileRecord back = DefaultProfileRecord();
+    ReadProfile(file, 0, true, back);
+    EXPECT_EQ(back.pointerSpeed, 2);
+}
+
+TEST_F(ProfilesTest, ProfileMenuChoiceSelectsAProfileInUse) {
+    OpenWith({u"A", u"B", u"C"}, 0);
+    W().OnMessage(controls::kMenuChoiceMsg, 0, (16 + 2) << 16);
+    EXPECT_EQ(W().Live().currentProfile, 2);
+    EXPECT_EQ(W().MainButton(5)->GetCaption(), QStringLiteral("C"));
+    W().OnMessage(controls::kMenuChoiceMsg, 0, (16 + 4) << 16);  // not in use
+    EXPECT_EQ(W().Live().currentProfile, 2);
+}
+
+TEST_F(ProfilesTest, EmptyNamesShowTheDefaultName) {
+    OpenWith({u"", u"B"}, 0);
+    EXPECT_EQ(Name(W().Live().profiles[0]), P(1));
+    EXPECT_EQ(W().SlotName(0)->GetCaption().toStdU16String(), P(1));
+    EXPECT_EQ(W().SlotName(5)->GetCaption().toStdU16String(), P(6));
+}
+
+// ---- Language ----------------------------------------------------------------------------
+
+TEST_F(WindowTest, LanguageChangeReskinsAtOnceAndCancelRestoresIt) {
+    struct Case {
+        const char* name;
+        int result;
+        int languageAfter;
+    };
+    for (const Case& c : {Case{"cancel", 2, 2}, Case{"confirm", 1, 1}}) {
+        SCOPED_TRACE(c.name);
+        Open();
+        ASSERT_EQ(W().Live().languageId, 2);
+        const int runsBefore = W().BuildRuns();
+        std::string fileInDialog;
+        recorder_.preference = [&](dialogs::CPreference& d) {
+            d.Skin();
+            // Item 129 is language id 1.
+            d.OnMessage(controls::kMenuChoiceMsg, 0, 129 << 16);
+            fileInDialog = skin::CurrentLayoutFile();
+            EXPECT_GT(W().BuildRuns(), runsBefore);  // the window followed at once
+            return c.result;
+        };
+        W().RunPreference();
+        EXPECT_EQ(fileInDialog, skin::LayoutFilePath(1));
+        EXPECT_EQ(W().Live().languageId, c.languageAfter);
+        EXPECT_EQ(skin::CurrentLayoutFile(), skin::LayoutFilePath(c.languageAfter));
+        EXPECT_EQ(W().MainButton(7)->GetCaption(),
+                  QString::fromStdString(skin::ReadLayoutItem("MAIN", "7").text));
+        window_.reset();
+    }
+}
+
+TEST_F(WindowTest, PickingTheLanguageInForceChangesNothing) {
+    Open();
+    int changes = 0;
+    recorder_.preference = [&](dialogs::CPreference& d) {
+        d.onLanguageChanged = [&, previous = d.onLanguageChanged] { ++changes; previous(); };
+        d.Skin();
+        d.OnMessage(controls::kMenuChoiceMsg, 0, (128 + 2) << 16);
+        return 1;
+    };
+    W().RunPreference();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(W().Live().languageId, 2);
+}
+
+// ---- Background -----------------------------------------------------------------------------
+
+QRgb BackgroundPixel(CMzcfgDlg& w) {
+    return w.Compose().pixel(mainwindow::kBackgroundArea.center());
+}
+
+TEST_F(WindowTest, CancelledBackgroundDialogClearsTheStoredPicture) {
+    const std::string red = env_.Base() + "/pictures/red.png";
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(red)));
+    Open();
+    recorder_.chosenFile = QString::fromStdString(red);
+    Click(W().MainButton(20));
+    EXPECT_EQ(store::TextUtf8(W().Live().backgroundPicture), red);
+    EXPECT_EQ(W().BackgroundInForce().toStdString(), red);
+
+    recorder_.chosenFile.clear();
+    Click(W().MainButton(20));
+    EXPECT_TRUE(store::Text(W().Live().backgroundPicture).empty());
+    EXPECT_TRUE(W().BackgroundInForce().endsWith(QStringLiteral("BGDef.jpg")));
+    EXPECT_EQ(recorder_.fileDialogs.size(), 2u);
+}
+
+TEST_F(WindowTest, BackgroundFileIsReadAgainOnlyWhenItChanges) {
+    const std::string path = env_.Base() + "/pictures/bg.png";
+    const auto save = [&](QColor colour) {
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    };
+    save(Qt::red);
+    Open();
+    recorder_.chosenFile = QString::fromStdString(path);
+    Click(W().MainButton(20));
+    const QRgb first = BackgroundPixel(W());
+    EXPECT_GT(qRed(first), 150);
+    EXPECT_LT(qBlue(first), 60);
+
+    save(Qt::blue);
+    // A different size and time mark the file as changed.
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+    const QRgb second = BackgroundPixel(W());
+    EXPECT_GT(qBlue(second), 150);
+    EXPECT_LT(qRed(second), 60);
+}
+
+TEST_F(WindowTest, EmptyPageHasNoPagePictureButKeepsTheBackground) {
+    Open();
+    const QImage buttons = W().Compose();
+    W().ShowPage(mainwindow::kPageEmpty);
+    const QImage empty = W().Compose();
+    const QRect logo = skin::ToQRect(skin::ReadLayoutItem("MAIN_PIC", "LOGO").rect);
+    int pagePixels = 0;
+    for (int y = 0; y < empty.height(); y += 7) {
+        for (int x = 0; x < mainwindow::kBackgroundArea.left(); x += 7) {
+            if (logo.contains(x, y)) continue;
+            EXPECT_EQ(empty.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+            if (buttons.pixel(x, y) != qRgb(0, 0, 0)) ++pagePixels;
+        }
+    }
+    EXPECT_GT(pagePixels, 0);
+    EXPECT_EQ(empty.pixel(1150, 20), buttons.pixel(1150, 20));
+}
+
+}  // namespace

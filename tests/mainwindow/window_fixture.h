@@ -1,0 +1,118 @@
+#pragma once
+// A main window on the offscreen platform with private per-user folders, the
+// real skin of the program folder, and recorders in place of every modal
+// dialog and of the service start.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mainwindow/mzcfg_dlg.h"
+#include "platform/paths/paths.h"
+#include "skin/language.h"
+
+namespace mwtest {
+
+inline QApplication& EnsureApp() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "mainwindow_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fennimo-mw-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Private folders for one test; the program folder is the build's.
+class UserEnvironment {
+public:
+    UserEnvironment() {
+        const std::string base = folder_.Path();
+        for (const char* sub : {"/config", "/runtime", "/home", "/pictures"}) std::filesystem::create_directories(base + sub);
+        std::filesystem::permissions(base + "/runtime", std::filesystem::perms::owner_all);
+        setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
+        setenv("HOME", (base + "/home").c_str(), 1);
+        platform::SetProgramFolderForTesting(FENNIMO_PROGRAM_DIR);
+        platform::CreateSettingsFolder();
+    }
+    std::string Base() const { return folder_.Path(); }
+
+private:
+    TempFolder folder_;
+};
+
+// What the window asked of its modal dialogs and of the service start.
+struct Recorder {
+    std::vector<int> warnings;
+    int warnAnswer = 1;
+    QString chosenFile;
+    std::vector<mainwindow::CMzcfgDlg::FileDialog> fileDialogs;
+    std::vector<QString> serviceStarts;
+    std::function<int(dialogs::CPreference&)> preference;
+
+    mainwindow::CMzcfgDlg::Hooks Hooks() {
+        mainwindow::CMzcfgDlg::Hooks h;
+        h.warn = [this](QWidget*, int kind) {
+            warnings.push_back(kind);
+            return warnAnswer;
+        };
+        h.chooseFile = [this](QWidget*, mainwindow::CMzcfgDlg::FileDialog kind, const QString&) {
+            fileDialogs.push_back(kind);
+            return chosenFile;
+        };
+        h.startService = [this](const QString& path) { serviceStarts.push_back(path); };
+        h.runPreference = [this](dialogs::CPreference& d) { return preference ? preference(d) : 2; };
+        return h;
+    }
+};
+
+class WindowTest : public ::testing::Test {
+public:
+    void SetUp() override { EnsureApp(); }
+    // Makes the window (after the test has prepared files).
+    mainwindow::CMzcfgDlg& Open() {
+        window_.reset();
+        window_ = std::make_unique<mainwindow::CMzcfgDlg>(nullptr, recorder_.Hooks());
+        return *window_;
+    }
+    mainwindow::CMzcfgDlg& W() { return *window_; }
+    // Sends a click of `button` as the control itself does.
+    template <class Button>
+    void Click(Button* button, std::uint32_t code = 0) {
+        ASSERT_NE(button, nullptr);
+        W().OnMessage(msg::WM_COMMAND, static_cast<mainwindow::WPARAM>(code) << 16,
+                      static_cast<mainwindow::LPARAM>(button->Handle()));
+    }
+    // The profile text the window uses for default names.
+    static std::u16string ProfileWord() {
+        return QString::fromStdString(skin::LookupFunctionText(16)).toStdU16String();
+    }
+
+    UserEnvironment env_;
+    Recorder recorder_;
+    std::unique_ptr<mainwindow::CMzcfgDlg> window_;
+};
+
+}  // namespace mwtest
