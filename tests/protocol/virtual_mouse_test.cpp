@@ -15,24 +15,7 @@ namespace {
 
 using hid_test::VirtualMouse;
 
-template <typename Report>
-std::string Hex(const Report& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (const std::uint8_t b : bytes) {
-        text.push_back(digits[b >> 4]);
-        text.push_back(digits[b & 15]);
-    }
-    return text;
-}
-
-std::string DumpField(const VirtualMouse& mouse, const std::string& key) {
-    const auto dump = mouse.Command("dump");
-    const auto start = dump.output.find(key + ": ");
-    if (dump.status != 0 || start == std::string::npos) return "";
-    const auto end = dump.output.find('\n', start);
-    return dump.output.substr(start + key.size() + 2, end - start - key.size() - 2);
-}
+using hid_test::Hex;
 
 ProfileRecord SampleProfile() {
     ProfileRecord p = DefaultProfileRecord();
@@ -58,8 +41,8 @@ TEST(ProtocolThroughVirtualMouse, SettingsRetries) {
     for (const auto& c : cases) {
         VirtualMouse mouse({"--fail-settings-sets", std::to_string(c.failingSets)});
         ASSERT_TRUE(mouse.ready());
-        const std::string factorySettings = DumpField(mouse, "settings");
-        const std::string factoryButtons = DumpField(mouse, "buttons");
+        const std::string factorySettings = mouse.DumpField("settings");
+        const std::string factoryButtons = mouse.DumpField("buttons");
         platform::FakeClock clock;
         platform::ScopedClock scoped(clock);
         service::HidLink link(platform::hid::MakeVirtualBackend(mouse.socket()));
@@ -67,12 +50,12 @@ TEST(ProtocolThroughVirtualMouse, SettingsRetries) {
         EXPECT_EQ(protocol::SendConfiguration(link, p), c.result) << c.failingSets << " failing sets";
         EXPECT_EQ(clock.Slept(), c.slept) << c.failingSets << " failing sets";
         if (c.result) {
-            EXPECT_EQ(DumpField(mouse, "settings"), Hex(protocol::BuildSettingsReport(p)));
-            EXPECT_EQ(DumpField(mouse, "buttons"), Hex(protocol::BuildButtonReport(p)));
+            EXPECT_EQ(mouse.DumpField("settings"), Hex(protocol::BuildSettingsReport(p)));
+            EXPECT_EQ(mouse.DumpField("buttons"), Hex(protocol::BuildButtonReport(p)));
             EXPECT_TRUE(link.HasFeatureHandle());
         } else {
-            EXPECT_EQ(DumpField(mouse, "settings"), factorySettings);
-            EXPECT_EQ(DumpField(mouse, "buttons"), factoryButtons);
+            EXPECT_EQ(mouse.DumpField("settings"), factorySettings);
+            EXPECT_EQ(mouse.DumpField("buttons"), factoryButtons);
             EXPECT_FALSE(link.HasFeatureHandle());
         }
     }
@@ -97,7 +80,7 @@ TEST(ProtocolThroughVirtualMouse, ReadBackWhatWasSentAndReset) {
     EXPECT_EQ(decoded[2].function, 0xB8);
 
     EXPECT_TRUE(protocol::SendReset(link));
-    EXPECT_EQ(DumpField(mouse, "resets"), "1");
+    EXPECT_EQ(mouse.DumpField("resets"), "1");
 }
 
 TEST(ProtocolThroughVirtualMouse, AbsentMouseFailsEverySequence) {
@@ -113,7 +96,7 @@ TEST(ProtocolThroughVirtualMouse, AbsentMouseFailsEverySequence) {
     EXPECT_FALSE(protocol::ReadConfiguration(link, settings, buttons));
     EXPECT_FALSE(protocol::SendReset(link));
     EXPECT_EQ(clock.Slept(), 0u);
-    EXPECT_EQ(DumpField(mouse, "resets"), "0");
+    EXPECT_EQ(mouse.DumpField("resets"), "0");
 }
 
 }  // namespace
