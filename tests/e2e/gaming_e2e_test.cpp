@@ -98,7 +98,7 @@ protected:
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         gaming_ = std::make_unique<Process>(std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>&1", Program("Gaming")});
-        ASSERT_TRUE(WaitFor([&] { return gaming_->HasLine("painted"); })) << gaming_->Output();
+        ASSERT_TRUE(WaitFor([&] { return gaming_->Output().find("painted\n") != std::string::npos; })) << gaming_->Output();
         ASSERT_TRUE(WaitFor([] { return Winmsg({"find", "Talvex_Fennimo_Hid"}) == 0; })) << "Gaming did not start hid";
         hid_ = FindOurProcess(Program("hid"), root_ + "/runtime");
         ASSERT_GT(hid_, 0);
@@ -120,11 +120,11 @@ protected:
 
     // A real pointer click at a point of the main window.
     void ClickWindow(int x, int y) {
-        const auto id = RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Talvex Fennimo$"});
+        const auto id = RunCommand({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Talvex Fennimo$"});
         ASSERT_EQ(id.status, 0);
         const std::string window = id.output.substr(0, id.output.find('\n'));
-        ASSERT_EQ(RunCommand({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)}).status, 0);
-        ASSERT_EQ(RunCommand({"xdotool", "click", "1"}).status, 0);
+        ASSERT_EQ(RunCommand({"/usr/bin/xdotool", "mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)}).status, 0);
+        ASSERT_EQ(RunCommand({"/usr/bin/xdotool", "click", "1"}).status, 0);
     }
 
     bool GamingEnds() { return gaming_->Wait(std::chrono::seconds(15)) != -1; }
@@ -159,7 +159,7 @@ TEST_F(GamingEndToEnd, ApplyReachesTheMouseAndLevelsReachTheWindow) {
     EXPECT_TRUE(WaitFor([&] { return mouse_.DumpField("settings") != before; }));
 
     ASSERT_EQ(mouse_.Command("level", {"5"}).status, 0);
-    EXPECT_TRUE(WaitFor([&] { return gaming_->HasLine("message 1286 0 4"); })) << gaming_->Output();
+    EXPECT_TRUE(WaitFor([&] { return gaming_->Output().find("message 1286 0 4\n") != std::string::npos; })) << gaming_->Output();
 
     // Ending the service ends the window.
     ASSERT_EQ(::kill(hid_, SIGTERM), 0);
@@ -167,6 +167,9 @@ TEST_F(GamingEndToEnd, ApplyReachesTheMouseAndLevelsReachTheWindow) {
 }
 
 TEST_F(GamingEndToEnd, UnpluggingTheMouseClosesTheWindow) {
+    // The service takes a device change within a second of its read-back
+    // for the same mouse, so the unplug comes later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     ASSERT_EQ(mouse_.Command("unplug").status, 0);
     EXPECT_TRUE(GamingEnds()) << gaming_->Output();
 }

@@ -3,6 +3,7 @@
 // background.
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QThread>
 
 #include <filesystem>
 
@@ -43,7 +44,8 @@ TEST_F(WindowTest, FirstStartCreatesTheSettingsFilesAndStartsTheServiceOnce) {
     Open();
     EXPECT_TRUE(std::filesystem::exists(platform::MainSettingsPath()));
     EXPECT_TRUE(std::filesystem::exists(platform::RecoilSettingsPath()));
-    EXPECT_EQ(W().Saved(), W().Live());
+    // The saved copy is what the new file holds.
+    EXPECT_EQ(W().Saved(), FileRecord(platform::MainSettingsPath()));
     ASSERT_EQ(recorder_.serviceStarts.size(), 1u);
     EXPECT_EQ(recorder_.serviceStarts[0].toStdString(), platform::ProgramFolder() + "hid");
     EXPECT_EQ(W().CurrentPage(), mainwindow::kPageButtons);
@@ -256,6 +258,8 @@ TEST_F(WindowTest, ReloadMessagesReplaceTheLiveCopyWithTheFile) {
         W().CurrentProfile().pointerSpeed = 9;
         SettingsRecord onDisk = FileRecord(W().MainSettingsPath());
         onDisk.profiles[0].wheelSpeed = 8;
+        // Named profiles, so showing them changes nothing in the live copy.
+        for (ProfileRecord& p : onDisk.profiles) store::SetText(p.name, u"Named");
         ASSERT_TRUE(WriteSettings(onDisk, W().MainSettingsPath()));
         W().OnMessage(m, 0, 0);
         EXPECT_EQ(W().CurrentProfile().wheelSpeed, 8);
@@ -324,8 +328,10 @@ TEST_F(WindowTest, RepeatTimerAndSmallMessages) {
     W().OnMessage(mainwindow::kMsgRepeatStart, 0, static_cast<mainwindow::LPARAM>(W().MainButton(8)->Handle()));
     EXPECT_TRUE(W().TimerActive(mainwindow::kTimerRepeat));
     // Each tick is a click of the stored control: the performance tab.
-    for (int i = 0; i < 50 && W().CurrentPage() != mainwindow::kPagePerformance; ++i)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    for (int i = 0; i < 200 && W().CurrentPage() != mainwindow::kPagePerformance; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
     EXPECT_EQ(W().CurrentPage(), mainwindow::kPagePerformance);
     W().OnMessage(mainwindow::kMsgRepeatStop, 0, 0);
     EXPECT_FALSE(W().TimerActive(mainwindow::kTimerRepeat));

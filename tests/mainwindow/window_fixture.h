@@ -24,8 +24,10 @@ inline QApplication& EnsureApp() {
     static int argc = 1;
     static char name[] = "mainwindow_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's input devices must not go down with the
+    // exit handlers.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class TempFolder {
