@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <future>
 #include <filesystem>
 
 #include "controls/bitmap_btn.h"
@@ -264,11 +265,16 @@ CMainPage* CMzcfgDlg::Page(int number) const {
 
 void CMzcfgDlg::BuildControls() {
     if (!relayout_) skin::SelectLayoutLanguage(live_.languageId);
+    // Decoding the eight full-window pictures of the other two pages is most
+    // of the start-up time; it runs beside the main page's pictures and
+    // shape. Picture loading touches no widget, so it may.
+    auto sensi = std::async(std::launch::async, [] { return skin::LoadScreenPictures("SENSISCREEN"); });
+    auto light = std::async(std::launch::async, [] { return skin::LoadScreenPictures("LIGHTSCREEN"); });
     mouseSkin_.Begin(this, "MOUSESCREEN", "MOUSESCREEN");
     mousePictures_ = mouseSkin_.Pictures();
     const skin::ScreenPictures& mouse = mousePictures_;
-    sensiPictures_ = skin::LoadScreenPictures("SENSISCREEN");
-    lightPictures_ = skin::LoadScreenPictures("LIGHTSCREEN");
+    sensiPictures_ = sensi.get();
+    lightPictures_ = light.get();
     pagePictures_[0] = mouse.main.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     pagePictures_[1] = sensiPictures_.main.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     pagePictures_[3] = lightPictures_.main.convertToFormat(QImage::Format_ARGB32_Premultiplied);
