@@ -20,14 +20,9 @@
 namespace {
 
 using mainwindow::CMzcfgDlg;
+using mwtest::FileRecord;
+using mwtest::Name;
 using mwtest::WindowTest;
-
-SettingsRecord FileRecord(const std::string& path) {
-    SettingsRecord r = ClearSettingsRecord();
-    ReadSettings(path, r);
-    ValidateSettings(r);
-    return r;
-}
 
 void PressKey(QWidget* target, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -35,8 +30,6 @@ void PressKey(QWidget* target, int key) {
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
 }
-
-std::u16string Name(const ProfileRecord& p) { return store::Text(p.name); }
 
 // ---- Start-up ---------------------------------------------------------------------
 

@@ -15,16 +15,9 @@
 namespace {
 
 using mainwindow::CMzcfgDlg;
+using mwtest::FileRecord;
+using mwtest::Name;
 using mwtest::WindowTest;
-
-SettingsRecord FileRecord(const std::string& path) {
-    SettingsRecord r = ClearSettingsRecord();
-    ReadSettings(path, r);
-    ValidateSettings(r);
-    return r;
-}
-
-std::u16string Name(const ProfileRecord& p) { return store::Text(p.name); }
 
 std::vector<std::u16string> Names(const SettingsRecord& r) {
     std::vector<std::u16string> names;

@@ -16,6 +16,8 @@
 #include "mainwindow/mzcfg_dlg.h"
 #include "platform/paths/paths.h"
 #include "skin/language.h"
+#include "store/settings.h"
+#include "store/wide_text.h"
 
 namespace mwtest {
 
@@ -29,6 +31,16 @@ inline QApplication& EnsureApp() {
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
+
+// The settings file as the window would read it.
+inline SettingsRecord FileRecord(const std::string& path) {
+    SettingsRecord r = ClearSettingsRecord();
+    ReadSettings(path, r);
+    ValidateSettings(r);
+    return r;
+}
+
+inline std::u16string Name(const ProfileRecord& p) { return store::Text(p.name); }
 
 class TempFolder {
 public:
