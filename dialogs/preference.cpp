@@ -1,5 +1,6 @@
 #include "dialogs/preference.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +35,23 @@ void CloseOwnMenu(controls::HWND owner) {
     if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == owner) CBtnMenu::CloseCurrent();
 }
 }  // namespace
+
+void DrawFittedLayoutText(QPainter& p, std::string_view section, std::string_view key, unsigned align) {
+    const skin::LayoutItem item = skin::ReadLayoutItem(section, key);
+    const QRect rect = skin::ToQRect(item.rect);
+    const QString text = QString::fromStdString(skin::ExpandLineBreaks(item.text));
+    const QFontMetrics metrics(p.font());
+    const int qtAlign = align == skin::kTextRight ? Qt::AlignRight : align == skin::kTextCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    const int needed = metrics.boundingRect(QRect(0, 0, rect.width(), 4096), Qt::TextWordWrap | qtAlign, text).height();
+    if (needed <= metrics.height()) {
+        skin::DrawLayoutText(section, key, p, align | skin::kTextWordBreak | skin::kTextNoPrefix);
+    } else if (rect.height() >= needed) {
+        skin::DrawFormattedText(p, rect, text, align | skin::kTextWordBreak | skin::kTextNoPrefix);
+    } else {
+        skin::DrawFormattedText(p, rect, text,
+                                align | skin::kTextSingleLine | skin::kTextVCenter | skin::kTextEndEllipsis | skin::kTextNoPrefix);
+    }
+}
 
 CPreference::CPreference(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setWindowTitle(QString::fromLatin1(kTitle));
@@ -88,10 +106,9 @@ QImage CPreference::Compose() const {
     p.setFont(skin::SkinFont(21));
     skin::DrawLayoutText(kPositions, "11", p, skin::kTextLeft | skin::kTextSingleLine | skin::kTextVCenter | skin::kTextNoPrefix);
     p.setFont(skin::SkinFont(18));
-    const unsigned wrapped = skin::kTextWordBreak | skin::kTextEditControl | skin::kTextEndEllipsis | skin::kTextNoPrefix;
-    skin::DrawLayoutText(kPositions, "12", p, wrapped);
-    skin::DrawLayoutText(kPositions, "13", p, wrapped);
-    skin::DrawLayoutText(kPositions, "14", p, wrapped | skin::kTextRight);
+    DrawFittedLayoutText(p, kPositions, "12", skin::kTextLeft);
+    DrawFittedLayoutText(p, kPositions, "13", skin::kTextLeft);
+    DrawFittedLayoutText(p, kPositions, "14", skin::kTextRight);
     return canvas;
 }
 

@@ -9,6 +9,7 @@
 // ignores).
 #include <QDialog>
 #include <functional>
+#include <string_view>
 
 #include "controls/control_support.h"
 #include "skin/skin.h"
@@ -18,6 +19,14 @@ class CBitmapBtn;
 }
 
 namespace dialogs {
+
+// Draws the text of a layout entry with the painter's font and pen: a text
+// of one line as DrawLayoutText does (centred in its rectangle's height); a
+// text of several lines from the rectangle's top, so that the one-line
+// centring does not push its last line out; a text that cannot fit on one
+// line shortened with an ellipsis. `align` is kTextLeft, kTextCenter or
+// kTextRight.
+void DrawFittedLayoutText(QPainter& painter, std::string_view section, std::string_view key, unsigned align);
 
 class CPreference : public QDialog {
     Q_OBJECT

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -539,23 +538,7 @@ void CMzcfgDlg::PaintFixedDrawings(QPainter& p) {
     };
     const auto text = [&](std::string_view section, std::string_view key, int height) {
         p.setFont(skin::SkinFont(height));
-        const skin::LayoutItem item = skin::ReadLayoutItem(section, key);
-        const QRect rect = skin::ToQRect(item.rect);
-        const QString t = QString::fromStdString(skin::ExpandLineBreaks(item.text));
-        const QFontMetrics metrics(p.font());
-        const int needed = metrics.boundingRect(QRect(0, 0, rect.width(), 4096), Qt::TextWordWrap, t).height();
-        if (needed <= metrics.height()) {
-            skin::DrawLayoutText(section, key, p, skin::kTextLeft | skin::kTextWordBreak | skin::kTextNoPrefix);
-        } else if (rect.height() >= needed) {
-            // A text of several lines fills its rectangle from the top; the
-            // one-line centring would push its last line out.
-            skin::DrawFormattedText(p, rect, t, skin::kTextWordBreak | skin::kTextNoPrefix);
-        } else {
-            // Too long for its rectangle in this font: one line, shortened
-            // visibly rather than losing whole words.
-            skin::DrawFormattedText(p, rect, t,
-                                    skin::kTextSingleLine | skin::kTextVCenter | skin::kTextEndEllipsis | skin::kTextNoPrefix);
-        }
+        dialogs::DrawFittedLayoutText(p, section, key, skin::kTextLeft);
     };
     p.setPen(Qt::white);
     picture("MAIN_PIC", "LOGO");
