@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "controls/bitmap_btn.h"
+#include "controls/btn_menu.h"
 #include "dialogs/preference.h"
 #include "skin/language.h"
 #include "store/wide_text.h"
@@ -283,6 +284,25 @@ TEST_F(WindowTest, PickingTheLanguageInForceChangesNothing) {
     W().RunPreference();
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(W().Live().languageId, 2);
+}
+
+TEST_F(WindowTest, LanguageButtonPressedTwiceLeavesOneMenu) {
+    Open();
+    dialogs::CPreference dialog(&W());
+    dialog.Skin();
+    for (int i = 0; i < 2; ++i)
+        dialog.OnMessage(msg::WM_COMMAND, 0, static_cast<mainwindow::LPARAM>(dialog.LanguageButton()->Handle()));
+    int menus = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<controls::CBtnMenu*>(w)) ++menus;
+    EXPECT_EQ(menus, 1);
+    ASSERT_NE(controls::CBtnMenu::Current(), nullptr);
+    EXPECT_EQ(controls::CBtnMenu::Current()->Items().size(), 3u);
+    // A choice closes it.
+    dialog.OnMessage(controls::kMenuChoiceMsg, 0, 128 << 16);
+    EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
+    EXPECT_EQ(dialog.languageId, 0);
+    EXPECT_EQ(skin::CurrentLayoutFile(), skin::LayoutFilePath(0));
 }
 
 // ---- Background -----------------------------------------------------------------------------
