@@ -106,6 +106,8 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Text(SettingsFile()).find("\nDevice=1") != std::string::npos; }));
     }
     void TearDown() override {
+        // A set-up that failed early may not have looked for the service yet.
+        if (hid_ <= 0 && !root_.empty()) hid_ = FindOurProcess(Program("hid"), root_ + "/runtime");
         if (hid_ > 0 && ::kill(hid_, 0) == 0) ::kill(hid_, SIGKILL);
         gaming_.reset();
     }
