@@ -106,21 +106,6 @@ void ShowPictureOn(CBitmapBtn* button, const QImage& picture) {
     button->SetStatePictures(scaled, scaled, scaled, scaled);
 }
 
-// Writes the header section of the main settings file without touching what
-// the profile sections hold: the profiles in use are written back as the
-// file has them.
-void WriteHeader(const SettingsRecord& live, const std::string& path) {
-    SettingsRecord header = live;
-    const int used = std::clamp<int>(live.profileCount, 0, kProfileSlots);
-    for (int i = 0; i < used; ++i) {
-        const int section = live.sectionNumbers[static_cast<std::size_t>(i)];
-        ProfileRecord stored = DefaultProfileRecord();
-        ReadProfile(path, section, false, stored);
-        header.profiles[static_cast<std::size_t>(i)] = stored;
-    }
-    WriteSettings(header, path);
-}
-
 }  // namespace
 
 CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
@@ -964,14 +949,14 @@ void CMzcfgDlg::AddProfile() {
     if (!mainPath_.empty()) {
         WriteProfile(live_.profiles[static_cast<std::size_t>(index)], mainPath_,
                      live_.sectionNumbers[static_cast<std::size_t>(index)], false);
-        WriteHeader(live_, mainPath_);
+        WriteSettingsHeader(live_, mainPath_);
     }
     RefreshProfiles();
 }
 
 void CMzcfgDlg::DeleteProfile() {
     if (!profiles::DeleteCurrentProfile(live_)) return;
-    if (!mainPath_.empty()) WriteHeader(live_, mainPath_);
+    if (!mainPath_.empty()) WriteSettingsHeader(live_, mainPath_);
     // The slot pictures moved with their records.
     for (QString& p : slotPicturePaths_) p.clear();
     RefreshProfiles();
@@ -1077,7 +1062,7 @@ void CMzcfgDlg::ImportConfiguration(bool fromMenu) {
     }
     if (!mainPath_.empty()) {
         WriteProfile(profile, mainPath_, section, false);
-        WriteHeader(live_, mainPath_);
+        WriteSettingsHeader(live_, mainPath_);
     }
     slotPicturePaths_[s].clear();
     ReloadSettings();

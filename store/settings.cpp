@@ -225,10 +225,15 @@ void AddProfileWrites(platform::ini::Batch& b, const ProfileRecord& p, std::stri
     VisitProfileFields(p, [&](const std::string& key, const auto& field, int) { WriteField(b, s, key, field); });
 }
 
-void AddSettingsWrites(platform::ini::Batch& b, const SettingsRecord& s) {
+void AddHeaderWrites(platform::ini::Batch& b, const SettingsRecord& s) {
     VisitHeaderFields(s, [&](const std::string& key, const auto& field, int) { WriteField(b, kHeader, key, field); });
     const int n = std::clamp(s.profileCount, 0, kProfileSlots);
     for (int i = 0; i < n; ++i) b.WriteInt(kHeader, std::to_string(i), s.sectionNumbers[static_cast<std::size_t>(i)]);
+}
+
+void AddSettingsWrites(platform::ini::Batch& b, const SettingsRecord& s) {
+    AddHeaderWrites(b, s);
+    const int n = std::clamp(s.profileCount, 0, kProfileSlots);
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
         AddProfileWrites(b, s.profiles[k], ProfileSectionName(s.sectionNumbers[k], false));
@@ -238,6 +243,12 @@ void AddSettingsWrites(platform::ini::Batch& b, const SettingsRecord& s) {
 bool WriteSettings(const SettingsRecord& settings, const std::string& path) {
     platform::ini::Batch b;
     AddSettingsWrites(b, settings);
+    return b.Commit(path);
+}
+
+bool WriteSettingsHeader(const SettingsRecord& settings, const std::string& path) {
+    platform::ini::Batch b;
+    AddHeaderWrites(b, settings);
     return b.Commit(path);
 }
 

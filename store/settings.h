@@ -143,6 +143,10 @@ void ReadSettings(const platform::ini::File& file, SettingsRecord& settings);
 // atomic replace of the file. Sections no slot uses stay as they are.
 bool WriteSettings(const SettingsRecord& settings, const std::string& path);
 
+// Writes only the header section [Setting] (global values, the count and the
+// used slots' section numbers); profile sections stay as they are.
+bool WriteSettingsHeader(const SettingsRecord& settings, const std::string& path);
+
 // One profile from or to section "Profile<N>Setting", or "ProfileSetting"
 // when `exchange` is set (N is then ignored).
 void ReadProfile(const std::string& path, int section, bool exchange, ProfileRecord& profile);
@@ -169,4 +173,5 @@ std::string ProfileSectionName(int section, bool exchange);
 // The writes of WriteSettings / WriteProfile, added to a batch in the order in
 // which keys first appear in a new file.
 void AddSettingsWrites(platform::ini::Batch& batch, const SettingsRecord& settings);
+void AddHeaderWrites(platform::ini::Batch& batch, const SettingsRecord& settings);
 void AddProfileWrites(platform::ini::Batch& batch, const ProfileRecord& profile, std::string_view section);

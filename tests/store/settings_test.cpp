@@ -218,6 +218,29 @@ TEST(SettingsWrite, OnlyUsedSlotsAreWrittenAndOtherSectionsStay) {
     EXPECT_EQ(f.GetInt("Profile5Setting", "GroupID", -1), 9) << "unused sections stay";
 }
 
+TEST(SettingsWrite, HeaderWriteLeavesProfileSectionsAlone) {
+    TempDir dir;
+    const std::string path = dir.File("Fennimo");
+    SettingsRecord s = ClearSettingsRecord();
+    LoadSettings(path, s);
+    const std::string before = ReadText(path);
+    // Unapplied edits of a profile must not reach the file with the header.
+    s.profiles[0].group = 7;
+    s.profileCount = 4;
+    s.currentProfile = 3;
+    s.sectionNumbers[0] = 2;
+    s.sectionNumbers[2] = 0;
+    ASSERT_TRUE(WriteSettingsHeader(s, path));
+    platform::ini::File f = platform::ini::File::Load(path);
+    EXPECT_EQ(f.GetInt("Setting", "Totle", 0), 4);
+    EXPECT_EQ(f.GetInt("Setting", "Current", -1), 3);
+    EXPECT_EQ(f.GetInt("Setting", "0", -1), 2);
+    EXPECT_EQ(f.GetInt("Setting", "2", -1), 0);
+    const std::string after = ReadText(path);
+    const auto profiles = [](const std::string& text) { return text.substr(text.find("[Profile")); };
+    EXPECT_EQ(profiles(after), profiles(before));
+}
+
 // Two slots must never end up sharing a section: the second one written
 // would silently replace the first one's profile.
 TEST(SettingsValidate, SectionNumbersStayDistinct) {
