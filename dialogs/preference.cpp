@@ -1,12 +1,11 @@
 #include "dialogs/preference.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include "controls/bitmap_btn.h"
+#include "dialogs/dialog_support.h"
 #include "controls/btn_menu.h"
 
 namespace dialogs {
@@ -88,11 +87,7 @@ void CPreference::Skin() {
 void CPreference::showEvent(QShowEvent* e) {
     if (!laidOut_) {
         Skin();
-        const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
-        QRect area;
-        if (over && over->isVisible()) area = over->frameGeometry();
-        else if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) area = s->availableGeometry();
-        if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+        dialogs::CenterOverOwner(this);
     }
     QDialog::showEvent(e);
 }

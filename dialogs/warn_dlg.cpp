@@ -1,10 +1,9 @@
 #include "dialogs/warn_dlg.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
 #include "controls/bitmap_btn.h"
+#include "dialogs/dialog_support.h"
 
 namespace dialogs {
 
@@ -61,13 +60,7 @@ void CWarnDlg::Skin() {
 void CWarnDlg::showEvent(QShowEvent* e) {
     if (!skinned_) {
         Skin();
-        // A message box appears over the window that asked, or in the middle
-        // of the screen.
-        const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
-        QRect area;
-        if (over && over->isVisible()) area = over->frameGeometry();
-        else if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) area = s->availableGeometry();
-        if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+        dialogs::CenterOverOwner(this);
     }
     QDialog::showEvent(e);
 }
