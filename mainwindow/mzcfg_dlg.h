@@ -55,8 +55,8 @@ inline constexpr std::uint32_t kMsgCancel = msg::WM_USER + 297;           // 132
 inline constexpr std::uint32_t kMsgOnScreenDisplay = msg::WM_USER + 298;  // 1322
 inline constexpr std::uint32_t kMsgDeviceGone = msg::WM_USER + 1301;      // 2325
 inline constexpr std::uint32_t kMsgListOperation = msg::WM_USER + 501;    // 1525
-inline constexpr std::uint32_t kMsgRepeatStart = 4024;
-inline constexpr std::uint32_t kMsgRepeatStop = 4025;
+inline constexpr std::uint32_t kMsgRepeatStart = controls::kButtonPressedMsg;  // 4024
+inline constexpr std::uint32_t kMsgRepeatStop = controls::kButtonReleasedMsg;  // 4025
 inline constexpr std::uint32_t kMsgPing = msg::WM_USER + 20;              // 1044
 inline constexpr WPARAM kServiceEnding = 0xFFFFFFFFu;
 
