@@ -17,7 +17,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <future>
 #include <filesystem>
 
 #include "controls/bitmap_btn.h"
@@ -247,25 +246,50 @@ CMainPage* CMzcfgDlg::Page(int number) const {
     return nullptr;
 }
 
+std::vector<std::string> CMzcfgDlg::ScreenNames(bool all) const {
+    std::vector<std::string> names;
+    const auto mouse = skin::ScreenPictureNames("MOUSESCREEN");
+    names = {mouse[skin::kScreenMain], mouse[skin::kScreenDown]};
+    if (!all) return names;
+    names.push_back(mouse[skin::kScreenOver]);
+    names.push_back(mouse[skin::kScreenDisabled]);
+    for (const char* section : {"SENSISCREEN", "LIGHTSCREEN"})
+        for (const std::string& name : skin::ScreenPictureNames(section)) names.push_back(name);
+    return names;
+}
+
+skin::ScreenPictures CMzcfgDlg::ScreenFromCache(std::string_view section) {
+    const auto names = skin::ScreenPictureNames(section);
+    skin::ScreenPictures p;
+    p.main = pictureCache_.Get(names[skin::kScreenMain]);
+    p.down = pictureCache_.Get(names[skin::kScreenDown]);
+    // Until the rest is decoded, the states nobody sees yet show Main.
+    p.over = allPictures_ ? pictureCache_.Get(names[skin::kScreenOver]) : p.main;
+    p.disabled = allPictures_ ? pictureCache_.Get(names[skin::kScreenDisabled]) : p.main;
+    return p;
+}
+
 void CMzcfgDlg::BuildControls() {
     if (!relayout_) skin::SelectLayoutLanguage(live_.languageId);
-    // Decoding the eight full-window pictures of the other two pages is most
-    // of the start-up time; it runs beside the main page's pictures and
-    // shape. Picture loading touches no widget, so it may.
-    auto sensi = std::async(std::launch::async, [] { return skin::LoadScreenPictures("SENSISCREEN"); });
-    auto light = std::async(std::launch::async, [] { return skin::LoadScreenPictures("LIGHTSCREEN"); });
-    mouseSkin_.Begin(this, "MOUSESCREEN", "MOUSESCREEN");
+    // Decoding the full-window pictures is most of the start-up time. The
+    // first frame needs only the main page's Main picture and its Down
+    // picture (the latched tab and profile); the others are decoded once
+    // that frame is on screen (CompletePictures), and the controls are cut
+    // again from them. They decode on worker threads while this one reads
+    // the window's mask.
+    pictureCache_.Prefetch(ScreenNames(allPictures_));
+    mouseSkin_.Begin(this, [this] { return ScreenFromCache("MOUSESCREEN"); }, "MOUSESCREEN");
     mousePictures_ = mouseSkin_.Pictures();
     const skin::ScreenPictures& mouse = mousePictures_;
-    sensiPictures_ = sensi.get();
-    lightPictures_ = light.get();
-    pagePictures_[0] = mouse.main.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    pagePictures_[1] = sensiPictures_.main.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    pagePictures_[3] = lightPictures_.main.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    skin::LoadAlphaImage(skin::ProgramPath("skins/ball.png"), knob_);
-    skin::LoadAlphaImage(skin::ProgramPath("skins/DefaultPic/Frame.png"), frame_);
+    sensiPictures_ = allPictures_ ? ScreenFromCache("SENSISCREEN") : skin::ScreenPictures{};
+    lightPictures_ = allPictures_ ? ScreenFromCache("LIGHTSCREEN") : skin::ScreenPictures{};
+    pagePictures_[0] = mouse.main;
+    pagePictures_[1] = sensiPictures_.main;
+    pagePictures_[3] = lightPictures_.main;
+    // Fixed files, the same in every language.
+    if (knob_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/ball.png"), knob_);
+    if (frame_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/DefaultPic/Frame.png"), frame_);
     fixedPictures_.clear();
-    layer_ = {};
 
     skin::LayoutItem item;
     for (const FrameButton& f : kFrameButtons) {
@@ -437,6 +461,7 @@ void CMzcfgDlg::RefreshProfiles() {
 }
 
 void CMzcfgDlg::ShowPage(int page) {
+    if (page != kPageButtons) CompletePictures();
     currentPage_ = page;
     if (page == kPageButtons) SetTimer(kTimerButtonRows, 200);
     else KillTimer(kTimerButtonRows);
@@ -497,14 +522,16 @@ void CMzcfgDlg::RebuildControlBackgrounds(const QImage& composed) {
         if (!s) continue;
         const QRect r = s->geometry();
         // The filled part of the track is the page's pressed picture where it
-        // has one, drawn over the composed window.
-        QImage filled = composed;
+        // has one, drawn over the composed window. Only the slider's own
+        // rectangle is copied.
+        const QImage empty = composed.copy(r);
+        QImage filled = empty.copy();
         const skin::ScreenPictures& page = kSliders[static_cast<std::size_t>(i)].page == kPageLighting ? lightPictures_ : sensiPictures_;
         if (!page.down.isNull()) {
             QPainter fp(&filled);
-            fp.drawImage(r.topLeft(), page.down, r);
+            fp.drawImage(QPoint(0, 0), page.down, r);
         }
-        s->SetTrackPictures(composed, filled, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+        s->SetTrackPictures(empty, filled, 0, 0, r.width(), r.height());
     }
     if (preference_) preference_->SetBackground(composed, preference_->geometry());
 }
@@ -574,8 +601,43 @@ void CMzcfgDlg::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, picture);
     if (!painted_) {
         painted_ = true;
-        service::DebugOutput("painted\n");
+        // Runs once this paint has been flushed to the screen.
+        QTimer::singleShot(0, this, [this] {
+            service::DebugOutput("painted\n");
+            pictureCache_.Prefetch(ScreenNames(true));
+            WaitForPictures();
+        });
     }
+}
+
+void CMzcfgDlg::WaitForPictures() {
+    if (allPictures_) return;
+    if (pictureCache_.Ready(ScreenNames(true))) {
+        CompletePictures();
+        return;
+    }
+    // Polled rather than signalled by the workers, so that nothing reaches
+    // a window that is going away.
+    QTimer::singleShot(15, this, [this] { WaitForPictures(); });
+}
+
+void CMzcfgDlg::CompletePictures() {
+    if (allPictures_) return;
+    allPictures_ = true;
+    Reskin();
+}
+
+void CMzcfgDlg::Reskin() {
+    BuildControls();
+    SetProfileMenuCaption();
+    for (QString& p : slotPicturePaths_) p.clear();
+    RefreshCurrentProfile();
+}
+
+const skin::ScreenPictures& CMzcfgDlg::PagePictures(int page) const {
+    if (page == kPagePerformance) return sensiPictures_;
+    if (page == kPageLighting) return lightPictures_;
+    return mousePictures_;
 }
 
 // ---- Input ------------------------------------------------------------------------
@@ -1086,10 +1148,7 @@ void CMzcfgDlg::ChooseBackground() {
 
 void CMzcfgDlg::ChangeLanguage() {
     skin::SelectLayoutLanguage(live_.languageId);
-    BuildControls();
-    SetProfileMenuCaption();
-    for (QString& p : slotPicturePaths_) p.clear();
-    RefreshCurrentProfile();
+    Reskin();
     update();
 }
 
@@ -1098,12 +1157,7 @@ void CMzcfgDlg::RunPreference() {
     dialog.languageId = live_.languageId;
     // Each choice inside the dialog re-skins this window at once with the
     // layout file the dialog made current.
-    dialog.onLanguageChanged = [this] {
-        BuildControls();
-        SetProfileMenuCaption();
-        for (QString& p : slotPicturePaths_) p.clear();
-        RefreshCurrentProfile();
-    };
+    dialog.onLanguageChanged = [this] { Reskin(); };
     const int result = hooks_.runPreference ? hooks_.runPreference(dialog) : dialog.exec();
     if (result == dialogs::CPreference::kConfirmed) {
         live_.languageId = dialog.languageId;

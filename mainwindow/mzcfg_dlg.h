@@ -116,6 +116,18 @@ public:
     const std::vector<std::u16string>& MacroNames() const { return macroNames_; }
     const std::vector<std::u16string>& RecoilNames() const { return recoilNames_; }
 
+    // The full-window pictures of a page (100001, 100002 or 100004), to cut
+    // controls from. Until every picture is decoded, shortly after the first
+    // frame, the Over and Disabled states of the main page stand in as its
+    // Main picture and the other pages have none; the window then builds
+    // again (Build with relayout) with all of them.
+    const skin::ScreenPictures& PagePictures(int page) const;
+    bool AllPicturesDecoded() const { return allPictures_; }
+    // How many picture files the window's builds have decoded so far.
+    int PictureDecodes() const { return pictureCache_.Decodes(); }
+    // Decodes what is still missing (waiting for the workers) and rebuilds.
+    void CompletePictures();
+
     // Controls by layout key.
     controls::CBitmapBtn* MainButton(int key) const;
     controls::CPngListBtn* PreferenceButton() const { return preference_; }
@@ -179,6 +191,12 @@ protected:
 private:
     void StartService();
     void BuildControls();
+    // Builds again after a language change or once all pictures are there.
+    void Reskin();
+    // The screen pictures' file names: those of the first frame, or all.
+    std::vector<std::string> ScreenNames(bool all) const;
+    skin::ScreenPictures ScreenFromCache(std::string_view section);
+    void WaitForPictures();
     void RefreshProfilePanel();
     void SetProfileMenuCaption();
     QString DefaultName(int slot) const;
@@ -215,6 +233,8 @@ private:
     std::string mainPath_, macroPath_, recoilPath_;
 
     // Pictures.
+    skin::PictureCache pictureCache_;
+    bool allPictures_ = false;
     skin::WindowSkin mouseSkin_;
     skin::ScreenPictures mousePictures_, sensiPictures_, lightPictures_;
     QImage pagePictures_[4];  // 100001, 100002, 100003 (never filled), 100004

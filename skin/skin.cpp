@@ -12,8 +12,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/paths/paths.h"
@@ -37,7 +39,8 @@ QString SkinPicturePath(std::string_view name) {
 bool LoadPicture(const QString& path, QImage& bitmap, QSize* size) {
     QImage loaded;
     if (!path.isEmpty()) loaded.load(path);
-    if (!loaded.isNull()) loaded = loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Converting the decoded image itself saves a second full-size buffer.
+    if (!loaded.isNull()) loaded = std::move(loaded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     bitmap = std::move(loaded);
     if (size) *size = bitmap.isNull() ? QSize(0, 0) : bitmap.size();
     return !bitmap.isNull();
@@ -52,7 +55,7 @@ bool LoadAlphaImage(const QString& path, QImage& bitmap) {
     }
     // Qt's own premultiplication rounds; the skin pictures are blended with
     // the truncating rule c * a / 255, so apply it by hand.
-    loaded = loaded.convertToFormat(QImage::Format_ARGB32);
+    loaded = std::move(loaded).convertToFormat(QImage::Format_ARGB32);
     if (loaded.isNull()) {
         bitmap = QImage();
         return false;
@@ -375,16 +378,22 @@ void DrawLayoutImage(std::string_view section, std::string_view key, std::string
 
 // ---- The window skinning procedure --------------------------------------------------
 
+std::array<std::string, 4> ScreenPictureNames(std::string_view screenSection) {
+    return {LayoutValue(screenSection, "Main"), LayoutValue(screenSection, "Over"),
+            LayoutValue(screenSection, "Down"), LayoutValue(screenSection, "Disabled")};
+}
+
 ScreenPictures LoadScreenPictures(std::string_view screenSection) {
+    const std::array<std::string, 4> names = ScreenPictureNames(screenSection);
     ScreenPictures out;
-    auto load = [&](std::string_view key, QImage& into) {
-        const std::string name = LayoutValue(screenSection, key);
+    auto load = [&](ScreenState state, QImage& into) {
+        const std::string& name = names[state];
         if (!name.empty()) LoadPicture(SkinPicturePath(name), into);
     };
-    load("Main", out.main);
-    load("Over", out.over);
-    load("Down", out.down);
-    load("Disabled", out.disabled);
+    load(kScreenMain, out.main);
+    load(kScreenOver, out.over);
+    load(kScreenDown, out.down);
+    load(kScreenDisabled, out.disabled);
     return out;
 }
 
@@ -396,12 +405,86 @@ std::optional<QRegion> ScreenMaskRegion(std::string_view screenSection) {
     return RegionFromMask(mask);
 }
 
+namespace {
+QImage DecodeSkinPicture(const QString& path) {
+    QImage picture;
+    LoadPicture(path, picture);
+    return picture;
+}
+}  // namespace
+
+PictureCache::~PictureCache() {
+    for (std::future<void>& w : workers_) w.wait();
+}
+
+void PictureCache::Prefetch(const std::vector<std::string>& names) {
+    struct Job {
+        QString path;
+        std::promise<QImage> promise;
+    };
+    std::vector<Job> jobs;
+    for (const std::string& name : names) {
+        if (name.empty() || pictures_.count(name)) continue;
+        Job job{SkinPicturePath(name), {}};
+        pictures_.emplace(name, job.promise.get_future().share());
+        jobs.push_back(std::move(job));
+        ++decodes_;
+    }
+    if (jobs.empty()) return;
+    std::erase_if(workers_, [](const std::future<void>& w) {
+        return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    const std::size_t count = std::min<std::size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::vector<Job>> shares(count);
+    for (std::size_t i = 0; i < jobs.size(); ++i) shares[i % count].push_back(std::move(jobs[i]));
+    for (std::vector<Job>& share : shares) {
+        workers_.push_back(std::async(std::launch::async, [share = std::move(share)]() mutable {
+            for (Job& job : share) {
+                try {
+                    job.promise.set_value(DecodeSkinPicture(job.path));
+                } catch (...) {
+                    // Out of memory: the picture counts as missing.
+                    job.promise.set_value(QImage());
+                }
+            }
+        }));
+    }
+}
+
+QImage PictureCache::Get(const std::string& name) {
+    if (name.empty()) return QImage();
+    auto it = pictures_.find(name);
+    if (it == pictures_.end()) {
+        std::promise<QImage> decoded;
+        decoded.set_value(DecodeSkinPicture(SkinPicturePath(name)));
+        ++decodes_;
+        it = pictures_.emplace(name, decoded.get_future().share()).first;
+    }
+    return it->second.get();
+}
+
+bool PictureCache::Ready(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) {
+        if (name.empty()) continue;
+        const auto it = pictures_.find(name);
+        if (it == pictures_.end() || it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return false;
+    }
+    return true;
+}
+
 void WindowSkin::Begin(QWidget* window, std::string_view screenSection, std::string_view maskSection) {
-    pictures_ = LoadScreenPictures(screenSection);
+    Begin(window, [screenSection] { return LoadScreenPictures(screenSection); }, maskSection);
+}
+
+void WindowSkin::Begin(QWidget* window, const std::function<ScreenPictures()>& pictures,
+                       std::string_view maskSection) {
+    const bool masked = window && !maskSection.empty() && !LayoutValue(maskSection, "Mask").empty();
+    const std::optional<QRegion> region = masked ? ScreenMaskRegion(maskSection) : std::nullopt;
+    pictures_ = pictures();
     if (!window) return;
     if (FirstRun() && !pictures_.main.isNull()) window->setGeometry(QRect(QPoint(0, 0), pictures_.main.size()));
-    if (!maskSection.empty() && !LayoutValue(maskSection, "Mask").empty()) {
-        const std::optional<QRegion> region = ScreenMaskRegion(maskSection);
+    if (masked) {
         if (region && !region->isEmpty())
             window->setMask(*region);
         else

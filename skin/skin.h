@@ -13,9 +13,12 @@
 
 #include <array>
 #include <functional>
+#include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "skin/language.h"
 #include "skin/layout_entry.h"
@@ -160,6 +163,39 @@ ScreenPictures LoadScreenPictures(std::string_view screenSection);
 // The region of the "Mask" picture of a screen section; nothing when no mask
 // is named or it cannot be loaded.
 std::optional<QRegion> ScreenMaskRegion(std::string_view screenSection);
+// The file names a screen section gives its "Main", "Over", "Down" and
+// "Disabled" pictures in the current layout file (empty where none).
+enum ScreenState { kScreenMain, kScreenOver, kScreenDown, kScreenDisabled };
+std::array<std::string, 4> ScreenPictureNames(std::string_view screenSection);
+
+// Decoded pictures of "skins/" by file name, for a window that builds itself
+// more than once (every language change) and needs some pictures before
+// others. Prefetch starts decodes on worker threads; Get waits for a decode
+// in flight, or decodes on the calling thread a picture nobody asked for.
+// Pictures are kept: the skin's files do not change while the program runs.
+// An empty name is a null picture.
+class PictureCache {
+public:
+    PictureCache() = default;
+    PictureCache(const PictureCache&) = delete;
+    PictureCache& operator=(const PictureCache&) = delete;
+    // Waits for the workers still decoding.
+    ~PictureCache();
+
+    // Starts decoding each of `names` not known yet, spread over one worker
+    // per processor.
+    void Prefetch(const std::vector<std::string>& names);
+    QImage Get(const std::string& name);
+    // True when every one of `names` is known and decoded (or failed).
+    bool Ready(const std::vector<std::string>& names) const;
+    // How many files this cache has decoded (or tried to).
+    int Decodes() const { return decodes_; }
+
+private:
+    std::map<std::string, std::shared_future<QImage>> pictures_;
+    std::vector<std::future<void>> workers_;
+    int decodes_ = 0;
+};
 
 // One skinned window's side of the procedure. A window keeps one WindowSkin,
 // runs Begin on creation and again after every language change, places its
@@ -174,6 +210,11 @@ public:
     // shapes the window; a mask that yields no usable region reports "error"
     // and leaves the window unshaped.
     void Begin(QWidget* window, std::string_view screenSection, std::string_view maskSection = {});
+    // The same with the pictures that `pictures` returns. It is called after
+    // the mask has been read, so the pictures may be decoding elsewhere
+    // meanwhile.
+    void Begin(QWidget* window, const std::function<ScreenPictures()>& pictures,
+               std::string_view maskSection = {});
     // True from the first Begin until the first End.
     bool FirstRun() const { return runs_ == 0; }
     // Drops the Over, Down and Disabled pictures; Main stays for painting.

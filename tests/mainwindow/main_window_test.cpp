@@ -46,6 +46,47 @@ TEST_F(WindowTest, FirstStartCreatesTheSettingsFilesAndStartsTheServiceOnce) {
     EXPECT_EQ(platform::FindWindow("Talvex Fennimo"), W().Handle());
 }
 
+// The first frame waits only for the main page's own pictures; the rest
+// follow once it is on screen, or at once when another page is asked for,
+// and a language change naming the same files decodes none again.
+TEST_F(WindowTest, PicturesBeyondTheFirstFrameFollowIt) {
+    const auto overDiffersFromMain = [](controls::CBitmapBtn* b) {
+        const skin::StateImages& images = b->StatePictures();
+        return images[skin::ButtonState::Hover] != images[skin::ButtonState::Normal];
+    };
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "window shown" : "page asked for");
+        Open();
+        EXPECT_FALSE(W().AllPicturesDecoded());
+        EXPECT_EQ(W().PictureDecodes(), 2);
+        EXPECT_TRUE(W().PagePictures(mainwindow::kPagePerformance).main.isNull());
+        EXPECT_FALSE(W().PagePictures(mainwindow::kPageButtons).down.isNull());
+        EXPECT_FALSE(overDiffersFromMain(W().ImportButton()));
+        if (shown) {
+            W().show();
+            for (int i = 0; i < 1000 && !W().AllPicturesDecoded(); ++i) {
+                QApplication::processEvents();
+                QThread::msleep(5);
+            }
+            EXPECT_EQ(W().CurrentPage(), mainwindow::kPageButtons);
+        } else {
+            W().ShowPage(mainwindow::kPageLighting);
+        }
+        ASSERT_TRUE(W().AllPicturesDecoded());
+        EXPECT_EQ(W().PictureDecodes(), 12);
+        for (int page : {mainwindow::kPageButtons, mainwindow::kPagePerformance, mainwindow::kPageLighting}) {
+            const skin::ScreenPictures& p = W().PagePictures(page);
+            for (const QImage* picture : {&p.main, &p.over, &p.down, &p.disabled}) EXPECT_FALSE(picture->isNull()) << page;
+            EXPECT_NE(p.over, p.main) << page;
+        }
+        EXPECT_TRUE(overDiffersFromMain(W().ImportButton()));
+        EXPECT_TRUE(overDiffersFromMain(W().MainButton(13)));  // cut from the lighting page
+    }
+    W().Live().languageId = W().Live().languageId == 1 ? 2 : 1;
+    W().ChangeLanguage();
+    EXPECT_EQ(W().PictureDecodes(), 12);
+}
+
 TEST_F(WindowTest, RunningServiceIsNotStartedAgain) {
     QObject service;
     platform::RegisterWindow(mainwindow::kServiceTitle, &service, [](std::uint32_t, platform::WPARAM, platform::LPARAM) { return 0; });

@@ -254,4 +254,62 @@ TEST_F(Pictures, ButtonPictureSetFallsBackToNormal) {
     for (S s : {S::Normal, S::Hover, S::Pressed, S::Disabled}) EXPECT_TRUE(none.states[s].isNull());
 }
 
+// The cache gives what LoadPicture gives, decodes each file once however it
+// is asked for (ahead on workers, or on the spot), and waits for decodes in
+// flight.
+TEST_F(Pictures, CacheDecodesEachFileOnce) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = "screen" + std::to_string(i) + (i % 3 == 0 ? ".bmp" : ".png");
+        Save(Filled(31 + i, 17, QColor(20 * i, 255 - 20 * i, 100, 128 + i)), folder_ / ("skins/" + name));
+        names.push_back(name);
+    }
+    const auto expected = [&](const std::string& name) {
+        QImage direct;
+        skin::LoadPicture(QString::fromStdString(folder_ / ("skins/" + name)), direct);
+        return direct;
+    };
+
+    skin::PictureCache cache;
+    std::vector<std::string> ahead(names.begin(), names.begin() + 7);
+    ahead.push_back("");
+    ahead.push_back("missing.png");
+    cache.Prefetch(ahead);
+    EXPECT_FALSE(cache.Ready({names[8]}));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const QImage picture = cache.Get(name);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(picture, expected(name));
+    }
+    EXPECT_TRUE(cache.Get("missing.png").isNull());
+    EXPECT_TRUE(cache.Get("").isNull());
+    EXPECT_TRUE(cache.Ready(names));
+    EXPECT_TRUE(cache.Ready({"missing.png", ""}));
+    EXPECT_EQ(cache.Decodes(), 10);  // nine pictures and the missing file
+
+    // Asked again, nothing is read: a changed file keeps its first picture.
+    Save(Filled(5, 5, Qt::black), folder_ / ("skins/" + names[0]));
+    cache.Prefetch(names);
+    EXPECT_EQ(cache.Get(names[0]).size(), QSize(31, 17));
+    EXPECT_EQ(cache.Decodes(), 10);
+}
+
+TEST_F(Pictures, CacheGoingAwayWaitsForItsWorkers) {
+    const QImage big = Filled(1500, 700, QColor(1, 2, 3));
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+        names.push_back("big" + std::to_string(i) + ".png");
+        Save(big, folder_ / ("skins/" + names.back()));
+    }
+    for (int round = 0; round < 3; ++round) {
+        skin::PictureCache cache;
+        cache.Prefetch(names);
+    }  // sanitizer builds report any worker outliving its cache
+    skin::PictureCache cache;
+    cache.Prefetch(names);
+    EXPECT_EQ(cache.Get(names[5]).pixel(7, 7), qRgb(1, 2, 3));
+}
+
 }  // namespace
