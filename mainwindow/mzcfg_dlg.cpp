@@ -134,7 +134,6 @@ CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
     ReloadSettings();
     BuildControls();
     RefreshProfiles();
-    LoadBackground();
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
         const QRect area = s->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
@@ -279,6 +278,9 @@ void CMzcfgDlg::BuildControls() {
     // the window's mask.
     pictureCache_.Prefetch(ScreenNames(allPictures_));
     mouseSkin_.Begin(this, [this] { return ScreenFromCache("MOUSESCREEN"); }, "MOUSESCREEN");
+    // The background layer is composed on a worker while this thread builds
+    // the controls.
+    if (!relayout_) LoadBackground();
     mousePictures_ = mouseSkin_.Pictures();
     const skin::ScreenPictures& mouse = mousePictures_;
     sensiPictures_ = allPictures_ ? ScreenFromCache("SENSISCREEN") : skin::ScreenPictures{};
@@ -288,7 +290,6 @@ void CMzcfgDlg::BuildControls() {
     pagePictures_[3] = lightPictures_.main;
     // Fixed files, the same in every language.
     if (knob_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/ball.png"), knob_);
-    if (frame_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/DefaultPic/Frame.png"), frame_);
     fixedPictures_.clear();
 
     skin::LayoutItem item;
@@ -489,42 +490,90 @@ void CMzcfgDlg::LoadBackground() {
     const QString stored = FromU16(store::TextView(live_.backgroundPicture));
     backgroundPath_ = !stored.isEmpty() && QFileInfo(stored).isFile() ? stored
                                                                       : skin::ProgramPath("skins/DefaultPic/BGDef.jpg");
+    const BackgroundFile file = StatBackground();
+    if (layer_.layer.isNull() || !(layer_.file == file)) {
+        StartFrame();
+        pendingLayer_ = std::async(std::launch::async, [file, frame = frame_] {
+            return LayerCache{file, ComposeLayer(file.path, frame.get())};
+        });
+    }
     rebuild_ = true;
     update();
 }
 
-void CMzcfgDlg::ComposeBackgroundLayer(QImage& target) {
+void CMzcfgDlg::StartFrame() {
+    if (frame_.valid()) return;
+    const QString path = skin::ProgramPath("skins/DefaultPic/Frame.png");
+    frame_ = std::async(std::launch::async, [path] {
+                 QImage frame;
+                 skin::LoadAlphaImage(path, frame);
+                 return frame;
+             }).share();
+}
+
+CMzcfgDlg::BackgroundFile CMzcfgDlg::StatBackground() const {
     const QFileInfo info(backgroundPath_);
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    const qint64 size = info.exists() ? info.size() : -1;
-    if (layer_.layer.isNull() || layer_.path != backgroundPath_ || layer_.modified != modified || layer_.size != size) {
-        // The picture file changed (or another one is in force): decode it
-        // once and keep the composed layer until it changes again.
-        QImage layer(kBackgroundArea.size(), QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
-        QPainter lp(&layer);
-        lp.setRenderHint(QPainter::SmoothPixmapTransform);
-        QImage picture;
-        if (skin::LoadPicture(backgroundPath_, picture)) lp.drawImage(layer.rect(), picture);
-        if (!frame_.isNull()) lp.drawImage(layer.rect(), frame_);
-        lp.fillRect(layer.rect(), QColor(0, 0, 0, 30));
-        lp.end();
-        layer_ = {backgroundPath_, modified, size, layer};
+    return {backgroundPath_, info.exists() ? info.lastModified() : QDateTime(), info.exists() ? info.size() : -1};
+}
+
+QImage CMzcfgDlg::ComposeLayer(const QString& path, const QImage& frame) {
+    QImage layer;
+    skin::LoadPicture(path, layer);
+    if (layer.size() != kBackgroundArea.size()) {
+        // Stretched to the background area; a picture of that size is the
+        // layer itself.
+        QImage stretched(kBackgroundArea.size(), QImage::Format_ARGB32_Premultiplied);
+        stretched.fill(Qt::transparent);
+        QPainter sp(&stretched);
+        sp.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!layer.isNull()) sp.drawImage(stretched.rect(), layer);
+        sp.end();
+        layer = std::move(stretched);
+    }
+    QPainter lp(&layer);
+    if (!frame.isNull()) lp.drawImage(layer.rect(), frame);
+    lp.fillRect(layer.rect(), QColor(0, 0, 0, 30));
+    return layer;
+}
+
+void CMzcfgDlg::UpdateBackgroundLayer() {
+    if (pendingLayer_.valid()) {
+        layer_ = pendingLayer_.get();
         rebuild_ = true;
     }
-    QPainter p(&target);
+    const BackgroundFile file = StatBackground();
+    if (!layer_.layer.isNull() && layer_.file == file) return;
+    // The picture file changed (or another one is in force): decode it once
+    // and keep the composed layer until it changes again.
+    StartFrame();
+    layer_ = {file, ComposeLayer(file.path, frame_.get())};
+    rebuild_ = true;
+}
+
+void CMzcfgDlg::PaintBase(QPainter& p) {
+    const QImage& page = pagePictures_[std::clamp(currentPage_ - kPageButtons, 0, 3)];
+    if (page.isNull() || page.width() < width() || page.height() < height()) p.fillRect(rect(), Qt::black);
+    if (!page.isNull()) p.drawImage(0, 0, page);
     p.drawImage(kBackgroundArea.topLeft(), layer_.layer);
 }
 
-void CMzcfgDlg::RebuildControlBackgrounds(const QImage& composed) {
+QImage CMzcfgDlg::ComposeBase(const QRect& area) {
+    QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    p.translate(-area.topLeft());
+    PaintBase(p);
+    return out;
+}
+
+void CMzcfgDlg::RebuildControlBackgrounds() {
     for (int i = 0; i < kSliderCount; ++i) {
         CPngHSliderBar* s = sliders_[static_cast<std::size_t>(i)];
         if (!s) continue;
         const QRect r = s->geometry();
         // The filled part of the track is the page's pressed picture where it
-        // has one, drawn over the composed window. Only the slider's own
-        // rectangle is copied.
-        const QImage empty = composed.copy(r);
+        // has one, drawn over the page and background under the slider.
+        const QImage empty = ComposeBase(r);
         QImage filled = empty.copy();
         const skin::ScreenPictures& page = kSliders[static_cast<std::size_t>(i)].page == kPageLighting ? lightPictures_ : sensiPictures_;
         if (!page.down.isNull()) {
@@ -533,7 +582,10 @@ void CMzcfgDlg::RebuildControlBackgrounds(const QImage& composed) {
         }
         s->SetTrackPictures(empty, filled, 0, 0, r.width(), r.height());
     }
-    if (preference_) preference_->SetBackground(composed, preference_->geometry());
+    if (preference_) {
+        const QRect r = preference_->geometry();
+        preference_->SetBackground(ComposeBase(r), QRect(QPoint(0, 0), r.size()));
+    }
 }
 
 void CMzcfgDlg::PaintFixedDrawings(QPainter& p) {
@@ -575,30 +627,34 @@ void CMzcfgDlg::PaintFixedDrawings(QPainter& p) {
     }
 }
 
+void CMzcfgDlg::PaintWindow(QPainter& p) {
+    UpdateBackgroundLayer();
+    if (rebuild_) {
+        RebuildControlBackgrounds();
+        rebuild_ = false;
+    }
+    PaintBase(p);
+    PaintFixedDrawings(p);
+    if (CMainPage* page = Page(currentPage_)) page->Paint(p);
+}
+
 QImage CMzcfgDlg::Compose() {
     QImage canvas(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::black);
-    {
-        QPainter p(&canvas);
-        const QImage& page = pagePictures_[std::clamp(currentPage_ - kPageButtons, 0, 3)];
-        if (!page.isNull()) p.drawImage(0, 0, page);
-    }
-    ComposeBackgroundLayer(canvas);
-    if (rebuild_) {
-        RebuildControlBackgrounds(canvas);
-        rebuild_ = false;
-    }
     QPainter p(&canvas);
-    PaintFixedDrawings(p);
-    if (CMainPage* page = Page(currentPage_)) page->Paint(p);
+    PaintWindow(p);
+    p.end();
     return canvas;
 }
 
 void CMzcfgDlg::paintEvent(QPaintEvent*) {
     if (isMinimized()) return;
-    const QImage picture = Compose();
+    // Widgets paint into the window's backing store, which reaches the
+    // screen in one piece: painting there directly is double-buffered
+    // without a full-window picture of our own.
     QPainter p(this);
-    p.drawImage(0, 0, picture);
+    PaintWindow(p);
+    p.end();
     if (!painted_) {
         painted_ = true;
         // Runs once this paint has been flushed to the screen.

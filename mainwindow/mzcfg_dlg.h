@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -208,8 +209,23 @@ private:
     void SetTimer(int id, int ms, bool singleShot = false);
     void KillTimer(int id);
     void SendToService(std::uint32_t msg);
-    void ComposeBackgroundLayer(QImage& target);
-    void RebuildControlBackgrounds(const QImage& composed);
+    struct BackgroundFile {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const BackgroundFile&) const = default;
+    };
+    BackgroundFile StatBackground() const;
+    // Starts decoding the background frame once.
+    void StartFrame();
+    static QImage ComposeLayer(const QString& path, const QImage& frame);
+    void UpdateBackgroundLayer();
+    // The page picture and the background layer, where `p` paints.
+    void PaintBase(QPainter& p);
+    // PaintBase of one area of the window, as a picture of that area.
+    QImage ComposeBase(const QRect& area);
+    void PaintWindow(QPainter& p);
+    void RebuildControlBackgrounds();
     void PaintFixedDrawings(QPainter& p);
     int SliderKey(int id) const;
     void UpdateSliderPositions();
@@ -241,12 +257,11 @@ private:
     QImage knob_;
     QString backgroundPath_;
     struct LayerCache {
-        QString path;
-        QDateTime modified;
-        qint64 size = -1;
+        BackgroundFile file;
         QImage layer;  // background, frame and veil at the background area's size
     } layer_;
-    QImage frame_;
+    std::future<LayerCache> pendingLayer_;  // the layer being composed on a worker
+    std::shared_future<QImage> frame_;
     bool rebuild_ = true;
     std::map<std::string, QImage> fixedPictures_;
 

@@ -36,9 +36,17 @@ QString SkinPicturePath(std::string_view name) {
 
 // ---- Pictures ------------------------------------------------------------------
 
-bool LoadPicture(const QString& path, QImage& bitmap, QSize* size) {
+namespace {
+// The file decoded as it is stored (a one-bit mask stays one bit a pixel).
+QImage ReadPictureFile(const QString& path) {
     QImage loaded;
     if (!path.isEmpty()) loaded.load(path);
+    return loaded;
+}
+}  // namespace
+
+bool LoadPicture(const QString& path, QImage& bitmap, QSize* size) {
+    QImage loaded = ReadPictureFile(path);
     // Converting the decoded image itself saves a second full-size buffer.
     if (!loaded.isNull()) loaded = std::move(loaded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     bitmap = std::move(loaded);
@@ -76,9 +84,13 @@ bool LoadAlphaImage(const QString& path, QImage& bitmap) {
 
 std::optional<QRegion> RegionFromMask(const QImage& mask, int batch) {
     if (mask.isNull()) return std::nullopt;
-    const QImage pixels = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (pixels.isNull()) return std::nullopt;
     batch = std::max(batch, 1);
+    // The mask is read as 32-bit pixels a strip of rows at a time, so a
+    // one-bit mask of a whole window never becomes a full-size copy.
+    constexpr int kStripRows = 64;
+    const bool direct = mask.format() == QImage::Format_ARGB32_Premultiplied;
+    QImage strip;
+    int stripTop = -1;
 
     // Rows are walked top to bottom and runs left to right, so each batch is
     // already in the banded order that QRegion::setRects expects. A row whose
@@ -109,9 +121,20 @@ std::optional<QRegion> RegionFromMask(const QImage& mask, int batch) {
         return true;
     };
 
-    const int width = pixels.width();
-    for (int y = 0; y < pixels.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+    const int width = mask.width();
+    for (int y = 0; y < mask.height(); ++y) {
+        const QRgb* line = nullptr;
+        if (direct) {
+            line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        } else {
+            if (stripTop < 0 || y >= stripTop + kStripRows) {
+                stripTop = y;
+                strip = mask.copy(0, y, width, std::min(kStripRows, mask.height() - y))
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                if (strip.isNull()) return std::nullopt;
+            }
+            line = reinterpret_cast<const QRgb*>(strip.constScanLine(y - stripTop));
+        }
         row.clear();
         int x = 0;
         while (x < width) {
@@ -196,9 +219,7 @@ void ReportSkinError(const QString& text) {
 }
 
 bool SetControlMask(const QString& path, QWidget* control) {
-    QImage mask;
-    LoadPicture(path, mask);
-    const std::optional<QRegion> region = RegionFromMask(mask);
+    const std::optional<QRegion> region = RegionFromMask(ReadPictureFile(path));
     // An empty region would clear a widget's mask rather than hide the
     // widget, so it cannot shape anything: it counts as a failure.
     if (!control || !region || region->isEmpty()) {
@@ -400,8 +421,8 @@ ScreenPictures LoadScreenPictures(std::string_view screenSection) {
 std::optional<QRegion> ScreenMaskRegion(std::string_view screenSection) {
     const std::string name = LayoutValue(screenSection, "Mask");
     if (name.empty()) return std::nullopt;
-    QImage mask;
-    if (!LoadPicture(SkinPicturePath(name), mask)) return std::nullopt;
+    const QImage mask = ReadPictureFile(SkinPicturePath(name));
+    if (mask.isNull()) return std::nullopt;
     return RegionFromMask(mask);
 }
 

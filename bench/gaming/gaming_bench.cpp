@@ -73,7 +73,9 @@ std::string PrivateRoot() {
 void ColdStart(benchmark::State& state) {
     PrivateRoot();
     int xout = -1;
-    const pid_t x = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, &xout);
+    // -noreset: a desktop's X server has other clients, so it does not
+    // reset (and compile its keymaps again) whenever Gaming exits.
+    const pid_t x = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"}, &xout);
     std::string number;
     char c;
     while (::read(xout, &c, 1) == 1 && c != '\n') number.push_back(c);
@@ -83,6 +85,20 @@ void ColdStart(benchmark::State& state) {
         return;
     }
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    // A desktop session has a session bus; without one Qt's first use of it
+    // would launch a bus of its own in the middle of the measurement.
+    int busOut = -1;
+    const pid_t bus = Spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}, &busOut);
+    std::string address;
+    while (::read(busOut, &c, 1) == 1 && c != '\n') address.push_back(c);
+    ::close(busOut);
+    if (bus < 0 || address.empty()) {
+        Stop(bus);
+        Stop(x);
+        state.SkipWithError("dbus-daemon did not start");
+        return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     ::setenv("FENNIMO_DEBUG", "1", 1);
     // A listener stands in for the service, so Gaming does not start one.
     const pid_t service = Spawn({std::string(FENNIMO_PROGRAM_DIR) + "winmsg", "listen", "Talvex_Fennimo_Hid"}, nullptr);
@@ -107,7 +123,9 @@ void ColdStart(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     Stop(service);
+    Stop(bus);
     Stop(x);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 BENCHMARK(ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 

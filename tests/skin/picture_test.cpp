@@ -187,6 +187,46 @@ TEST_F(Pictures, ManyRunsGiveTheSameRegionAsOneBatch) {
     }
 }
 
+// However the mask is stored, the region is the same; a tall mask is read
+// in strips of rows, so shapes crossing strip edges must stay whole.
+TEST_F(Pictures, MaskFormatsGiveTheSameRegion) {
+    QImage shape = Filled(37, 301, Qt::white);
+    for (int y = 0; y < shape.height(); ++y)
+        for (int x = 0; x < shape.width(); ++x)
+            if ((x - 18) * (x - 18) * 9 + (y - 150) * (y - 150) < 140 * 140 || (y % 64 == 63 && x % 5 == 0))
+                shape.setPixelColor(x, y, Qt::black);
+    const auto expected = skin::RegionFromMask(shape);
+    ASSERT_TRUE(expected.has_value());
+    ExpectRegionMatchesMask(*expected, shape);
+    struct Case {
+        const char* name;
+        QImage mask;
+    };
+    const Case cases[] = {
+        {"one bit", shape.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)},
+        {"one bit, lsb", shape.convertToFormat(QImage::Format_MonoLSB, Qt::ThresholdDither)},
+        {"grey", shape.convertToFormat(QImage::Format_Grayscale8)},
+        {"24-bit", shape.convertToFormat(QImage::Format_RGB888)},
+        {"premultiplied", shape.convertToFormat(QImage::Format_ARGB32_Premultiplied)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto region = skin::RegionFromMask(c.mask);
+        ASSERT_TRUE(region.has_value());
+        EXPECT_EQ(*region, *expected);
+    }
+    // A one-bit file on disk shapes a window as the 24-bit one does.
+    const QString mono = Save(cases[0].mask, folder_ / "skins/mono_mask.bmp");
+    const QString deep = Save(cases[3].mask, folder_ / "skins/deep_mask.bmp");
+    QWidget a, b;
+    a.resize(37, 301);
+    b.resize(37, 301);
+    ASSERT_TRUE(skin::SetControlMask(mono, &a));
+    ASSERT_TRUE(skin::SetControlMask(deep, &b));
+    EXPECT_EQ(a.mask(), *expected);
+    EXPECT_EQ(b.mask(), *expected);
+}
+
 TEST_F(Pictures, ControlMaskShapesOrReportsError) {
     QWidget control;
     control.resize(10, 10);

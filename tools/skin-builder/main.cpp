@@ -26,6 +26,7 @@
 #include <QSvgRenderer>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -97,6 +98,27 @@ void WriteIfChanged(const QString& path, const QByteArray& bytes) {
         Fail("cannot write " + path);
 }
 
+bool AllPixels(const QImage& picture, const std::function<bool(QRgb)>& test) {
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (!test(row[x])) return false;
+    }
+    return true;
+}
+
+bool OnlyBlackAndWhite(const QImage& picture) {
+    return AllPixels(picture, [](QRgb p) {
+        const QRgb c = p & 0x00FFFFFFu;
+        return qAlpha(p) == 255 && (c == 0 || c == 0x00FFFFFFu);
+    });
+}
+
+bool Opaque(const QImage& picture) {
+    return AllPixels(picture, [](QRgb p) { return qAlpha(p) == 255; });
+}
+
 void Save(const QImage& picture, const QString& path) {
     // A fixed resolution (96 dots per inch) keeps the files byte for byte the
     // same from build to build.
@@ -109,12 +131,17 @@ void Save(const QImage& picture, const QString& path) {
         buffer.open(QIODevice::WriteOnly);
         const QString suffix = QFileInfo(path).suffix().toLower();
         bool ok = false;
+        // Masks are pure black and white: one bit a pixel keeps a window's
+        // mask small to read. Opaque pictures carry no alpha channel, which
+        // makes the full-window pictures quicker to decode.
         if (suffix == "jpg")
             ok = image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", 95);
         else if (suffix == "bmp")
-            ok = image.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP");
+            ok = (OnlyBlackAndWhite(image) ? image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
+                                           : image.convertToFormat(QImage::Format_RGB888))
+                     .save(&buffer, "BMP");
         else
-            ok = image.save(&buffer, "PNG");
+            ok = (Opaque(image) ? image.convertToFormat(QImage::Format_RGB32) : image).save(&buffer, "PNG");
         if (!ok) {
             Fail("cannot encode " + path);
             return;
