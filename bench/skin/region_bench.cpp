@@ -38,6 +38,13 @@ void BM_RegionWindowMask(benchmark::State& state) {
 }
 BENCHMARK(BM_RegionWindowMask)->Unit(benchmark::kMillisecond);
 
+// The same shape as the one-bit file the skin ships, read in strips.
+void BM_RegionWindowMaskOneBit(benchmark::State& state) {
+    const QImage mask = WindowMask().convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    for (auto _ : state) benchmark::DoNotOptimize(skin::RegionFromMask(mask));
+}
+BENCHMARK(BM_RegionWindowMaskOneBit)->Unit(benchmark::kMillisecond);
+
 void BM_RegionStripedMask(benchmark::State& state) {
     const QImage mask = StripedMask();
     for (auto _ : state) benchmark::DoNotOptimize(skin::RegionFromMask(mask));
