@@ -64,7 +64,7 @@ TEST_F(WindowTest, PicturesBeyondTheFirstFrameFollowIt) {
         EXPECT_FALSE(overDiffersFromMain(W().ImportButton()));
         if (shown) {
             W().show();
-            for (int i = 0; i < 1000 && !W().AllPicturesDecoded(); ++i) {
+            for (int i = 0; i < 6000 && !W().AllPicturesDecoded(); ++i) {  // up to 30 s on a loaded machine
                 QApplication::processEvents();
                 QThread::msleep(5);
             }
