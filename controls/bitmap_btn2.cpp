@@ -27,17 +27,12 @@ void CBitmapBtn2::SetLatched(bool state) {
 
 void CBitmapBtn2::SetStateImages(const QImage& normal, const QImage& hover, const QImage& pressed,
                                  const QImage& disabled, const QRect& rect) {
-    skin::SetStateImages(this, images_, normal, hover, pressed, disabled, rect.left(), rect.top(),
-                         rect.left() + rect.width(), rect.top() + rect.height());
+    skin::SetStateImages(this, images_, normal, hover, pressed, disabled, rect);
 }
 
 void CBitmapBtn2::SetStatePictures(const QImage& normal, const QImage& hover, const QImage& pressed,
                                    const QImage& disabled) {
-    images_[skin::ButtonState::Normal] = normal;
-    images_[skin::ButtonState::Hover] = hover;
-    images_[skin::ButtonState::Pressed] = pressed;
-    images_[skin::ButtonState::Disabled] = disabled;
-    update();
+    skin::SetStatePictures(this, images_, normal, hover, pressed, disabled);
 }
 
 void CBitmapBtn2::SetMaskPicture(const QImage& mask) {

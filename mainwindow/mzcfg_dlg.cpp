@@ -246,9 +246,8 @@ CMainPage* CMzcfgDlg::Page(int number) const {
 }
 
 std::vector<std::string> CMzcfgDlg::ScreenNames(bool all) const {
-    std::vector<std::string> names;
     const auto mouse = skin::ScreenPictureNames("MOUSESCREEN");
-    names = {mouse[skin::kScreenMain], mouse[skin::kScreenDown]};
+    std::vector<std::string> names = {mouse[skin::kScreenMain], mouse[skin::kScreenDown]};
     if (!all) return names;
     names.push_back(mouse[skin::kScreenOver]);
     names.push_back(mouse[skin::kScreenDisabled]);
@@ -491,7 +490,7 @@ void CMzcfgDlg::LoadBackground() {
     backgroundPath_ = !stored.isEmpty() && QFileInfo(stored).isFile() ? stored
                                                                       : skin::ProgramPath("skins/DefaultPic/BGDef.jpg");
     const BackgroundFile file = StatBackground();
-    if (layer_.layer.isNull() || !(layer_.file == file)) {
+    if (!LayerShows(file)) {
         StartFrame();
         pendingLayer_ = std::async(std::launch::async, [file, frame = frame_] {
             return LayerCache{file, ComposeLayer(file.path, frame.get())};
@@ -510,6 +509,8 @@ void CMzcfgDlg::StartFrame() {
                  return frame;
              }).share();
 }
+
+bool CMzcfgDlg::LayerShows(const BackgroundFile& file) const { return !layer_.layer.isNull() && layer_.file == file; }
 
 CMzcfgDlg::BackgroundFile CMzcfgDlg::StatBackground() const {
     const QFileInfo info(backgroundPath_);
@@ -542,7 +543,7 @@ void CMzcfgDlg::UpdateBackgroundLayer() {
         rebuild_ = true;
     }
     const BackgroundFile file = StatBackground();
-    if (!layer_.layer.isNull() && layer_.file == file) return;
+    if (LayerShows(file)) return;
     // The picture file changed (or another one is in force): decode it once
     // and keep the composed layer until it changes again.
     StartFrame();
@@ -552,14 +553,14 @@ void CMzcfgDlg::UpdateBackgroundLayer() {
 
 void CMzcfgDlg::PaintBase(QPainter& p) {
     const QImage& page = pagePictures_[std::clamp(currentPage_ - kPageButtons, 0, 3)];
-    if (page.isNull() || page.width() < width() || page.height() < height()) p.fillRect(rect(), Qt::black);
+    // The page picture is drawn over black, wherever it is painted.
+    p.fillRect(rect(), Qt::black);
     if (!page.isNull()) p.drawImage(0, 0, page);
     p.drawImage(kBackgroundArea.topLeft(), layer_.layer);
 }
 
 QImage CMzcfgDlg::ComposeBase(const QRect& area) {
     QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::black);
     QPainter p(&out);
     p.translate(-area.topLeft());
     PaintBase(p);
@@ -640,7 +641,6 @@ void CMzcfgDlg::PaintWindow(QPainter& p) {
 
 QImage CMzcfgDlg::Compose() {
     QImage canvas(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::black);
     QPainter p(&canvas);
     PaintWindow(p);
     p.end();

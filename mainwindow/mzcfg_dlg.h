@@ -216,6 +216,8 @@ private:
         bool operator==(const BackgroundFile&) const = default;
     };
     BackgroundFile StatBackground() const;
+    // True when the composed layer is of `file` as it is now.
+    bool LayerShows(const BackgroundFile& file) const;
     // Starts decoding the background frame once.
     void StartFrame();
     static QImage ComposeLayer(const QString& path, const QImage& frame);

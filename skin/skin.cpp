@@ -190,6 +190,18 @@ void SetStateImages(QWidget* button, StateImages& images, const QImage& normal, 
     }
 }
 
+void SetStateImages(QWidget* button, StateImages& images, const QImage& normal, const QImage& hover,
+                    const QImage& pressed, const QImage& disabled, const QRect& rect) {
+    SetStateImages(button, images, normal, hover, pressed, disabled, rect.left(), rect.top(),
+                   rect.left() + rect.width(), rect.top() + rect.height());
+}
+
+void SetStatePictures(QWidget* button, StateImages& images, const QImage& normal, const QImage& hover,
+                      const QImage& pressed, const QImage& disabled) {
+    images = {{normal, hover, pressed, disabled}};
+    if (button) button->update();
+}
+
 namespace {
 std::mutex g_reporterMutex;
 ErrorReporter g_reporter;

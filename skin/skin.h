@@ -82,6 +82,12 @@ struct StateImages {
 void SetStateImages(QWidget* button, StateImages& images, const QImage& normal, const QImage& hover,
                     const QImage& pressed, const QImage& disabled, int left, int top, int right,
                     int bottom);
+// The same at `rect`.
+void SetStateImages(QWidget* button, StateImages& images, const QImage& normal, const QImage& hover,
+                    const QImage& pressed, const QImage& disabled, const QRect& rect);
+// Takes the four pictures whole and repaints the button.
+void SetStatePictures(QWidget* button, StateImages& images, const QImage& normal, const QImage& hover,
+                      const QImage& pressed, const QImage& disabled);
 
 // Shapes `control` with the region of the mask picture at `path` and
 // repaints it. When no usable region results (missing or undecodable
