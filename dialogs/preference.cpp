@@ -143,7 +143,7 @@ void CPreference::ChooseLanguage(int item) {
     const int id = item - skin::kFirstLanguageItem;
     if (id < 0 || id > 15 || id == languageId) return;
     languageId = id;
-    skin::SelectLayoutLanguage(languageId);
+    skin::SelectLanguage(languageId);
     Skin();
     if (language_) language_->SetCaption(FunctionText(static_cast<std::uint32_t>(item)));
     if (onLanguageChanged) onLanguageChanged();

@@ -1,5 +1,6 @@
 #include "dialogs/warn_dlg.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "controls/bitmap_btn.h"
@@ -95,6 +96,16 @@ void CWarnDlg::paintEvent(QPaintEvent*) {
 }
 
 void CWarnDlg::reject() { done(kCancelled); }
+
+void CWarnDlg::keyPressEvent(QKeyEvent* e) {
+    // Enter answers the box with its confirm button, as on any message box.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        done(kConfirmed);
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
 
 platform::LRESULT CWarnDlg::OnMessage(std::uint32_t msg, controls::WPARAM wParam, controls::LPARAM lParam) {
     if (msg == controls::WM_CLOSE) {

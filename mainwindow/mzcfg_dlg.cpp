@@ -27,7 +27,8 @@
 #include "dialogs/warn_dlg.h"
 #include "mainwindow/profile_ops.h"
 #include "platform/paths/paths.h"
-#include "service/debug_output.h"
+#include "platform/ini/ini.h"
+#include "platform/log/log.h"
 #include "store/macro_files.h"
 
 namespace mainwindow {
@@ -43,6 +44,8 @@ namespace {
 constexpr int kWarnFull = 12;
 constexpr int kWarnDuplicateName = 16;
 constexpr int kWarnReset = 19;
+constexpr int kWarnNotAProfile = 20;
+constexpr int kWarnNotSaved = 21;
 constexpr std::uint32_t kProfileText = 16;
 
 // Slider id - 10000 -> "SLIDERS" key, range and the profile field it edits.
@@ -94,6 +97,17 @@ CBitmapBtn* PlaceButton(QWidget* parent, CBitmapBtn*& button, std::string_view s
 
 void CutFrom(CBitmapBtn* button, const skin::ScreenPictures& p, const QRect& rect) {
     button->SetStateImages(p.main, p.over, p.down, p.disabled, rect);
+}
+
+// The picture of a profile slot: the file, or the default picture when the
+// file is missing or is not a picture that can be decoded.
+QImage ProfilePicture(const QString& path) {
+    QImage picture;
+    if (!path.isEmpty() && skin::LoadPicture(path, picture) && !picture.isNull()) return picture;
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        platform::log::Warning("the profile picture " + path.toStdString() + " is not a picture; showing the default one");
+    skin::LoadPicture(skin::ProgramPath("skins/DefaultPic/ProfileDef.jpg"), picture);
+    return picture;
 }
 
 // A picture scaled to a button's size, serving all four states.
@@ -192,16 +206,27 @@ void CMzcfgDlg::ReloadSettings(const std::string& path) {
     if (listPanel_) listPanel_->Reload();
 }
 
-void CMzcfgDlg::ApplySettings() {
+bool CMzcfgDlg::ApplySettings() {
     if (listPanel_) listPanel_->SaveMacroFile();
+    // Only a profile in use is ever made active.
+    live_.currentProfile = std::clamp<int>(live_.currentProfile, 0, std::max(1, live_.profileCount) - 1);
     live_.activeProfile = live_.currentProfile;
     for (ButtonRecord& b : CurrentProfile().buttons) {
         if (b.function == kFunctionMacro) LoadBodyIntoButton(b, macroPath_, ProfileKind::Macro);
         else if (b.function == kFunctionRecoil) LoadBodyIntoButton(b, recoilPath_, ProfileKind::Recoil);
     }
-    if (!mainPath_.empty()) WriteSettings(live_, mainPath_);
+    if (!mainPath_.empty() && !WriteSettings(live_, mainPath_)) {
+        // The service would apply the file as it was: tell it nothing, keep
+        // the edits unsaved in the window, and say so.
+        const int error = errno;
+        platform::log::Warning("could not write the settings file " + mainPath_ + ": " +
+                               platform::log::ErrorText(error) + "; nothing was applied");
+        Warn(kWarnNotSaved);
+        return false;
+    }
     saved_ = live_;
     SendToService(kMsgApply);
+    return true;
 }
 
 void CMzcfgDlg::SendToService(std::uint32_t message) {
@@ -213,9 +238,8 @@ void CMzcfgDlg::SendToService(std::uint32_t message) {
 
 void CMzcfgDlg::ResetCurrentProfile() {
     if (Warn(kWarnReset) != dialogs::CWarnDlg::kConfirmed) return;
-    ProfileRecord& profile = CurrentProfile();
-    profile = ClearProfileRecord();
-    ValidateProfile(profile, true);
+    profiles::ResetCurrentProfile(live_, ToU16(ProfileText()));
+    SetProfileMenuCaption();
     RefreshCurrentProfile();
     live_.backgroundPicture.fill(u'\0');
     LoadBackground();
@@ -268,7 +292,7 @@ skin::ScreenPictures CMzcfgDlg::ScreenFromCache(std::string_view section) {
 }
 
 void CMzcfgDlg::BuildControls() {
-    if (!relayout_) skin::SelectLayoutLanguage(live_.languageId);
+    if (!relayout_) skin::SelectLanguage(live_.languageId);
     // Decoding the full-window pictures is most of the start-up time. The
     // first frame needs only the main page's Main picture and its Down
     // picture (the latched tab and profile); the others are decoded once
@@ -411,9 +435,11 @@ void CMzcfgDlg::RefreshProfilePanel() {
     const QString fallback = skin::ProgramPath("skins/DefaultPic/ProfileDef.jpg");
     for (int i = 0; i < kProfileSlots; ++i) {
         const auto s = static_cast<std::size_t>(i);
-        if (slotNames_[s]) slotNames_[s]->SetCaption(FromU16(store::TextView(live_.profiles[s].name)));
+        const bool inUse = i < live_.profileCount;
+        // A slot out of use shows no name: there is no profile to name.
+        if (slotNames_[s]) slotNames_[s]->SetCaption(inUse ? FromU16(store::TextView(live_.profiles[s].name)) : QString());
         if (!slotPictures_[s]) continue;
-        if (i >= live_.profileCount) {
+        if (!inUse) {
             // A slot out of use shows the window's own picture again.
             if (!slotPicturePaths_[s].isEmpty()) {
                 CutFrom(slotPictures_[s], mousePictures_, slotPictures_[s]->geometry());
@@ -424,9 +450,7 @@ void CMzcfgDlg::RefreshProfilePanel() {
         QString path = FromU16(store::TextView(live_.profiles[s].picture));
         if (path.isEmpty() || !QFileInfo::exists(path)) path = fallback;
         if (path == slotPicturePaths_[s]) continue;  // already showing that picture
-        QImage picture;
-        skin::LoadPicture(path, picture);
-        ShowPictureOn(slotPictures_[s], picture);
+        ShowPictureOn(slotPictures_[s], ProfilePicture(path));
         slotPicturePaths_[s] = path;
     }
     for (int i = 0; i < kProfileSlots; ++i)
@@ -519,7 +543,16 @@ CMzcfgDlg::BackgroundFile CMzcfgDlg::StatBackground() const {
 
 QImage CMzcfgDlg::ComposeLayer(const QString& path, const QImage& frame) {
     QImage layer;
-    skin::LoadPicture(path, layer);
+    if (!skin::LoadPicture(path, layer) || layer.isNull()) {
+        // A file that is not a picture shows the default background, never
+        // the page picture under it with every control drawn.
+        const QString fallback = skin::ProgramPath("skins/DefaultPic/BGDef.jpg");
+        if (path != fallback) {
+            platform::log::Warning("the background picture " + path.toStdString() +
+                                   " is not a picture; showing the default one");
+            skin::LoadPicture(fallback, layer);
+        }
+    }
     if (layer.size() != kBackgroundArea.size()) {
         // Stretched to the background area; a picture of that size is the
         // layer itself.
@@ -659,7 +692,7 @@ void CMzcfgDlg::paintEvent(QPaintEvent*) {
         painted_ = true;
         // Runs once this paint has been flushed to the screen.
         QTimer::singleShot(0, this, [this] {
-            service::DebugOutput("painted\n");
+            platform::log::Debug("painted\n");
             pictureCache_.Prefetch(ScreenNames(true));
             WaitForPictures();
         });
@@ -724,6 +757,12 @@ void CMzcfgDlg::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_Escape:
         e->accept();
+        // Escape dismisses an open menu first; only then does it close the
+        // window.
+        if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == hwnd_) {
+            CloseOpenMenu();
+            return;
+        }
         reject();
         return;
     case Qt::Key_F1:
@@ -816,7 +855,8 @@ void CMzcfgDlg::TrackProfiles(const QPoint& point) {
     for (int i = 0; i < kProfileSlots; ++i) {
         const auto s = static_cast<std::size_t>(i);
         if (!slotFrames_[s] || !slotPictures_[s]) continue;
-        const bool over = slotPictures_[s]->geometry().contains(point) || slotFrames_[s]->geometry().contains(point);
+        const bool over = i < live_.profileCount &&
+                          (slotPictures_[s]->geometry().contains(point) || slotFrames_[s]->geometry().contains(point));
         const bool selected = over || i == live_.currentProfile;
         if (slotFrames_[s]->IsLatched() != selected) slotFrames_[s]->SetLatched(selected);
     }
@@ -830,7 +870,7 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
         // What the service told the window, for whoever debugs the pair.
         const std::string line = "message " + std::to_string(message) + " " + std::to_string(wParam) + " " +
                                  std::to_string(lParam) + "\n";
-        service::DebugOutput(line.c_str());
+        platform::log::Debug(line);
     }
     switch (message) {
     case controls::WM_COMMAND:
@@ -915,8 +955,8 @@ void CMzcfgDlg::OnCommand(WPARAM wParam, HWND from) {
     if (CBitmapBtn* b = MainButton(4); b && b->Handle() == from) return reject();
     if (CBitmapBtn* b = MainButton(12); b && b->Handle() == from) return reject();
     if (CBitmapBtn* b = MainButton(10); b && b->Handle() == from) {
-        ApplySettings();
-        accept();
+        // A failed apply keeps the window open, so no edit is lost.
+        if (ApplySettings()) accept();
         return;
     }
     if (CBitmapBtn* b = MainButton(11); b && b->Handle() == from) {
@@ -1015,7 +1055,9 @@ void CMzcfgDlg::OnMenuResult(LPARAM value) {
 // ---- Profiles ---------------------------------------------------------------------
 
 void CMzcfgDlg::SelectSlot(int slot) {
-    if (slot < 0 || slot >= kProfileSlots) return;
+    // A slot out of use holds no profile: selecting it would make a profile
+    // current, and then active, that the file and the mouse do not have.
+    if (slot < 0 || slot >= std::min<int>(live_.profileCount, kProfileSlots)) return;
     for (int i = 0; i < kProfileSlots; ++i)
         if (CBitmapBtn2* f = slotFrames_[static_cast<std::size_t>(i)]) f->SetLatched(i == slot || i == live_.currentProfile);
     if (slot != live_.currentProfile) {
@@ -1147,24 +1189,31 @@ void CMzcfgDlg::ChooseProfilePicture() {
     store::SetText(CurrentProfile().picture, ToU16(QFileInfo(path).absoluteFilePath()));
     CBitmapBtn* button = slotPictures_[static_cast<std::size_t>(current)];
     if (!button) return;
-    QImage picture;
-    skin::LoadPicture(path, picture);
-    ShowPictureOn(button, picture);
+    ShowPictureOn(button, ProfilePicture(path));
     slotPicturePaths_[static_cast<std::size_t>(current)] = path;
     button->setEnabled(true);
 }
 
-void CMzcfgDlg::ImportConfiguration(bool fromMenu) {
-    if (fromMenu && live_.profileCount >= kProfileSlots) {
+void CMzcfgDlg::ImportConfiguration(bool) {
+    // Both ways to import (the panel's button and the menu entry) refuse
+    // alike when six profiles are kept.
+    if (live_.profileCount >= kProfileSlots) {
         Warn(kWarnFull);
         return;
     }
     const QString path = ChooseFile(FileDialog::ImportConfiguration, QString::fromStdString(platform::DesktopFolder()));
     if (path.isEmpty()) return;
+    const platform::ini::File file = platform::ini::File::Load(path.toStdString());
+    if (!IsProfileConfiguration(file)) {
+        // Anything else would replace the current profile with defaults.
+        platform::log::Warning("not imported: " + path.toStdString() + " holds no profile configuration");
+        Warn(kWarnNotAProfile);
+        return;
+    }
     const int current = std::clamp(live_.currentProfile, 0, kProfileSlots - 1);
     const auto s = static_cast<std::size_t>(current);
     ProfileRecord& profile = live_.profiles[s];
-    ReadProfile(path.toStdString(), 0, true, profile);
+    ReadProfile(file, 0, true, profile);
     store::SetText(profile.name, profiles::ImportedName(live_, ToU16(QFileInfo(path).fileName())));
     // The slot keeps its own section when it has a valid one that no other
     // slot uses: numbering it by its index could make it share a section
@@ -1203,7 +1252,7 @@ void CMzcfgDlg::ChooseBackground() {
 }
 
 void CMzcfgDlg::ChangeLanguage() {
-    skin::SelectLayoutLanguage(live_.languageId);
+    skin::SelectLanguage(live_.languageId);
     Reskin();
     update();
 }
@@ -1231,7 +1280,10 @@ int CMzcfgDlg::Warn(int kind) {
     return box.exec();
 }
 
-QString CMzcfgDlg::ChooseFile(FileDialog kind, const QString& folder) {
+QString CMzcfgDlg::ChooseFile(FileDialog kind, const QString& wanted) {
+    // A folder that does not exist would be taken for a file name to fill
+    // in; the chooser then starts in the home folder instead.
+    const QString folder = QFileInfo(wanted).isDir() ? wanted : QDir::homePath();
     if (hooks_.chooseFile) return hooks_.chooseFile(this, kind, folder);
     const QString jpg = QStringLiteral("JPG File(*.jpg)");
     const QString ini = QStringLiteral("Configure File(*.ini)");

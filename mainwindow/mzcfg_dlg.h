@@ -145,7 +145,9 @@ public:
     void RefreshCurrentProfile();
     void RefreshProfiles();
     void ReloadSettings(const std::string& path = {});
-    void ApplySettings();
+    // Writes the settings and tells the service; false (nothing sent, the
+    // edits kept unsaved) when the settings file could not be written.
+    bool ApplySettings();
     void ResetCurrentProfile();
     void CloseOpenMenu();
     // Re-selects the layout file of the live language and rebuilds.

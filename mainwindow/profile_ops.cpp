@@ -49,10 +49,20 @@ int FreeSectionNumber(const SettingsRecord& settings) {
 }
 
 void FillDefaultNames(SettingsRecord& settings, std::u16string_view profileText) {
-    for (int i = 0; i < kProfileSlots; ++i) {
+    for (int i = 0; i < InUse(settings); ++i) {
         if (store::TextView(settings.profiles[i].name).empty())
             store::SetText(settings.profiles[i].name, DefaultName(profileText, i));
     }
+}
+
+void ResetCurrentProfile(SettingsRecord& settings, std::u16string_view profileText) {
+    const int current = std::clamp<int>(settings.currentProfile, 0, kProfileSlots - 1);
+    ProfileRecord& profile = settings.profiles[current];
+    profile = ClearProfileRecord();
+    ValidateProfile(profile, true);
+    std::u16string name = DefaultName(profileText, current);
+    if (NameTaken(settings, name, current)) name = UniqueName(settings, profileText);
+    store::SetText(profile.name, name);
 }
 
 AddResult AddProfile(SettingsRecord& settings, std::u16string_view profileText) {
@@ -99,6 +109,8 @@ RenameResult RenameCurrentProfile(SettingsRecord& settings, std::u16string_view 
     WideText<kNameChars> stored{};
     store::SetText(stored, name);
     const std::u16string_view cut = store::TextView(stored);
+    if (cut.find_first_not_of(u" \t") == std::u16string_view::npos)
+        return RenameResult::Unchanged;
     if (NameTaken(settings, cut, current))
         return RenameResult::Duplicate;
     if (store::TextView(settings.profiles[current].name) == cut)

@@ -21,8 +21,15 @@ std::u16string UniqueName(const SettingsRecord& settings, std::u16string_view pr
 // are taken.
 int FreeSectionNumber(const SettingsRecord& settings);
 
-// Stores the default name into every slot whose name is empty.
+// Stores the default name into every slot in use whose name is empty. Slots
+// out of use keep their empty names: a name there would be shown for a
+// profile that does not exist, and could repeat the name of one that does.
 void FillDefaultNames(SettingsRecord& settings, std::u16string_view profileText);
+
+// Restores the current profile's default values. Its name becomes the slot's
+// default name, or the first unique default name when another profile
+// already carries that one.
+void ResetCurrentProfile(SettingsRecord& settings, std::u16string_view profileText);
 
 enum class AddResult { Added, Full };
 // Appends a profile with default values, a unique name and a free section
@@ -38,7 +45,8 @@ bool DeleteCurrentProfile(SettingsRecord& settings);
 enum class RenameResult { Renamed, Unchanged, Duplicate };
 // Renames the current profile. Duplicate when another profile in use has
 // exactly this name (case-sensitive); Unchanged when the current profile
-// already has it. The stored name is cut to the field's length.
+// already has it, or when the name is empty or only blanks (the file would
+// read it back as empty). The stored name is cut to the field's length.
 RenameResult RenameCurrentProfile(SettingsRecord& settings, std::u16string_view name);
 
 // The name of a profile imported from `fileName` (the file's name without its

@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QTranslator>
 #include <QVector>
 #include <QWidget>
 
@@ -18,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/log/log.h"
 #include "platform/paths/paths.h"
+#include "skin/language.h"
 
 namespace skin {
 
@@ -26,6 +30,30 @@ namespace skin {
 
 QString ProgramPath(std::string_view relative) {
     return QString::fromStdString(platform::ResolveProgramPath(relative));
+}
+
+void SelectLanguage(int languageId) {
+    SelectLayoutLanguage(languageId);
+    // One translator for Qt's texts, replaced at each change; English needs
+    // none. Without the translation files Qt simply stays in English.
+    static QTranslator* translator = nullptr;
+    const char* name = languageId == 1 ? nullptr : languageId == 2 ? "qtbase_zh_TW" : "qtbase_zh_CN";
+    if (translator && translator->objectName() == QLatin1String(name ? name : "")) return;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    if (!name || !QCoreApplication::instance()) return;
+    auto* next = new QTranslator(QCoreApplication::instance());
+    next->setObjectName(QLatin1String(name));
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!next->load(QLatin1String(name), folder)) {
+        platform::log::Warning(std::string("no Qt translation ") + name + " in " + folder.toStdString() +
+                               "; file dialogs stay in English");
+    }
+    QCoreApplication::installTranslator(next);
+    translator = next;
 }
 
 QString SkinPicturePath(std::string_view name) {

@@ -39,6 +39,12 @@ QString ProgramPath(std::string_view relative);
 // A picture named by a layout file: "skins/" followed by `name`.
 QString SkinPicturePath(std::string_view name);
 
+// ---- Language ------------------------------------------------------------------
+
+// Makes the layout file of `languageId` current and gives Qt's own texts
+// (file dialogs, standard buttons, edit menus) the same language.
+void SelectLanguage(int languageId);
+
 // ---- Pictures ------------------------------------------------------------------
 
 // Loads a picture (BMP, JPEG, PNG, GIF, icon ...) into `bitmap`, replacing what

@@ -196,6 +196,10 @@ std::string ProfileSectionName(int section, bool exchange) {
     return exchange ? std::string("ProfileSetting") : "Profile" + std::to_string(section) + "Setting";
 }
 
+bool IsProfileConfiguration(const platform::ini::File& file) {
+    return file.HasSection(ProfileSectionName(0, true));
+}
+
 void ReadProfile(const platform::ini::File& f, int section, bool exchange, ProfileRecord& p) {
     const std::string s = ProfileSectionName(section, exchange);
     VisitProfileFields(p, [&](const std::string& key, auto& field, int def) { ReadField(f, s, key, field, def); });

@@ -169,6 +169,9 @@ bool LoadSettings(const std::string& path, SettingsRecord& settings);
 
 // Section names.
 std::string ProfileSectionName(int section, bool exchange);
+// True when the file holds a single-profile configuration (its section
+// "ProfileSetting"); anything else is no profile to import.
+bool IsProfileConfiguration(const platform::ini::File& file);
 
 // The writes of WriteSettings / WriteProfile, added to a batch in the order in
 // which keys first appear in a new file.

@@ -158,7 +158,11 @@ bool RewriteLocked(const std::string& path, const std::function<std::string(cons
         Fd fd(::openat(dirfd.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (fd.get() >= 0) {
             struct stat st {};
-            if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+            if (::fstat(fd.get(), &st) != 0) return false;
+            if (!S_ISREG(st.st_mode)) {
+                errno = EISDIR;  // a folder or device where the file should be
+                return false;
+            }
             // A read-only file stays unwritten, as it would with an in-place write.
             if (::faccessat(dirfd.get(), name.c_str(), W_OK, AT_EACCESS) != 0) return false;
             if (!ReadFd(fd.get(), old)) return false;
@@ -185,7 +189,13 @@ bool RewriteLocked(const std::string& path, const std::function<std::string(cons
               ::fsync(out.get()) == 0;
     out.Reset();
     if (ok) ok = ::renameat(dirfd.get(), temp.c_str(), dirfd.get(), name.c_str()) == 0;
-    if (!ok) ::unlinkat(dirfd.get(), temp.c_str(), 0);
+    if (!ok) {
+        // The caller reports why the write failed: keep the failing call's
+        // errno across the clean-up.
+        const int error = errno;
+        ::unlinkat(dirfd.get(), temp.c_str(), 0);
+        errno = error;
+    }
     return ok;
 }
 

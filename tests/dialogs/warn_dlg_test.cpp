@@ -1,6 +1,9 @@
 // The warning dialog: one or two buttons by kind, results, texts from the
 // layout file and their line breaks.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "controls/bitmap_btn.h"
 #include "dialogs/warn_dlg.h"
@@ -124,6 +127,22 @@ TEST_F(WarnDlgTest, KindWithoutTextShowsTitleAndEmptyMessage) {
     const QImage image = dlg.Compose();
     EXPECT_EQ(TextBands(image), 0);
     EXPECT_GT(CountPixels(image, QRect(10, 5, 300, 30), [](QColor c) { return c.red() > 150; }), 0);
+}
+
+TEST_F(WarnDlgTest, EnterConfirmsEveryKind) {
+    for (int kind : {19, 12}) {
+        for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", key " << key);
+            CWarnDlg dlg(nullptr, kind);
+            QTimer::singleShot(0, &dlg, [&dlg, key] {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QApplication::sendEvent(&dlg, &press);
+                // A box that ignored the key is closed here, cancelled.
+                if (dlg.isVisible()) dlg.reject();
+            });
+            EXPECT_EQ(dlg.exec(), CWarnDlg::kConfirmed);
+        }
+    }
 }
 
 }  // namespace

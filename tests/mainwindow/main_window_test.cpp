@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "controls/bitmap_btn.h"
+#include "controls/btn_menu.h"
 #include "controls/slider.h"
 #include "dialogs/preference.h"
 #include "mainwindow/mzcfg_app.h"
@@ -149,6 +150,21 @@ TEST_F(WindowTest, EnterNeverClosesAndEscapeClosesWithoutWriting) {
     EXPECT_EQ(FileRecord(W().MainSettingsPath()), before);
 }
 
+TEST_F(WindowTest, EscapeWithAMenuOpenClosesOnlyTheMenu) {
+    Open().show();
+    W().CurrentProfile().pointerSpeed = 9;  // an edit that must survive
+    Click(W().MainButton(5));
+    ASSERT_NE(controls::CBtnMenu::Current(), nullptr);
+    PressKey(&W(), Qt::Key_Escape);
+    EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_EQ(W().result(), 0);
+    EXPECT_EQ(W().CurrentProfile().pointerSpeed, 9);
+    // With no menu open, Escape closes the window as before.
+    PressKey(&W(), Qt::Key_Escape);
+    EXPECT_FALSE(W().isVisible());
+}
+
 TEST_F(WindowTest, EscapeDuringRenameOnlyCancelsTheRename) {
     Open().show();
     const std::u16string old = Name(W().CurrentProfile());
@@ -270,6 +286,40 @@ TEST_F(WindowTest, ApplyWritesTheFileTakesTheSavedCopyAndTellsTheService) {
     Click(W().MainButton(10));  // OK applies, then closes
     EXPECT_EQ(service.received.size(), 2u);
     EXPECT_EQ(W().result(), CMzcfgDlg::kConfirm);
+}
+
+TEST_F(WindowTest, ApplyThatCannotWriteTellsNoOneItApplied) {
+    FakeService service;
+    Open();
+    W().CurrentProfile().pointerSpeed = 7;
+    const SettingsRecord saved = W().Saved();
+    // Something that is not a file stands where the settings file was.
+    std::filesystem::remove(W().MainSettingsPath());
+    std::filesystem::create_directory(W().MainSettingsPath());
+    Click(W().MainButton(11));
+    EXPECT_TRUE(service.received.empty());
+    EXPECT_EQ(W().Saved(), saved);
+    EXPECT_EQ(W().CurrentProfile().pointerSpeed, 7);
+    // OK does not close the window on the edits it could not save.
+    Click(W().MainButton(10));
+    EXPECT_TRUE(service.received.empty());
+    EXPECT_EQ(W().result(), 0);
+    EXPECT_EQ(recorder_.warnings, (std::vector<int>{21, 21}));
+}
+
+TEST_F(WindowTest, QtTextsFollowTheLanguage) {
+    struct Case {
+        int language;
+        bool english;
+    };
+    Open();
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.language);
+        W().Live().languageId = c.language;
+        W().ChangeLanguage();
+        const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+        EXPECT_EQ(lookIn == QStringLiteral("Look in:"), c.english) << lookIn.toStdString();
+    }
 }
 
 TEST_F(WindowTest, ApplyCopiesAssignedBodiesIntoTheButtonRecords) {

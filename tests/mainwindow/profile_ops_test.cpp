@@ -59,7 +59,32 @@ TEST(ProfileNames, DefaultNamesOnlyReplaceEmptyNames) {
     profiles::FillDefaultNames(s, u"Profile");
     EXPECT_EQ(NameAt(s, 0), u"Mine");
     EXPECT_EQ(NameAt(s, 1), u"Profile 2");
-    EXPECT_EQ(NameAt(s, 5), u"Profile 6");
+    // Slots out of use hold no profile and get no name.
+    EXPECT_EQ(NameAt(s, 5), u"");
+}
+
+TEST(ProfileReset, TakesDefaultsAndAFreeName) {
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> names;
+        int current;
+        std::u16string after;
+    };
+    const std::vector<Case> cases = {
+        {"own default name free", {u"Game", u"Work"}, 1, u"Profile 2"},
+        {"own default name taken", {u"Profile 2", u"Work"}, 1, u"Profile 1"},
+        {"first free one", {u"Profile 1", u"Game", u"Profile 3"}, 1, u"Profile 2"},
+        {"several taken", {u"Game", u"Profile 1", u"Profile 2"}, 0, u"Profile 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsRecord s = WithProfiles(c.names);
+        s.currentProfile = c.current;
+        s.profiles[static_cast<std::size_t>(c.current)].pointerSpeed = 9;
+        profiles::ResetCurrentProfile(s, u"Profile");
+        EXPECT_EQ(NameAt(s, c.current), c.after);
+        EXPECT_EQ(s.profiles[static_cast<std::size_t>(c.current)].pointerSpeed, DefaultProfileRecord().pointerSpeed);
+    }
 }
 
 TEST(ProfileAdd, AppendsADefaultProfileWithAFreeSectionAndMakesItCurrent) {

@@ -1,5 +1,7 @@
 // The profile panel, the language switch and the background picture, as the
 // window drives them: what lands in the settings file and what is shown.
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 
@@ -9,6 +11,7 @@
 #include "controls/bitmap_btn.h"
 #include "controls/btn_menu.h"
 #include "dialogs/preference.h"
+#include "platform/ini/ini.h"
 #include "skin/language.h"
 #include "store/wide_text.h"
 #include "window_fixture.h"
@@ -123,6 +126,9 @@ TEST_F(ProfilesTest, RenameRules) {
         {"same name", QStringLiteral("Game"), u"Game", {}},
         {"another profile's name", QStringLiteral("Work"), u"Game", {16}},
         {"other letter case", QStringLiteral("WORK"), u"WORK", {}},
+        // The file would read an empty or blank name back as no name.
+        {"nothing", QString(), u"Game", {}},
+        {"only blanks", QStringLiteral("   "), u"Game", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,14 +208,119 @@ TEST_F(ProfilesTest, ImportKeepsTheOtherProfilesInTheFile) {
     EXPECT_EQ(Names(FileRecord(W().MainSettingsPath())), (std::vector<std::u16string>{u"Game", u"B", u"C"}));
 }
 
-TEST_F(ProfilesTest, ImportFromTheMenuIsRefusedWithSixProfiles) {
+TEST_F(ProfilesTest, ImportIsRefusedWithSixProfilesFromTheMenuAndTheButton) {
     OpenWith({u"a", u"b", u"c", u"d", u"e", u"f"}, 0);
     W().OnMessage(controls::kMenuChoiceMsg, 0, 49 << 16);
-    EXPECT_EQ(recorder_.warnings, std::vector<int>{12});
-    EXPECT_TRUE(recorder_.fileDialogs.empty());
-    // The import button itself does not count.
     Click(W().ImportButton());
-    EXPECT_EQ(recorder_.fileDialogs.size(), 1u);
+    EXPECT_EQ(recorder_.warnings, (std::vector<int>{12, 12}));
+    EXPECT_TRUE(recorder_.fileDialogs.empty());
+}
+
+TEST_F(ProfilesTest, ImportRefusesFilesWithoutAProfileAndChangesNothing) {
+    std::string random(2048, '\0');
+    unsigned seed = 12345;
+    for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"text", "Just some notes.\nNothing else.\n"},
+        {"empty", ""},
+        {"random bytes", random},
+        {"another ini", "[Setting]\nTotle=3\n[Profile0Setting]\nProfil_Name=X\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = env_.Base() + "/home/Notes.ini";
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << c.content;
+        }
+        OpenWith({u"A", u"B"}, 1);
+        const SettingsRecord before = W().Live();
+        const SettingsRecord onDisk = FileRecord(W().MainSettingsPath());
+        recorder_.chosenFile = QString::fromStdString(file);
+        Click(W().ImportButton());
+        EXPECT_EQ(recorder_.warnings, std::vector<int>{20});
+        EXPECT_EQ(W().Live(), before);
+        EXPECT_EQ(FileRecord(W().MainSettingsPath()), onDisk);
+        recorder_.warnings.clear();
+        window_.reset();
+    }
+}
+
+TEST_F(ProfilesTest, DeletedProfileLeavesNoSlotToSelectOrApply) {
+    OpenWith({u"a", u"b", u"c", u"d", u"e", u"f"}, 0);
+    Click(W().MainButton(14));
+    ASSERT_EQ(W().Live().profileCount, 5);
+    EXPECT_TRUE(W().SlotName(5)->GetCaption().isEmpty());
+    EXPECT_TRUE(Name(W().Live().profiles[5]).empty());
+    // The freed slot cannot become current, so Apply never stores a
+    // profile that is not in use.
+    Click(W().SlotPicture(5));
+    EXPECT_EQ(W().Live().currentProfile, 0);
+    W().Live().currentProfile = 5;  // even if something else put it there
+    Click(W().MainButton(11));
+    const SettingsRecord file = FileRecord(W().MainSettingsPath());
+    const platform::ini::File raw = platform::ini::File::Load(W().MainSettingsPath());
+    EXPECT_LT(raw.GetInt("Setting", "Current", -1), raw.GetInt("Setting", "Totle", 0));
+    EXPECT_LT(raw.GetInt("Setting", "Active", -1), raw.GetInt("Setting", "Totle", 0));
+    EXPECT_EQ(Names(file), (std::vector<std::u16string>{u"b", u"c", u"d", u"e", u"f"}));
+
+    // After a restart the empty slot is still empty and cannot be chosen.
+    window_.reset();
+    Open();
+    EXPECT_TRUE(W().SlotName(5)->GetCaption().isEmpty());
+    Click(W().SlotPicture(5));
+    EXPECT_LT(W().Live().currentProfile, 5);
+}
+
+TEST_F(ProfilesTest, RestoreDefaultsNamesTheProfileUniquelyEverywhere) {
+    Open();
+    const std::u16string word = ProfileWord();
+    window_.reset();
+    // The slot's default name is taken by the other profile.
+    OpenWith({u"Game", word + u" 1"}, 0);
+    recorder_.warnAnswer = 1;
+    Click(W().MainButton(13));
+    EXPECT_EQ(Name(W().CurrentProfile()), word + u" 2");
+    EXPECT_EQ(W().MainButton(5)->GetCaption().toStdU16String(), word + u" 2");
+    EXPECT_EQ(W().SlotName(0)->GetCaption().toStdU16String(), word + u" 2");
+}
+
+TEST_F(ProfilesTest, PictureThatIsNotAnImageShowsTheDefaultPicture) {
+    const std::string notes = env_.Base() + "/pictures/notes.jpg";
+    {
+        std::ofstream out(notes);
+        out << "not a picture\n";
+    }
+    OpenWith({u"A", u"B"}, 0);
+    const QImage fallback = W().SlotPicture(1)->StatePictures()[skin::ButtonState::Normal];
+    ASSERT_FALSE(fallback.isNull());
+    // Chosen now, and stored from before.
+    recorder_.chosenFile = QString::fromStdString(notes);
+    Click(W().SlotPicture(0), controls::BN_DOUBLECLICKED);
+    EXPECT_EQ(W().SlotPicture(0)->StatePictures()[skin::ButtonState::Normal], fallback);
+    Click(W().MainButton(11));
+    window_.reset();
+    Open();
+    EXPECT_EQ(store::TextUtf8(W().Live().profiles[0].picture), notes);
+    EXPECT_EQ(W().SlotPicture(0)->StatePictures()[skin::ButtonState::Normal], fallback);
+}
+
+TEST_F(ProfilesTest, FileChoosersStartInAFolderThatExists) {
+    OpenWith({u"A"}, 0);
+    // No desktop folder in this home: the chooser would take "Desktop"
+    // for a file name to fill in.
+    ASSERT_FALSE(std::filesystem::exists(platform::DesktopFolder()));
+    Click(W().ImportButton());
+    Click(W().ExportButton());
+    ASSERT_EQ(recorder_.fileFolders.size(), 2u);
+    for (const QString& folder : recorder_.fileFolders) {
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+        EXPECT_EQ(folder, QDir::homePath());
+    }
 }
 
 TEST_F(ProfilesTest, ExportWritesTheCurrentProfileAndCancelWritesNothing) {
@@ -237,7 +348,9 @@ TEST_F(ProfilesTest, EmptyNamesShowTheDefaultName) {
     OpenWith({u"", u"B"}, 0);
     EXPECT_EQ(Name(W().Live().profiles[0]), P(1));
     EXPECT_EQ(W().SlotName(0)->GetCaption().toStdU16String(), P(1));
-    EXPECT_EQ(W().SlotName(5)->GetCaption().toStdU16String(), P(6));
+    // A slot out of use shows no name at all.
+    EXPECT_TRUE(W().SlotName(5)->GetCaption().isEmpty());
+    EXPECT_TRUE(Name(W().Live().profiles[5]).empty());
 }
 
 // ---- Language ----------------------------------------------------------------------------
@@ -341,6 +454,20 @@ TEST_F(WindowTest, CancelledBackgroundDialogClearsTheStoredPicture) {
     EXPECT_TRUE(store::Text(W().Live().backgroundPicture).empty());
     EXPECT_TRUE(W().BackgroundInForce().endsWith(QStringLiteral("BGDef.jpg")));
     EXPECT_EQ(recorder_.fileDialogs.size(), 2u);
+}
+
+TEST_F(WindowTest, BackgroundThatIsNotAPictureShowsTheDefault) {
+    Open();
+    const QImage standard = W().Compose().copy(mainwindow::kBackgroundArea);
+    const std::string notes = env_.Base() + "/pictures/notes.jpg";
+    {
+        std::ofstream out(notes);
+        out << "not a picture\n";
+    }
+    recorder_.chosenFile = QString::fromStdString(notes);
+    Click(W().MainButton(20));
+    EXPECT_EQ(store::TextUtf8(W().Live().backgroundPicture), notes);
+    EXPECT_EQ(W().Compose().copy(mainwindow::kBackgroundArea), standard);
 }
 
 TEST_F(WindowTest, BackgroundFileIsReadAgainOnlyWhenItChanges) {

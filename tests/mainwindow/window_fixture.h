@@ -83,6 +83,7 @@ struct Recorder {
     int warnAnswer = 1;
     QString chosenFile;
     std::vector<mainwindow::CMzcfgDlg::FileDialog> fileDialogs;
+    std::vector<QString> fileFolders;  // where each chooser was to start
     std::vector<QString> serviceStarts;
     std::function<int(dialogs::CPreference&)> preference;
 
@@ -92,8 +93,9 @@ struct Recorder {
             warnings.push_back(kind);
             return warnAnswer;
         };
-        h.chooseFile = [this](QWidget*, mainwindow::CMzcfgDlg::FileDialog kind, const QString&) {
+        h.chooseFile = [this](QWidget*, mainwindow::CMzcfgDlg::FileDialog kind, const QString& folder) {
             fileDialogs.push_back(kind);
+            fileFolders.push_back(folder);
             return chosenFile;
         };
         h.startService = [this](const QString& path) { serviceStarts.push_back(path); };
