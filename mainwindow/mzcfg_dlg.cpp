@@ -322,7 +322,11 @@ void CMzcfgDlg::BuildControls() {
         const bool light = f.key == 13 || f.key == 20;
         CutFrom(button, light ? lightPictures_ : mouse, skin::ToQRect(item.rect));
         if (f.caption) button->SetCaption(QString::fromStdString(item.text));
-        if (f.key == 1) button->SetFontHeight(21);
+        if (f.key == 1) {
+            // The title reads on from the logo beside it.
+            button->SetFontHeight(21);
+            button->SetTextAlign(CBitmapBtn::kAlignLeft);
+        }
     }
     {
         QWidget* widget = preference_;
@@ -355,6 +359,8 @@ void CMzcfgDlg::BuildControls() {
 
         PlaceButton(this, slotNames_[s], "SYNC", std::to_string(i + 11), &item);
         CutFrom(slotNames_[s], mouse, skin::ToQRect(item.rect));
+        // A name starts next to its picture, where the rename edit starts it.
+        slotNames_[s]->SetTextAlign(CBitmapBtn::kAlignLeft);
     }
     PlaceButton(this, import_, "SYNC", "7", &item);
     CutFrom(import_, mouse, skin::ToQRect(item.rect));

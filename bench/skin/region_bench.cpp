@@ -1,4 +1,4 @@
-// Shaping the main window: a region from an 856 x 700 mask with rounded
+// Shaping the main window: a region from a 1169 x 700 mask with rounded
 // corners and a ragged edge (one run per row, rows mostly alike), and a
 // worst case with many runs per row.
 #include <benchmark/benchmark.h>
@@ -11,21 +11,24 @@
 
 namespace {
 
+// The main window's size.
+constexpr int kWidth = 1169, kHeight = 700;
+
 QImage WindowMask() {
-    QImage mask(856, 700, QImage::Format_ARGB32_Premultiplied);
+    QImage mask(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::white);
     QPainter p(&mask);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrush(Qt::black);
     p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRect(0, 0, 856, 700), 24, 24);
+    p.drawRoundedRect(QRect(0, 0, kWidth, kHeight), 24, 24);
     p.setBrush(Qt::white);
-    p.drawEllipse(QRect(700, -60, 200, 200));
+    p.drawEllipse(QRect(kWidth - 156, -60, 200, 200));
     return mask;
 }
 
 QImage StripedMask() {
-    QImage mask(856, 700, QImage::Format_ARGB32_Premultiplied);
+    QImage mask(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::white);
     for (int y = 0; y < mask.height(); ++y)
         for (int x = (y % 2); x < mask.width(); x += 4) mask.setPixelColor(x, y, Qt::black);

@@ -4,7 +4,9 @@
 // file or the code names exists in the built program folder and decodes.
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -306,6 +308,210 @@ TEST_P(LayoutFile, FontFaceIsInstalled) {
     EXPECT_EQ(face, GetParam().fontFamily);
     EXPECT_TRUE(QFontDatabase::families().contains(QString::fromStdString(face)))
         << face << " is not installed (fonts-dejavu-core, fonts-noto-cjk)";
+}
+
+// ---- The main window fits the screen ---------------------------------------------
+
+// The main window must be reachable whole on a 1366 x 768 screen and on a
+// 1920 x 1080 screen at 150 % (1280 x 720 logical): the page area's
+// background (856 x 700 at x 313) beside one left column.
+const QSize kMainWindow(1169, 700);
+
+QRect ToRect(const skin::LayoutRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// The position sections of the main window, and when each entry is seen.
+enum class Shown { Always, ButtonsPage, PerformancePage, LightingPage };
+enum class Role {
+    Control,   // a control or a painted text: overlaps nothing else shown with it
+    Area,      // holds other entries: each one shown with it lies wholly inside or wholly outside
+    Backdrop,  // a picture drawn under the page's controls (the link lines end on the mouse)
+};
+struct Placed {
+    std::string section, key;
+    Shown shown;
+    Role role;
+    std::string alternative;  // entries of one group are shown one at a time
+    int margin = 0;           // what the skin draws around the rectangle (a list's well)
+};
+
+const std::vector<std::string>& MainSections() {
+    static const std::vector<std::string> sections = {"MAIN", "SYNC", "ADVANCE", "SLIDERS", "SENSITIVITY",
+                                                      "SENSITIVITY_TEXT", "MOUSE", "MOUSE_TEXT", "MOUSE_PIC",
+                                                      "MAIN_PIC", "LIGHT_SELRECT"};
+    return sections;
+}
+
+const std::vector<Placed>& MainWindowEntries() {
+    static const std::vector<Placed> entries = [] {
+        std::vector<Placed> v;
+        const auto add = [&v](const char* section, std::initializer_list<int> keys, Shown shown,
+                              Role role = Role::Control) {
+            for (int k : keys) v.push_back({section, std::to_string(k), shown, role, "", 0});
+        };
+        const auto range = [&v](const char* section, int first, int last, Shown shown, Role role = Role::Control) {
+            for (int k = first; k <= last; ++k) v.push_back({section, std::to_string(k), shown, role, "", 0});
+        };
+        // Frame, profile panel and list panel: on every page.
+        add("MAIN", {1, 2, 3, 4, 7, 8, 9, 10, 11, 12}, Shown::Always);
+        v.push_back({"MAIN_PIC", "LOGO", Shown::Always, Role::Control, "", 0});
+        range("SYNC", 1, 6, Shown::Always);
+        range("SYNC", 11, 16, Shown::Always);
+        range("SYNC", 21, 26, Shown::Always, Role::Area);  // a slot's frame rings its picture
+        add("SYNC", {7, 8}, Shown::Always);
+        add("ADVANCE", {9, 10, 3, 4, 5, 6, 7}, Shown::Always);
+        v.push_back({"ADVANCE", "8", Shown::Always, Role::Control, "", 4});
+        // Buttons page.
+        add("MAIN", {5, 6, 14, 15}, Shown::ButtonsPage);
+        range("MOUSE", 1, 7, Shown::ButtonsPage);
+        range("MOUSE", 21, 27, Shown::ButtonsPage);
+        range("MOUSE", 31, 37, Shown::ButtonsPage);
+        v.push_back({"MOUSE_PIC", "Mouse", Shown::ButtonsPage, Role::Backdrop, "", 0});
+        add("MOUSE_TEXT", {1}, Shown::ButtonsPage);
+        // Performance page.
+        range("SLIDERS", 3, 7, Shown::PerformancePage);
+        range("SENSITIVITY", 21, 27, Shown::PerformancePage);
+        range("SENSITIVITY", 41, 47, Shown::PerformancePage);
+        add("SENSITIVITY", {8, 54}, Shown::PerformancePage, Role::Area);
+        for (const char* k : {"61", "62"}) v.push_back({"SENSITIVITY", k, Shown::PerformancePage, Role::Control, "enhance", 0});
+        for (const char* k : {"63", "64"}) v.push_back({"SENSITIVITY", k, Shown::PerformancePage, Role::Control, "page scroll", 0});
+        add("SENSITIVITY_TEXT", {1, 2, 3, 5, 6, 7, 8, 9}, Shown::PerformancePage);
+        // Lighting page.
+        add("MAIN", {13, 20}, Shown::LightingPage);
+        add("SLIDERS", {1, 2}, Shown::LightingPage);
+        add("MOUSE", {14, 15}, Shown::LightingPage);
+        add("MOUSE_TEXT", {2, 3, 4, 6, 7, 8}, Shown::LightingPage);
+        v.push_back({"MOUSE_PIC", "Light", Shown::LightingPage, Role::Control, "", 0});
+        range("LIGHT_SELRECT", 1, 24, Shown::LightingPage);
+        add("LIGHT_SELRECT", {30, 31, 32, 33, 35}, Shown::LightingPage);
+        add("LIGHT_SELRECT", {40}, Shown::LightingPage, Role::Area);
+        range("LIGHT_SELRECT", 41, 47, Shown::LightingPage);
+        return v;
+    }();
+    return entries;
+}
+
+std::string Name(const Placed& p) { return p.section + "/" + p.key; }
+
+TEST(MainWindowLayout, EveryShownEntryOfTheManifestIsPlaced) {
+    // A control added to the main window must be given its page here, or the
+    // overlap test below would not see it.
+    for (const Entry& e : TheManifest().entries) {
+        if (e.window != "main" || e.kind == "hidden" || e.kind == "unit") continue;
+        const bool placed = std::any_of(MainWindowEntries().begin(), MainWindowEntries().end(),
+                                        [&](const Placed& p) { return p.section == e.section && p.key == e.key; });
+        EXPECT_TRUE(placed) << "manifest line " << e.line << ": " << e.section << "/" << e.key;
+    }
+}
+
+TEST_P(LayoutFile, MainWindowPicturesAndMaskFitTheScreen) {
+    for (const char* screen : {"MOUSESCREEN", "SENSISCREEN", "LIGHTSCREEN"}) {
+        for (const char* state : {"Main", "Over", "Down", "Disabled"}) {
+            const std::string name = ini_.GetString(screen, state, "");
+            EXPECT_EQ(Picture("skins/" + name).size(), kMainWindow) << screen << "/" << state << " = " << name;
+        }
+    }
+    const std::string mask = ini_.GetString("MOUSESCREEN", "Mask", "");
+    EXPECT_EQ(Picture("skins/" + mask).size(), kMainWindow) << mask;
+}
+
+TEST_P(LayoutFile, EveryMainWindowRectangleLiesInsideTheWindow) {
+    const QRect window(QPoint(0, 0), kMainWindow);
+    int seen = 0;
+    for (const std::string& section : MainSections()) {
+        for (const std::string& key : ini_.Keys(section)) {
+            const std::string value = ini_.GetString(section, key, "");
+            const QRect r = ToRect(skin::ParseLayoutItem(value).rect);
+            if (r.isEmpty()) {
+                // A key that names another key, or an unused entry.
+                EXPECT_TRUE(window.contains(r.topLeft())) << section << "/" << key << " = " << value;
+                continue;
+            }
+            ++seen;
+            EXPECT_TRUE(window.contains(r)) << section << "/" << key << " = " << value;
+        }
+    }
+    EXPECT_GT(seen, 150);
+}
+
+TEST_P(LayoutFile, MainWindowEntriesShownTogetherDoNotOverlap) {
+    struct Box {
+        const Placed* placed;
+        QRect rect;
+    };
+    std::vector<Box> boxes;
+    for (const Placed& p : MainWindowEntries()) {
+        const auto value = ini_.Find(p.section, p.key);
+        ASSERT_TRUE(value.has_value()) << Name(p);
+        const QRect r = ToRect(skin::ParseLayoutItem(*value).rect);
+        ASSERT_FALSE(r.isEmpty()) << Name(p);
+        boxes.push_back({&p, r.adjusted(-p.margin, -p.margin, p.margin, p.margin)});
+    }
+    for (const Shown page : {Shown::ButtonsPage, Shown::PerformancePage, Shown::LightingPage}) {
+        std::vector<const Box*> shown;
+        for (const Box& b : boxes)
+            if (b.placed->shown == Shown::Always || b.placed->shown == page) shown.push_back(&b);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                const Box& a = *shown[i];
+                const Box& b = *shown[j];
+                if (!a.rect.intersects(b.rect)) continue;
+                if (a.placed->role == Role::Backdrop || b.placed->role == Role::Backdrop) continue;
+                if (!a.placed->alternative.empty() && a.placed->alternative == b.placed->alternative) continue;
+                const bool nested = (a.placed->role == Role::Area && a.rect.contains(b.rect)) ||
+                                    (b.placed->role == Role::Area && b.rect.contains(a.rect));
+                EXPECT_TRUE(nested) << Name(*a.placed) << " and " << Name(*b.placed) << " overlap on page "
+                                    << static_cast<int>(page);
+            }
+        }
+    }
+}
+
+TEST_P(LayoutFile, RenameEditCoversOnlyItsOwnNameLabel) {
+    // Renaming in place shows an edit over the slot's name label, grown by
+    // 2 pixels at the top and the bottom; the label is hidden meanwhile.
+    const QRect window(QPoint(0, 0), kMainWindow);
+    for (int slot = 0; slot < 6; ++slot) {
+        const std::string own = std::to_string(11 + slot);
+        const QRect edit = ToRect(skin::ParseLayoutItem(ini_.GetString("SYNC", own, "")).rect).adjusted(0, -2, 0, 2);
+        EXPECT_TRUE(window.contains(edit)) << "slot " << slot;
+        for (const Placed& p : MainWindowEntries()) {
+            if (p.shown != Shown::Always || (p.section == "SYNC" && p.key == own)) continue;
+            const QRect r = ToRect(skin::ParseLayoutItem(ini_.GetString(p.section, p.key, "")).rect)
+                                .adjusted(-p.margin, -p.margin, p.margin, p.margin);
+            EXPECT_FALSE(edit.intersects(r)) << "rename edit of slot " << slot << " covers " << Name(p);
+        }
+    }
+}
+
+TEST_P(LayoutFile, FrameAndListPanelCaptionsFitTheirButtons) {
+    // Captions are centred and cut with an ellipsis when too wide; each must
+    // fit with some room on both sides, in the skin font the window uses.
+    struct Caption {
+        const char* section;
+        const char* key;
+        int height, weight;
+    };
+    const QString face = QString::fromStdString(ini_.GetString("GLOBAL", "FONT", ""));
+    const int room = 4;
+    for (const Caption& c : {Caption{"MAIN", "1", 21, 400}, Caption{"MAIN", "7", 18, 400}, Caption{"MAIN", "8", 18, 400},
+                             Caption{"MAIN", "9", 18, 400}, Caption{"MAIN", "10", 18, 400}, Caption{"MAIN", "11", 18, 400},
+                             Caption{"MAIN", "12", 18, 400}, Caption{"MAIN", "13", 18, 400}, Caption{"MAIN", "20", 18, 400},
+                             Caption{"SYNC", "7", 18, 400}, Caption{"SYNC", "8", 18, 400},
+                             Caption{"ADVANCE", "9", 21, 700}, Caption{"ADVANCE", "10", 21, 400},
+                             Caption{"ADVANCE", "3", 18, 400}, Caption{"ADVANCE", "4", 18, 400},
+                             Caption{"ADVANCE", "5", 18, 400}, Caption{"ADVANCE", "6", 18, 400},
+                             Caption{"ADVANCE", "7", 18, 400}}) {
+        const skin::LayoutItem item = skin::ParseLayoutItem(ini_.GetString(c.section, c.key, ""));
+        QFont font(face);
+        font.setPixelSize(c.height);
+        font.setWeight(static_cast<QFont::Weight>(c.weight));
+        const QFontMetrics metrics(font);
+        const QString text = QString::fromStdString(item.text);
+        EXPECT_LE(metrics.horizontalAdvance(text) + 2 * room, item.rect.Width())
+            << c.section << "/" << c.key << " \"" << item.text << "\" is " << metrics.horizontalAdvance(text)
+            << " pixels wide";
+        EXPECT_LE(metrics.height(), item.rect.Height()) << c.section << "/" << c.key;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LayoutFile,

@@ -424,15 +424,23 @@ void DrawChrome(QPainter& p, const Sources& src, const QString& chrome, QSize si
     const QColor panel = src.Colour("Panel"), line = src.Colour("PanelLine");
     p.fillRect(QRect(QPoint(0, 0), size), src.Colour("Window"));
     if (chrome == "main" || chrome == "editor") {
+        // The left column; the page area to its right shows the background.
         p.fillRect(QRect(0, 0, 313, size.height()), panel);
         p.fillRect(QRect(312, 0, 1, size.height()), line);
-        p.fillRect(QRect(24, 80, 265, 1), line);
         p.drawImage(313, 0, base);
         if (chrome == "main") {
-            p.fillRect(QRect(1169, 0, size.width() - 1169, size.height()), panel);
-            p.fillRect(QRect(1169, 0, 1, size.height()), line);
-            p.fillRect(QRect(1177, 620, 400, 1), line);
-            p.fillRect(QRect(24, 620, 265, 1), line);
+            // The main window's column holds three groups: the title, the
+            // profile slots with their import and export, and the macro and
+            // recoil lists. A hairline runs halfway between two groups, so it
+            // follows the layout file.
+            const auto hairline = [&](const QRect& above, const QRect& below) {
+                const int y = (above.y() + above.height() + below.y()) / 2;
+                p.fillRect(QRect(24, y, 265, 1), line);
+            };
+            hairline(LayoutRect(src, "MAIN.1"), LayoutRect(src, "SYNC.21"));
+            hairline(LayoutRect(src, "SYNC.7"), LayoutRect(src, "ADVANCE.9"));
+        } else {
+            p.fillRect(QRect(24, 80, 265, 1), line);
         }
         // A hairline of the accent along the top edge.
         QLinearGradient glow(0, 0, size.width(), 0);
@@ -687,7 +695,8 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
         Save(tip, skins + "tip.jpg");
     }
     // Shapes of buttons.
-    Save(Ring(QSize(72, 72), 14, 4), skins + "SYNC_Btn_Mask2.bmp");
+    // The profile frames are shaped by their mask, so it has their size.
+    Save(Ring(LayoutRect(src, "SYNC.21").size(), 14, 4), skins + "SYNC_Btn_Mask2.bmp");
     Save(RoundedMask(QSize(48, 24), 12), skins + "Btn_Mask2.bmp");
     Save(RoundedMask(QSize(64, 64), 32), skins + "Btn_Mask4.bmp");
 
