@@ -445,6 +445,8 @@ void CMzcfgDlg::RefreshProfilePanel() {
         // A slot out of use shows no name: there is no profile to name.
         if (slotNames_[s]) slotNames_[s]->SetCaption(inUse ? FromU16(store::TextView(live_.profiles[s].name)) : QString());
         if (!slotPictures_[s]) continue;
+        // An empty slot looks and acts disabled until a profile is added.
+        slotPictures_[s]->setEnabled(inUse);
         if (!inUse) {
             // A slot out of use shows the window's own picture again.
             if (!slotPicturePaths_[s].isEmpty()) {
