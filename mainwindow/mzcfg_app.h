@@ -15,7 +15,7 @@ namespace mainwindow {
 
 class CMzcfgApp {
 public:
-    static constexpr const char* kInstanceName = "Talvex Fennimo";
+    static constexpr const char* kInstanceName = messages::kGamingInstance;
 
     explicit CMzcfgApp(CMzcfgDlg::Hooks hooks = {});
     ~CMzcfgApp();

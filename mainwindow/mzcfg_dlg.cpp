@@ -917,7 +917,7 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
             platform::PostMessage(dialogs::CPreference::kTitle, message, wParam, lParam);
         return 0;
     case kMsgDeviceGone:
-        if (wParam != 2326 && wParam != 2327) return 0;
+        if (wParam != messages::kDeviceGoneOtherWord && wParam != messages::kDeviceGoneWord) return 0;
         for (const char* title : {dialogs::CWarnDlg::kTitle, dialogs::CPreference::kTitle, "Talvex_Macro"})
             if (platform::FindWindow(title) != 0) platform::SendMessage(title, controls::WM_CLOSE, 0, 0);
         accept();

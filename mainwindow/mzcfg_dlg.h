@@ -23,6 +23,7 @@
 
 #include "controls/control_support.h"
 #include "mainwindow/main_page.h"
+#include "service/messages.h"
 #include "skin/skin.h"
 #include "store/settings.h"
 
@@ -46,23 +47,24 @@ using controls::HWND;
 using controls::LPARAM;
 using controls::WPARAM;
 
-// Message numbers the window answers.
-inline constexpr std::uint32_t kMsgApply = msg::WM_USER + 255;            // 1279, to the service
-inline constexpr std::uint32_t kMsgResetProfile = msg::WM_USER + 257;     // 1281, to the service
-inline constexpr std::uint32_t kMsgReload = msg::WM_USER + 261;           // 1285
-inline constexpr std::uint32_t kMsgLevel = msg::WM_USER + 262;            // 1286
+// Message numbers the window answers. Those it exchanges with the service
+// are the programs' shared contract (service/messages.h).
+inline constexpr std::uint32_t kMsgApply = messages::kApply;              // 1279, to the service
+inline constexpr std::uint32_t kMsgResetProfile = messages::kResetProfile;  // 1281, to the service
+inline constexpr std::uint32_t kMsgReload = messages::kReload;            // 1285
+inline constexpr std::uint32_t kMsgLevel = messages::kLevelChanged;       // 1286
 inline constexpr std::uint32_t kMsgReload2 = msg::WM_USER + 263;          // 1287
 inline constexpr std::uint32_t kMsgCancel = msg::WM_USER + 297;           // 1321
 inline constexpr std::uint32_t kMsgOnScreenDisplay = msg::WM_USER + 298;  // 1322
-inline constexpr std::uint32_t kMsgDeviceGone = msg::WM_USER + 1301;      // 2325
+inline constexpr std::uint32_t kMsgDeviceGone = messages::kDeviceGone;   // 2325
 inline constexpr std::uint32_t kMsgListOperation = msg::WM_USER + 501;    // 1525
 inline constexpr std::uint32_t kMsgRepeatStart = controls::kButtonPressedMsg;  // 4024
 inline constexpr std::uint32_t kMsgRepeatStop = controls::kButtonReleasedMsg;  // 4025
 inline constexpr std::uint32_t kMsgPing = msg::WM_USER + 20;              // 1044
-inline constexpr WPARAM kServiceEnding = 0xFFFFFFFFu;
+inline constexpr WPARAM kServiceEnding = messages::kServiceEnding;
 
-inline constexpr const char* kWindowTitle = "Talvex Fennimo";
-inline constexpr const char* kServiceTitle = "Talvex_Fennimo_Hid";
+inline constexpr const char* kWindowTitle = messages::kGamingTitle;
+inline constexpr const char* kServiceTitle = messages::kServiceTitle;
 
 // Timer ids.
 inline constexpr int kTimerButtonRows = 4;

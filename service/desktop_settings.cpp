@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "service/debug_output.h"
+#include "platform/log/log.h"
 
 namespace service {
 
@@ -12,7 +12,7 @@ void ApplyDesktopSettings(const DesktopValues& v, platform::DesktopMouse& deskto
     const unsigned t = DoubleClickTime(v.doubleClick);
     desktop.SetDoubleClickTime(t);
     if (desktop.OpenMouseKey(false)) desktop.WriteMouseValue("DoubleClickSpeed", std::to_string(t));
-    DebugOutput("RefreshDoubleClickSpeed\n");
+    platform::log::Debug("RefreshDoubleClickSpeed\n");
 
     // Pointer precision and speed; this step creates the store when needed.
     const bool precise = v.precision != 0;
@@ -26,12 +26,12 @@ void ApplyDesktopSettings(const DesktopValues& v, platform::DesktopMouse& deskto
     else
         desktop.SetAcceleration(0, 0, 0);
     desktop.SetPointerSpeed(2 * v.pointerSpeed);
-    DebugOutput("RefreshMouseMoveSpeed\n");
+    platform::log::Debug("RefreshMouseMoveSpeed\n");
 
     // Wheel: a page per notch overrides the line count.
     desktop.SetWheelScrollLines(v.pageScroll != 0 ? platform::kWheelPageScroll
                                                   : static_cast<std::uint32_t>(v.wheel));
-    DebugOutput("RefreshScrollLine\n");
+    platform::log::Debug("RefreshScrollLine\n");
 }
 
 }  // namespace service

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/messaging/message_ids.h"
-#include "service/debug_output.h"
+#include "platform/log/log.h"
 
 namespace service {
 namespace {
@@ -149,7 +149,7 @@ void HidLink::HandleInputReport(const std::uint8_t* report, std::size_t length) 
     char line[64];
     std::snprintf(line, sizeof line, "%d: %02x %02x %02x %02x %02x %02x %02x %02x\n", static_cast<int>(length),
                   bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7]);
-    DebugOutput(line);
+    platform::log::Debug(line);
     if (bytes[0] == 2 && bytes[1] == 0 && bytes[3] == 0 && bytes[2] != 0 && poster_) {
         poster_(kLevelMessage, bytes[2], 0);
     }

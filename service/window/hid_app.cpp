@@ -1,5 +1,7 @@
 #include "service/window/hid_app.h"
 
+#include "service/messages.h"
+
 #include <QCoreApplication>
 
 #include "platform/hid/hid_backend.h"
@@ -13,7 +15,7 @@ CHidApp::CHidApp() = default;
 CHidApp::~CHidApp() { ExitInstance(); }
 
 bool CHidApp::InitInstance() {
-    mutex_ = std::make_unique<platform::SingleInstance>("Talvex_Fennimo_Hid");
+    mutex_ = std::make_unique<platform::SingleInstance>(messages::kServiceInstance);
     if (!mutex_->IsFirst()) {
         mutex_.reset();
         return false;

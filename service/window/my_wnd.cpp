@@ -9,7 +9,7 @@
 #include "platform/messaging/message_ids.h"
 #include "platform/paths/paths.h"
 #include "platform/tray/tray.h"
-#include "service/debug_output.h"
+#include "platform/log/log.h"
 #include "service/desktop_settings.h"
 #include "service/hid_link.h"
 #include "service/protocol.h"
@@ -33,7 +33,7 @@ CMyWnd::~CMyWnd() {
 
 bool CMyWnd::Create() {
     if (created_) return true;
-    hwnd_ = platform::RegisterWindow(kServiceTitle, this,
+    hwnd_ = platform::RegisterWindow(messages::kServiceTitle, this,
                                      [this](std::uint32_t m, platform::WPARAM w, platform::LPARAM l) {
                                          return WindowProc(m, w, l);
                                      });
@@ -41,7 +41,7 @@ bool CMyWnd::Create() {
     created_ = true;
 
     sync_ = std::make_unique<SettingsSync>(*link_, platform::MainSettingsPath(), platform::RecoilSettingsPath());
-    sync_->SetStoredNotice([] { platform::PostMessage(kGamingTitle, kReloadMessage, 0, 0); });
+    sync_->SetStoredNotice([] { platform::PostMessage(messages::kGamingTitle, messages::kReload, 0, 0); });
 
     link_->SetAlternativeIds(0x1B80, 0xB412);
     const platform::HWND self = hwnd_;
@@ -86,7 +86,7 @@ bool CMyWnd::Create() {
         WriteDeviceFlag(path, 0);
     }
     ApplyDesktop();
-    DebugOutput("OnCreate over");
+    platform::log::Debug("OnCreate over");
     return true;
 }
 
@@ -98,16 +98,16 @@ void CMyWnd::ApplyDesktop() {
 void CMyWnd::Destroy() {
     if (!created_ || destroyed_) return;
     destroyed_ = true;
-    platform::PostMessage(kGamingTitle, msg::WM_COMMAND, kServiceEndingCode, 0);
-    platform::PostMessage(kOsdTitle, msg::WM_DESTROY, 0, 0);
-    platform::PostMessage(kOsdTitle, msg::WM_CLOSE, 0, 0);
+    platform::PostMessage(messages::kGamingTitle, msg::WM_COMMAND, messages::kServiceEnding, 0);
+    platform::PostMessage(messages::kOsdTitle, msg::WM_DESTROY, 0, 0);
+    platform::PostMessage(messages::kOsdTitle, msg::WM_CLOSE, 0, 0);
     RemoveTrayIcon();
 }
 
 platform::LRESULT CMyWnd::WindowProc(std::uint32_t m, platform::WPARAM wParam, platform::LPARAM lParam) {
     if (destroyed_) return 0;
     switch (m) {
-    case kApplyMessage: {
+    case messages::kApply: {
         sync_->Load();
         ApplyDesktop();
         const bool applied = sync_->Apply();
@@ -118,12 +118,12 @@ platform::LRESULT CMyWnd::WindowProc(std::uint32_t m, platform::WPARAM wParam, p
         }
         return 0;
     }
-    case kResetMessage:
+    case messages::kResetProfile:
         protocol::SendReset(*link_);
         return 0;
-    case kLevelMessage: {
+    case HidLink::kLevelMessage: {
         const int level = sync_->SetLevelFromMouse(static_cast<int>(wParam));
-        platform::PostMessage(kGamingTitle, kLevelNoticeMessage, static_cast<platform::WPARAM>(sync_->ActiveSlot()),
+        platform::PostMessage(messages::kGamingTitle, messages::kLevelChanged, static_cast<platform::WPARAM>(sync_->ActiveSlot()),
                               level);
         return 1;
     }
@@ -148,7 +148,7 @@ void CMyWnd::OnDeviceChange() {
         WriteDeviceFlag(sync_->mainSettingsPath(), 1);
         if (sync_->TrayIconWanted()) ShowTrayIcon();
     } else {
-        platform::PostMessage(kGamingTitle, kMouseGoneMessage, kMouseGoneCode, 0);
+        platform::PostMessage(messages::kGamingTitle, messages::kDeviceGone, messages::kDeviceGoneWord, 0);
         RemoveTrayIcon();
     }
 }
@@ -168,7 +168,7 @@ void CMyWnd::RemoveTrayIcon() {
 }
 
 void CMyWnd::OpenConfigurationProgram() {
-    if (platform::WindowExists(kGamingTitle)) return;
+    if (platform::WindowExists(messages::kGamingTitle)) return;
     const QString folder = QString::fromStdString(platform::ProgramFolder());
     const QString program = folder + QStringLiteral("Gaming");
     const QFileInfo info(program);

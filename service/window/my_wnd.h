@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/messaging/messaging.h"
+#include "service/messages.h"
 
 namespace platform {
 class DesktopMouse;
@@ -22,19 +23,9 @@ namespace service {
 class HidLink;
 class SettingsSync;
 
-// Window titles and message numbers of the protocol between the programs.
-inline constexpr const char* kServiceTitle = "Talvex_Fennimo_Hid";
-inline constexpr const char* kGamingTitle = "Talvex Fennimo";
-inline constexpr const char* kOsdTitle = "OSDMain";
-inline constexpr std::uint32_t kApplyMessage = 1024 + 255;        // WM_USER+255
-inline constexpr std::uint32_t kLevelMessage = 1024 + 256;        // WM_USER+256
-inline constexpr std::uint32_t kResetMessage = 1024 + 257;        // WM_USER+257
-inline constexpr std::uint32_t kTrayCallbackMessage = 1024 + 101; // WM_USER+101
-inline constexpr std::uint32_t kReloadMessage = 1024 + 261;       // WM_USER+261
-inline constexpr std::uint32_t kLevelNoticeMessage = 1024 + 262;  // WM_USER+262
-inline constexpr std::uint32_t kMouseGoneMessage = 1024 + 1301;   // WM_USER+1301
-inline constexpr platform::WPARAM kMouseGoneCode = 2327;
-inline constexpr platform::WPARAM kServiceEndingCode = 0xFFFFFFFF;
+// The service's own messages; those between the programs are in
+// service/messages.h.
+inline constexpr std::uint32_t kTrayCallbackMessage = msg::WM_USER + 101;
 inline constexpr platform::WPARAM kCommandOpenGaming = 6001;
 inline constexpr platform::WPARAM kCommandRemoveIcon = 6002;
 inline constexpr platform::LPARAM kLeftDoubleClick = 515;   // WM_LBUTTONDBLCLK
