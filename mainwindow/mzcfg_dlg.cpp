@@ -183,7 +183,7 @@ void CMzcfgDlg::ReloadSettings(const std::string& path) {
     const std::string file = path.empty() ? mainPath_ : path;
     if (!file.empty()) LoadSettings(file, live_);
     else ValidateSettings(live_);
-    if (!recoilPath_.empty() && !std::filesystem::exists(recoilPath_)) WriteAllPresets(recoilPath_);
+    if (!recoilPath_.empty() && !std::filesystem::exists(recoilPath_)) WriteAllPresets(recoilPath_).LogIfFailed(recoilPath_);
     saved_ = live_;
     macroNames_.clear();
     macroIds_.clear();
@@ -215,12 +215,10 @@ bool CMzcfgDlg::ApplySettings() {
         if (b.function == kFunctionMacro) LoadBodyIntoButton(b, macroPath_, ProfileKind::Macro);
         else if (b.function == kFunctionRecoil) LoadBodyIntoButton(b, recoilPath_, ProfileKind::Recoil);
     }
-    if (!mainPath_.empty() && !WriteSettings(live_, mainPath_)) {
+    if (!mainPath_.empty() && !WriteSettings(live_, mainPath_).LogIfFailed(mainPath_)) {
         // The service would apply the file as it was: tell it nothing, keep
         // the edits unsaved in the window, and say so.
-        const int error = errno;
-        platform::log::Warning("could not write the settings file " + mainPath_ + ": " +
-                               platform::log::ErrorText(error) + "; nothing was applied");
+        platform::log::Warning("nothing was applied");
         Warn(kWarnNotSaved);
         return false;
     }
@@ -1116,15 +1114,16 @@ void CMzcfgDlg::AddProfile() {
     const int index = live_.currentProfile;
     if (!mainPath_.empty()) {
         WriteProfile(live_.profiles[static_cast<std::size_t>(index)], mainPath_,
-                     live_.sectionNumbers[static_cast<std::size_t>(index)], false);
-        WriteSettingsHeader(live_, mainPath_);
+                     live_.sectionNumbers[static_cast<std::size_t>(index)], false)
+            .LogIfFailed(mainPath_);
+        WriteSettingsHeader(live_, mainPath_).LogIfFailed(mainPath_);
     }
     RefreshProfiles();
 }
 
 void CMzcfgDlg::DeleteProfile() {
     if (!profiles::DeleteCurrentProfile(live_)) return;
-    if (!mainPath_.empty()) WriteSettingsHeader(live_, mainPath_);
+    if (!mainPath_.empty()) WriteSettingsHeader(live_, mainPath_).LogIfFailed(mainPath_);
     // The slot pictures moved with their records.
     for (QString& p : slotPicturePaths_) p.clear();
     RefreshProfiles();
@@ -1236,8 +1235,8 @@ void CMzcfgDlg::ImportConfiguration(bool) {
         section = sharedWithOther(current) ? profiles::FreeSectionNumber(live_) : current;
     }
     if (!mainPath_.empty()) {
-        WriteProfile(profile, mainPath_, section, false);
-        WriteSettingsHeader(live_, mainPath_);
+        WriteProfile(profile, mainPath_, section, false).LogIfFailed(mainPath_);
+        WriteSettingsHeader(live_, mainPath_).LogIfFailed(mainPath_);
     }
     slotPicturePaths_[s].clear();
     ReloadSettings();
@@ -1247,7 +1246,7 @@ void CMzcfgDlg::ImportConfiguration(bool) {
 void CMzcfgDlg::ExportConfiguration() {
     const QString path = ChooseFile(FileDialog::ExportConfiguration, QString::fromStdString(platform::DesktopFolder()));
     if (path.isEmpty()) return;
-    WriteProfile(CurrentProfile(), path.toStdString(), 0, true);
+    WriteProfile(CurrentProfile(), path.toStdString(), 0, true).LogIfFailed(path.toStdString());
 }
 
 // ---- Background, language ------------------------------------------------------------

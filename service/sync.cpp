@@ -69,7 +69,7 @@ bool SettingsSync::ReadBack() {
         working_.buttons[b - 1] = d;
     }
 
-    WriteProfile(working_, mainPath_, ActiveSection(), false);
+    WriteProfile(working_, mainPath_, ActiveSection(), false).LogIfFailed(mainPath_);
     if (storedNotice_) storedNotice_();
     lastReadBack_ = platform::GetTickCount();
     readBackOnce_ = true;
@@ -78,7 +78,7 @@ bool SettingsSync::ReadBack() {
 
 int SettingsSync::SetLevelFromMouse(int level) {
     working_.currentLevel = level - 1;
-    WriteCurrentLevel(mainPath_, ActiveSection(), level - 1);
+    WriteCurrentLevel(mainPath_, ActiveSection(), level - 1).LogIfFailed(mainPath_);
     return level - 1;
 }
 

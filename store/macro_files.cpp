@@ -1,5 +1,6 @@
 #include "store/macro_files.h"
 
+#include <cerrno>
 #include <algorithm>
 
 #include "platform/ini/ini.h"
@@ -104,14 +105,14 @@ MacroProfile ReadRecoilProfile(const std::string& file, int section) {
     return ReadProfileSection(file, ProfileKind::Recoil, section);
 }
 
-bool WriteMacroProfile(const std::string& file, int section, std::u16string_view name, const MacroBody& body,
+platform::ini::WriteOutcome WriteMacroProfile(const std::string& file, int section, std::u16string_view name, const MacroBody& body,
                        int repeatType, int repeatCount) {
     platform::ini::Batch b;
     AddMacroSection(b, ProfileFileSection(ProfileKind::Macro, section), name, body, repeatType, repeatCount);
     return b.Commit(file);
 }
 
-bool WriteRecoilProfile(const std::string& file, int section, std::u16string_view name, const MacroBody& body,
+platform::ini::WriteOutcome WriteRecoilProfile(const std::string& file, int section, std::u16string_view name, const MacroBody& body,
                         int bulletNum, int repeatType, int repeatCount) {
     platform::ini::Batch b;
     AddRecoilSection(b, ProfileFileSection(ProfileKind::Recoil, section), name, body, bulletNum, repeatType,
@@ -119,14 +120,14 @@ bool WriteRecoilProfile(const std::string& file, int section, std::u16string_vie
     return b.Commit(file);
 }
 
-bool AppendToList(const std::string& file, int section) {
+platform::ini::WriteOutcome AppendToList(const std::string& file, int section) {
     return platform::ini::Update(file, [&](const platform::ini::File& current, platform::ini::Batch& b) {
         int total = -1;
         AddAppend(current, b, total, section);
     });
 }
 
-bool RewriteFile(const std::string& file, ProfileKind kind, std::span<const ProfileFileRow> rows) {
+platform::ini::WriteOutcome RewriteFile(const std::string& file, ProfileKind kind, std::span<const ProfileFileRow> rows) {
     platform::ini::Batch b;
     b.WriteInt(kList, "Total", static_cast<int>(rows.size()));
     for (std::size_t p = 0; p < rows.size(); ++p) b.WriteInt(kList, ListKey(static_cast<int>(p)), rows[p].section);
@@ -161,8 +162,8 @@ MacroBody PresetBody(int preset) {
     return body;
 }
 
-bool WritePreset(const std::string& file, int preset) {
-    if (preset < 0 || preset >= static_cast<int>(kRecoilPresets.size())) return false;
+platform::ini::WriteOutcome WritePreset(const std::string& file, int preset) {
+    if (preset < 0 || preset >= static_cast<int>(kRecoilPresets.size())) return {EINVAL};
     return platform::ini::Update(file, [&](const platform::ini::File& current, platform::ini::Batch& b) {
         int total = -1;
         AddAppend(current, b, total, preset);
@@ -170,7 +171,7 @@ bool WritePreset(const std::string& file, int preset) {
     });
 }
 
-bool WriteAllPresets(const std::string& file) {
+platform::ini::WriteOutcome WriteAllPresets(const std::string& file) {
     return platform::ini::Update(file, [&](const platform::ini::File& current, platform::ini::Batch& b) {
         int total = -1;
         for (int i = 0; i < static_cast<int>(kRecoilPresets.size()); ++i) {
@@ -192,5 +193,5 @@ bool StoreReadBackPattern(const std::string& recoilFile, const MacroBody& body) 
     const std::string s = ProfileFileSection(ProfileKind::Recoil, first - 2);
     b.WriteInt(s, "BulletNum", shots);
     b.WriteStruct(s, "Macro", BodyBytes(body));
-    return b.Commit(recoilFile);
+    return static_cast<bool>(b.Commit(recoilFile));
 }

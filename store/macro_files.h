@@ -53,14 +53,14 @@ MacroProfile ReadMacroProfile(const std::string& file, int section);
 MacroProfile ReadRecoilProfile(const std::string& file, int section);
 
 // Writes one profile section (keys first written in the order above).
-bool WriteMacroProfile(const std::string& file, int section, std::u16string_view name,
+platform::ini::WriteOutcome WriteMacroProfile(const std::string& file, int section, std::u16string_view name,
                        const MacroBody& body, int repeatType, int repeatCount);
 // `bulletNum`: the shot count, or -1 when the count is to be taken from the body.
-bool WriteRecoilProfile(const std::string& file, int section, std::u16string_view name,
+platform::ini::WriteOutcome WriteRecoilProfile(const std::string& file, int section, std::u16string_view name,
                         const MacroBody& body, int bulletNum, int repeatType, int repeatCount);
 
 // Reads "Total" t, writes key t = section and "Total" = t + 1.
-bool AppendToList(const std::string& file, int section);
+platform::ini::WriteOutcome AppendToList(const std::string& file, int section);
 
 struct ProfileFileRow {
     int section = 0;
@@ -72,7 +72,7 @@ struct ProfileFileRow {
 // Replaces the whole file with "Total", the position keys and each row's
 // section (recoil rows with "BulletNum" = -1), in one atomic step: the file
 // is never missing or half-written in between.
-bool RewriteFile(const std::string& file, ProfileKind kind, std::span<const ProfileFileRow> rows);
+platform::ini::WriteOutcome RewriteFile(const std::string& file, ProfileKind kind, std::span<const ProfileFileRow> rows);
 
 // When the record's profile number is not -1: clears body and event count,
 // reads "Macro" of that profile of `file` into the body and sets the event
@@ -93,9 +93,9 @@ inline constexpr std::array<RecoilPreset, 8> kRecoilPresets = {{
 // with the preset's distance and no horizontal offset.
 MacroBody PresetBody(int preset);
 // AppendToList(file, i), then section "BulletProfile<i>": Name, BulletNum=1, Macro.
-bool WritePreset(const std::string& file, int preset);
+platform::ini::WriteOutcome WritePreset(const std::string& file, int preset);
 // All eight presets in one atomic write (used when the recoil file is created).
-bool WriteAllPresets(const std::string& file);
+platform::ini::WriteOutcome WriteAllPresets(const std::string& file);
 
 // The service's storing of a recoil pattern read back from the mouse: when
 // the body's first code c is 2 or more, section "BulletProfile<c-2>" gets

@@ -244,29 +244,29 @@ void AddSettingsWrites(platform::ini::Batch& b, const SettingsRecord& s) {
     }
 }
 
-bool WriteSettings(const SettingsRecord& settings, const std::string& path) {
+platform::ini::WriteOutcome WriteSettings(const SettingsRecord& settings, const std::string& path) {
     platform::ini::Batch b;
     AddSettingsWrites(b, settings);
     return b.Commit(path);
 }
 
-bool WriteSettingsHeader(const SettingsRecord& settings, const std::string& path) {
+platform::ini::WriteOutcome WriteSettingsHeader(const SettingsRecord& settings, const std::string& path) {
     platform::ini::Batch b;
     AddHeaderWrites(b, settings);
     return b.Commit(path);
 }
 
-bool WriteProfile(const ProfileRecord& profile, const std::string& path, int section, bool exchange) {
+platform::ini::WriteOutcome WriteProfile(const ProfileRecord& profile, const std::string& path, int section, bool exchange) {
     platform::ini::Batch b;
     AddProfileWrites(b, profile, ProfileSectionName(section, exchange));
     return b.Commit(path);
 }
 
-bool WriteDeviceFlag(const std::string& path, int value) {
+platform::ini::WriteOutcome WriteDeviceFlag(const std::string& path, int value) {
     return platform::ini::WriteInt(path, kHeader, "Device", value);
 }
 
-bool WriteCurrentLevel(const std::string& path, int section, int level) {
+platform::ini::WriteOutcome WriteCurrentLevel(const std::string& path, int section, int level) {
     return platform::ini::WriteInt(path, ProfileSectionName(section, false), "DPI_Cur", level);
 }
 

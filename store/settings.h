@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 
+#include "platform/ini/outcome.h"
 #include "store/macro_body.h"
 #include "store/wide_text.h"
 
@@ -141,17 +142,17 @@ void ReadSettings(const platform::ini::File& file, SettingsRecord& settings);
 
 // Writes the header and each used slot's profile into its section, in one
 // atomic replace of the file. Sections no slot uses stay as they are.
-bool WriteSettings(const SettingsRecord& settings, const std::string& path);
+platform::ini::WriteOutcome WriteSettings(const SettingsRecord& settings, const std::string& path);
 
 // Writes only the header section [Setting] (global values, the count and the
 // used slots' section numbers); profile sections stay as they are.
-bool WriteSettingsHeader(const SettingsRecord& settings, const std::string& path);
+platform::ini::WriteOutcome WriteSettingsHeader(const SettingsRecord& settings, const std::string& path);
 
 // One profile from or to section "Profile<N>Setting", or "ProfileSetting"
 // when `exchange` is set (N is then ignored).
 void ReadProfile(const std::string& path, int section, bool exchange, ProfileRecord& profile);
 void ReadProfile(const platform::ini::File& file, int section, bool exchange, ProfileRecord& profile);
-bool WriteProfile(const ProfileRecord& profile, const std::string& path, int section, bool exchange);
+platform::ini::WriteOutcome WriteProfile(const ProfileRecord& profile, const std::string& path, int section, bool exchange);
 
 // Range rules and replacements. ValidateSettings validates the header and
 // each used slot's profile without forced defaults.
@@ -159,8 +160,8 @@ void ValidateSettings(SettingsRecord& settings);
 void ValidateProfile(ProfileRecord& profile, bool forceDefaults);
 
 // Single values written by the service.
-bool WriteDeviceFlag(const std::string& path, int value);                 // [Setting] Device
-bool WriteCurrentLevel(const std::string& path, int section, int level);  // [Profile<N>Setting] DPI_Cur
+platform::ini::WriteOutcome WriteDeviceFlag(const std::string& path, int value);                 // [Setting] Device
+platform::ini::WriteOutcome WriteCurrentLevel(const std::string& path, int section, int level);  // [Profile<N>Setting] DPI_Cur
 
 // The load sequence of both programs: read, validate, and when the file did
 // not exist write the validated record so that a first start leaves a

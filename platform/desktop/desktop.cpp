@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/ini/ini.h"
+#include "platform/log/log.h"
 #include "platform/paths/paths.h"
 
 namespace platform {
@@ -135,7 +136,11 @@ bool LinuxDesktopMouse::OpenMouseKey(bool create) {
 bool LinuxDesktopMouse::StoreValue(const char* section, const std::string& name, const std::string& text) {
     if (stored_.empty()) return false;
     if (ini::File::Load(stored_).Find(section, name) == std::optional<std::string_view>(text)) return true;
-    return ini::WriteString(stored_, section, name, text);
+    if (const ini::WriteOutcome written = ini::WriteString(stored_, section, name, text); !written) {
+        log::Warning("could not store " + name + " in " + stored_ + ": " + written.Reason());
+        return false;
+    }
+    return true;
 }
 
 bool LinuxDesktopMouse::WriteMouseValue(const std::string& name, const std::string& text) {

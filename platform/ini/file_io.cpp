@@ -14,6 +14,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/log/log.h"
+
 namespace platform::ini::detail {
 namespace {
 
@@ -129,26 +131,29 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     return ReadFd(fd.get(), out);
 }
 
-bool RewriteLocked(const std::string& path, const std::function<std::string(const std::string&)>& transform) {
-    if (path.empty() || path.back() == '/') return false;
+WriteOutcome RewriteLocked(const std::string& path, const std::function<std::string(const std::string&)>& transform) {
+    // Every failure returns at once with the failing call's errno, before
+    // any clean-up could change it.
+    const auto failed = [](int error) { return WriteOutcome{error != 0 ? error : EIO}; };
+    if (path.empty() || path.back() == '/') return failed(EINVAL);
     const std::string target = FollowLinks(path);
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name == "." || name == "..") return failed(EINVAL);
 
     // The lock is taken on the folder, not on the file: the file is replaced
     // by rename, and a lock on the old inode would not exclude a writer that
     // opened the new one. The folder stays the same object throughout.
     Fd dirfd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirfd.get() < 0) return false;
+    if (dirfd.get() < 0) return failed(errno);
     while (::flock(dirfd.get(), LOCK_EX) != 0) {
         if (errno == EINTR) continue;
         // Some network and FUSE file systems have no flock. The rename below
         // still keeps the file whole there; only concurrent writers are not
         // serialised, which is the best such a folder allows.
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) break;
-        return false;
+        return failed(errno);
     }
 
     std::string old;
@@ -158,45 +163,51 @@ bool RewriteLocked(const std::string& path, const std::function<std::string(cons
         Fd fd(::openat(dirfd.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (fd.get() >= 0) {
             struct stat st {};
-            if (::fstat(fd.get(), &st) != 0) return false;
-            if (!S_ISREG(st.st_mode)) {
-                errno = EISDIR;  // a folder or device where the file should be
-                return false;
-            }
+            if (::fstat(fd.get(), &st) != 0) return failed(errno);
+            if (!S_ISREG(st.st_mode)) return failed(EISDIR);  // a folder or device where the file should be
             // A read-only file stays unwritten, as it would with an in-place write.
-            if (::faccessat(dirfd.get(), name.c_str(), W_OK, AT_EACCESS) != 0) return false;
-            if (!ReadFd(fd.get(), old)) return false;
+            if (::faccessat(dirfd.get(), name.c_str(), W_OK, AT_EACCESS) != 0) return failed(errno);
+            if (!ReadFd(fd.get(), old)) return failed(errno);
             exists = true;
             mode = st.st_mode & 07777;
         } else if (errno != ENOENT) {
-            return false;
+            return failed(errno);
         }
     }
 
     const std::string content = transform(old);
     RemoveStaleTemps(dirfd.get(), name);
-    if (exists && content == old) return true;
+    if (exists && content == old) return {};
 
     std::string temp;
     Fd out;
     for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
         temp = "." + name + "." + TempSuffix();
         out.Reset(::openat(dirfd.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (out.get() < 0 && errno != EEXIST) return false;
+        if (out.get() < 0 && errno != EEXIST) return failed(errno);
     }
-    if (out.get() < 0) return false;
+    if (out.get() < 0) return failed(EEXIST);
     bool ok = (!exists || ::fchmod(out.get(), mode) == 0) && WriteAll(out.get(), content) &&
               ::fsync(out.get()) == 0;
+    int error = ok ? 0 : errno;
     out.Reset();
-    if (ok) ok = ::renameat(dirfd.get(), temp.c_str(), dirfd.get(), name.c_str()) == 0;
-    if (!ok) {
-        // The caller reports why the write failed: keep the failing call's
-        // errno across the clean-up.
-        const int error = errno;
+    if (ok && ::renameat(dirfd.get(), temp.c_str(), dirfd.get(), name.c_str()) != 0) error = errno;
+    if (error != 0) {
         ::unlinkat(dirfd.get(), temp.c_str(), 0);
-        errno = error;
+        return failed(error);
     }
-    return ok;
+    return {};
 }
 
 }  // namespace platform::ini::detail
+
+namespace platform::ini {
+
+std::string WriteOutcome::Reason() const { return error == 0 ? std::string() : log::ErrorText(error); }
+
+bool WriteOutcome::LogIfFailed(const std::string& file) const {
+    if (error != 0) log::Warning("could not write " + file + ": " + Reason());
+    return error == 0;
+}
+
+}  // namespace platform::ini

@@ -242,20 +242,20 @@ bool GetStruct(const std::string& file, std::string_view section, std::string_vi
     return File::Load(file).GetStruct(section, key, out);
 }
 
-bool WriteString(const std::string& file, std::string_view section, std::string_view key,
+WriteOutcome WriteString(const std::string& file, std::string_view section, std::string_view key,
                  std::string_view value) {
     Batch b;
     b.WriteString(section, key, value);
     return b.Commit(file);
 }
 
-bool WriteInt(const std::string& file, std::string_view section, std::string_view key, int value) {
+WriteOutcome WriteInt(const std::string& file, std::string_view section, std::string_view key, int value) {
     Batch b;
     b.WriteInt(section, key, value);
     return b.Commit(file);
 }
 
-bool WriteStruct(const std::string& file, std::string_view section, std::string_view key,
+WriteOutcome WriteStruct(const std::string& file, std::string_view section, std::string_view key,
                  std::span<const std::uint8_t> bytes) {
     Batch b;
     b.WriteStruct(section, key, bytes);
@@ -361,15 +361,15 @@ std::string Batch::ApplyTo(std::string_view text) const {
     return out;
 }
 
-bool Batch::Commit(const std::string& file) const {
+WriteOutcome Batch::Commit(const std::string& file) const {
     return detail::RewriteLocked(file, [this](const std::string& old) { return ApplyTo(old); });
 }
 
-bool Batch::CommitReplacing(const std::string& file) const {
+WriteOutcome Batch::CommitReplacing(const std::string& file) const {
     return detail::RewriteLocked(file, [this](const std::string&) { return ApplyTo(std::string_view()); });
 }
 
-bool Update(const std::string& file, const std::function<void(const File& current, Batch& batch)>& fill) {
+WriteOutcome Update(const std::string& file, const std::function<void(const File& current, Batch& batch)>& fill) {
     return detail::RewriteLocked(file, [&](const std::string& old) {
         File current = File::Parse(old);
         Batch batch;

@@ -22,8 +22,8 @@
 // never lost.
 //
 // Like the platform's profile functions these never throw; reads of a missing
-// file, section or key give the caller's default, and writes report success
-// as a boolean that callers are free to ignore.
+// file, section or key give the caller's default, and writes report how they
+// ended (a WriteOutcome: success, or the errno that made them fail).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,6 +32,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/ini/outcome.h"
 
 namespace platform::ini {
 
@@ -106,10 +108,10 @@ bool GetStruct(const std::string& file, std::string_view section, std::string_vi
 
 // Line breaks inside a written value are replaced by blanks, so a value can
 // never add lines (keys or sections) of its own.
-bool WriteString(const std::string& file, std::string_view section, std::string_view key,
+WriteOutcome WriteString(const std::string& file, std::string_view section, std::string_view key,
                  std::string_view value);
-bool WriteInt(const std::string& file, std::string_view section, std::string_view key, int value);
-bool WriteStruct(const std::string& file, std::string_view section, std::string_view key,
+WriteOutcome WriteInt(const std::string& file, std::string_view section, std::string_view key, int value);
+WriteOutcome WriteStruct(const std::string& file, std::string_view section, std::string_view key,
                  std::span<const std::uint8_t> bytes);
 
 // ---- Batched writes --------------------------------------------------------
@@ -129,18 +131,18 @@ public:
 
     // Applies the writes to the current content of `file` (created when
     // missing).
-    bool Commit(const std::string& file) const;
+    WriteOutcome Commit(const std::string& file) const;
     // Applies the writes to an empty file: the old content (if any) is
     // replaced as a whole in one atomic step, so there is never a moment
     // without a file.
-    bool CommitReplacing(const std::string& file) const;
+    WriteOutcome CommitReplacing(const std::string& file) const;
 
     // Applies the writes to text in memory and returns the new text (what
     // Commit would store).
     std::string ApplyTo(std::string_view text) const;
 
 private:
-    friend bool Update(const std::string&, const std::function<void(const File&, Batch&)>&);
+    friend WriteOutcome Update(const std::string&, const std::function<void(const File&, Batch&)>&);
     struct Write {
         std::string section;
         std::string key;
@@ -154,6 +156,6 @@ private:
 // make; they are applied before anyone else can write. Use this where a value
 // is read and then written back changed (appending to a list), so that two
 // writers can never both take the same old value.
-bool Update(const std::string& file, const std::function<void(const File& current, Batch& batch)>& fill);
+WriteOutcome Update(const std::string& file, const std::function<void(const File& current, Batch& batch)>& fill);
 
 }  // namespace platform::ini

@@ -80,10 +80,10 @@ bool CMyWnd::Create() {
     const std::string& path = sync_->mainSettingsPath();
     if (sync_->ReadBack()) {
         OpenConfigurationProgram();
-        WriteDeviceFlag(path, 1);
+        WriteDeviceFlag(path, 1).LogIfFailed(path);
         if (sync_->TrayIconWanted()) ShowTrayIcon();
     } else {
-        WriteDeviceFlag(path, 0);
+        WriteDeviceFlag(path, 0).LogIfFailed(path);
     }
     ApplyDesktop();
     platform::log::Debug("OnCreate over");
@@ -145,7 +145,7 @@ platform::LRESULT CMyWnd::WindowProc(std::uint32_t m, platform::WPARAM wParam, p
 
 void CMyWnd::OnDeviceChange() {
     if (sync_->ReadBack()) {
-        WriteDeviceFlag(sync_->mainSettingsPath(), 1);
+        WriteDeviceFlag(sync_->mainSettingsPath(), 1).LogIfFailed(sync_->mainSettingsPath());
         if (sync_->TrayIconWanted()) ShowTrayIcon();
     } else {
         platform::PostMessage(messages::kGamingTitle, messages::kDeviceGone, messages::kDeviceGoneWord, 0);

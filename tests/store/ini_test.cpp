@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -282,6 +284,33 @@ TEST(IniWrite, FileSystemEdges) {
         EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
 }
 
+TEST(IniWrite, FailuresCarryTheirReason) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    struct Case {
+        const char* name;
+        std::string path;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"written", dir.File("ok"), 0},
+        {"missing folder", dir.File("no/such/f"), ENOENT},
+        {"a folder where the file should be", dir.File("folder"), EISDIR},
+        {"no file name", dir.path() + "/", EINVAL},
+        {"no path", "", EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ini::WriteOutcome outcome = ini::WriteInt(c.path, "S", "k", 1);
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(static_cast<bool>(outcome), c.error == 0);
+        EXPECT_EQ(outcome.Reason().empty(), c.error == 0);
+        if (c.error != 0) {
+            EXPECT_EQ(outcome.Reason(), std::string(std::strerror(c.error)));
+        }
+    }
+}
+
 TEST(IniWrite, ReadOnlyFileIsNotReplaced) {
     TempDir dir;
     const std::string path = dir.File("f");
@@ -293,7 +322,9 @@ TEST(IniWrite, ReadOnlyFileIsNotReplaced) {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-        ::_exit(ini::WriteInt(path, "S", "k", 2) ? 1 : 0);
+        // Refused, and refused for the file's permission.
+        const ini::WriteOutcome outcome = ini::WriteInt(path, "S", "k", 2);
+        ::_exit(outcome ? 1 : outcome.error == EACCES ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -360,7 +391,7 @@ TEST(IniConcurrency, UpdateReadsAndWritesUnderOneLock) {
     auto appender = [&](int base) {
         return Spawn([&, base] {
             for (int i = 0; i < kEach; ++i) {
-                bool ok = ini::Update(path, [&](const ini::File& cur, ini::Batch& batch) {
+                const ini::WriteOutcome ok = ini::Update(path, [&](const ini::File& cur, ini::Batch& batch) {
                     int t = cur.GetInt("Setting", "Total", 0);
                     batch.WriteInt("Setting", std::to_string(t), base + i);
                     batch.WriteInt("Setting", "Total", t + 1);
