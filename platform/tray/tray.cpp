@@ -305,7 +305,8 @@ struct TrayIcon::Impl {
             retries = 0;
             return;
         }
-        if (error.type() == QDBusError::ServiceUnknown || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+        if (error.type() == QDBusError::ServiceUnknown ||
+            error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
             // The usual order at log-in: the tray comes later. Its bus name
             // appearing brings the next attempt.
             Log(QStringLiteral("no StatusNotifierWatcher on the session bus yet (%1); the icon appears when one "
@@ -381,9 +382,12 @@ bool TrayIcon::Show() {
     }
     const auto flags = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                        QDBusConnection::ExportAllProperties;
-    if (!bus.registerObject(kItemPath, &d_->item, flags) || !bus.registerObject(kMenuPath, &d_->menu, flags)) {
-        Log(QStringLiteral("cannot export the icon's objects on the session bus: %1").arg(bus.lastError().message()));
-        bus.unregisterObject(kMenuPath);
+    if (!bus.registerObject(kItemPath, &d_->item, flags)) {
+        Log(QStringLiteral("cannot export %1 on the session bus: %2").arg(kItemPath, bus.lastError().message()));
+        return false;
+    }
+    if (!bus.registerObject(kMenuPath, &d_->menu, flags)) {
+        Log(QStringLiteral("cannot export %1 on the session bus: %2").arg(kMenuPath, bus.lastError().message()));
         bus.unregisterObject(kItemPath);
         return false;
     }
@@ -447,7 +451,8 @@ std::vector<TrayPixmap> LoadTrayPixmaps(const QString& folder, const QString& na
         }
         pixmaps.push_back({size, size, bytes});
     }
-    std::sort(pixmaps.begin(), pixmaps.end(), [](const TrayPixmap& a, const TrayPixmap& b) { return a.width < b.width; });
+    std::sort(pixmaps.begin(), pixmaps.end(),
+              [](const TrayPixmap& a, const TrayPixmap& b) { return a.width < b.width; });
     if (pixmaps.empty())
         Log(QStringLiteral("no icon pictures %1/%2-<size>%3; hosts that do not look the icon up by name show none")
                 .arg(folder, name, suffix));

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 #include <tuple>
 
@@ -94,10 +93,14 @@ protected:
                    "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
                    "RegisteredStatusNotifierItems"})
                 .output;
+        // gdbus prints the list as (<['name', ...]>,): the quoted words.
         std::vector<std::string> items;
-        static const std::regex name("'([^']*)'");
-        for (auto it = std::sregex_iterator(out.begin(), out.end(), name); it != std::sregex_iterator(); ++it)
-            items.push_back((*it)[1]);
+        for (std::size_t open = out.find('\''); open != std::string::npos;) {
+            const std::size_t close = out.find('\'', open + 1);
+            if (close == std::string::npos) break;
+            items.push_back(out.substr(open + 1, close - open - 1));
+            open = out.find('\'', close + 1);
+        }
         return items;
     }
     // The service's item among them ("" when it is not registered).

@@ -303,8 +303,8 @@ TEST_F(TrayTest, IconPixmapCarriesTheIconPictures) {
     ASSERT_TRUE(fixture.WaitDevice(1));
     ASSERT_TRUE(Spin([&] { return !watcher.items.isEmpty(); }));
 
-    const QDBusMessage reply =
-        Call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get", {"org.kde.StatusNotifierItem", "IconPixmap"});
+    const QDBusMessage reply = Call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                                    {"org.kde.StatusNotifierItem", "IconPixmap"});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     const QDBusArgument list = reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
     EXPECT_EQ(list.currentSignature(), "a(iiay)");
@@ -328,7 +328,7 @@ TEST_F(TrayTest, IconPixmapCarriesTheIconPictures) {
 // A watcher that refuses is asked again after growing pauses, and the log
 // says why; one that keeps refusing is left alone after a few attempts, so
 // nothing polls it forever.
-TEST_F(TrayTest, ARefusingWatcherIsAskedAgainAFewTimes) {
+TEST(TrayRegistration, ARefusingWatcherIsAskedAgainAFewTimes) {
     struct Case {
         int refusals;
         bool registers;
