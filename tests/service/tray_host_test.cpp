@@ -126,7 +126,11 @@ protected:
         // Only the tray and the pointer tool see the display, and no icon
         // theme: the tray has nothing to look "input-mouse" up in.
         ::setenv("DISPLAY", xserver->Display().c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", (fixture.Root() + "/no-data").c_str(), 1);
+        // GTK still needs the MIME database for its own pictures.
+        const std::string data = fixture.Root() + "/data-without-icons";
+        std::filesystem::create_directories(data);
+        std::filesystem::create_directory_symlink("/usr/share/mime", data + "/mime");
+        ::setenv("XDG_DATA_DIRS", data.c_str(), 1);
         ::setenv("NO_AT_BRIDGE", "1", 1);
         ::setenv("GDK_BACKEND", "x11", 1);
         tray = std::make_unique<Process>(std::vector<std::string>{
@@ -185,12 +189,19 @@ protected:
     }
 
     // Opens the icon's menu with the right button and clicks entry `index`
-    // of `count`, as a user does.
+    // of `count`, as a user does. A tray that has not read the menu yet
+    // (it does so after showing the icon) opens an empty one; like a user,
+    // close it and try again.
     bool ChooseEntry(int index, int count) {
-        RunCommand({kXdotool, "mousemove", std::to_string(kBarHeight / 2), std::to_string(kBarHeight / 2), "click",
-                    "3"});
         std::optional<Rect> menu;
-        if (!WaitFor([&] { return (menu = OpenMenuWindow()).has_value(); }, 10s)) return false;
+        for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
+            RunCommand({kXdotool, "mousemove", std::to_string(kBarHeight / 2), std::to_string(kBarHeight / 2),
+                        "click", "3"});
+            if (WaitFor([&] { return (menu = OpenMenuWindow()).has_value(); }, 3s)) break;
+            RunCommand({kXdotool, "key", "Escape"});
+            std::this_thread::sleep_for(500ms);
+        }
+        if (!menu) return false;
         const int x = menu->x + menu->width / 2;
         const int y = menu->y + menu->height * (2 * index + 1) / (2 * count);
         RunCommand({kXdotool, "mousemove", std::to_string(x), std::to_string(y)});
