@@ -2,13 +2,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QMetaObject>
 #include <QPointer>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
 
 #include "platform/tray/tray_dbus.h"
 
@@ -28,6 +36,13 @@ void RegisterTypes() {
         qDBusRegisterMetaType<ItemKeysList>();
         qDBusRegisterMetaType<MenuEvent>();
         qDBusRegisterMetaType<MenuEventList>();
+        // The exported slots, signals and properties name the lists by
+        // these aliases; QtDBus looks the names up and skips a member
+        // whose name it does not know (EventGroup would be missing).
+        qRegisterMetaType<Pixmaps>("platform::tray_dbus::Pixmaps");
+        qRegisterMetaType<ItemPropertiesList>("platform::tray_dbus::ItemPropertiesList");
+        qRegisterMetaType<ItemKeysList>("platform::tray_dbus::ItemKeysList");
+        qRegisterMetaType<MenuEventList>("platform::tray_dbus::MenuEventList");
         return true;
     }();
     (void)once;
@@ -179,7 +194,13 @@ QDBusVariant DBusMenu::GetProperty(int id, const QString& name) {
     return QDBusVariant(Properties(id, {name}).value(name));
 }
 
-void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
+bool DBusMenu::Known(int id) {
+    if (!fetched_) Refresh();
+    if (id == 0) return true;
+    return std::any_of(current_.cbegin(), current_.cend(), [id](const Entry& e) { return e.id == id; });
+}
+
+void DBusMenu::Dispatch(int id, const QString& eventId) {
     if (eventId != QLatin1String("clicked") || id == 0 || !clicked) return;
     // Answer the host first; the command may take a while.
     QPointer<DBusMenu> self(this);
@@ -187,23 +208,47 @@ void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) 
         this, [self, id] { if (self && self->clicked) self->clicked(id); }, Qt::QueuedConnection);
 }
 
-QList<int> DBusMenu::EventGroup(const MenuEventList& events) {
-    for (const MenuEvent& e : events) Event(e.id, e.eventId, e.data, e.timestamp);
-    return {};
+void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
+    if (!Known(id)) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no menu item %1").arg(id));
+        return;
+    }
+    Dispatch(id, eventId);
 }
 
-bool DBusMenu::AboutToShow(int id) {
+QList<int> DBusMenu::EventGroup(const MenuEventList& events) {
+    QList<int> idErrors;
+    for (const MenuEvent& e : events) {
+        if (Known(e.id))
+            Dispatch(e.id, e.eventId);
+        else
+            idErrors.append(e.id);
+    }
+    // Not one of the items exists: the host's menu is out of date.
+    if (!events.isEmpty() && idErrors.size() == events.size() && calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("none of the menu items exists"));
+    return idErrors;
+}
+
+bool DBusMenu::Prepare(int id) {
     if (id != 0) return false;
     const bool changed = Refresh();
     if (changed) emit LayoutUpdated(revision_, 0);
     return changed;
 }
 
+bool DBusMenu::AboutToShow(int id) { return Prepare(id); }
+
 QList<int> DBusMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
     idErrors.clear();
     QList<int> updates;
-    for (int id : ids)
-        if (AboutToShow(id)) updates.append(id);
+    for (int id : ids) {
+        if (!Known(id))
+            idErrors.append(id);
+        else if (Prepare(id))
+            updates.append(id);
+    }
     return updates;
 }
 
@@ -211,8 +256,21 @@ QList<int> DBusMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idError
 
 namespace {
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kMenuPath = QStringLiteral("/MenuBar");
+constexpr int kRegisterTimeoutMs = 5000;
+constexpr int kFirstRetryMs = 250;
+constexpr int kMaxRetries = 5;  // 250 ms doubling: about eight seconds in all
+
+QString Reason(const QDBusError& error) {
+    return error.message().isEmpty() ? error.name() : error.name() + QStringLiteral(": ") + error.message();
+}
+
+void Log(const QString& text) {
+    std::fprintf(stderr, "tray: %s\n", qUtf8Printable(text));
+    std::fflush(stderr);
+}
 }  // namespace
 
 struct TrayIcon::Impl {
@@ -222,13 +280,68 @@ struct TrayIcon::Impl {
     std::function<std::vector<TrayMenuEntry>()> provider;
     QString service;  // published bus name, empty when hidden
     QDBusServiceWatcher* watcher = nullptr;
+    QTimer retry;
+    int retries = 0;
+    // Bumped whenever earlier registration replies stop mattering (the icon
+    // was hidden, or the watcher left or was replaced).
+    quint64 round = 0;
 
-    void RegisterWithWatcher() const {
-        QDBusMessage call = QDBusMessage::createMethodCall(kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
-                                                           kWatcherService,
+    // Asks the watcher to take the item; the answer comes back later.
+    void Register(TrayIcon* q) {
+        QDBusMessage call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherService,
                                                            QStringLiteral("RegisterStatusNotifierItem"));
         call << service;
-        QDBusConnection::sessionBus().asyncCall(call);
+        auto* pending = new QDBusPendingCallWatcher(
+            QDBusConnection::sessionBus().asyncCall(call, kRegisterTimeoutMs), q);
+        const quint64 asked = round;
+        QObject::connect(pending, &QDBusPendingCallWatcher::finished, q, [this, q, asked](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            if (asked == round && !service.isEmpty()) Answered(w->error());
+        });
+    }
+
+    void Answered(const QDBusError& error) {
+        if (!error.isValid()) {
+            retries = 0;
+            return;
+        }
+        if (error.type() == QDBusError::ServiceUnknown ||
+            error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+            // The usual order at log-in: the tray comes later. Its bus name
+            // appearing brings the next attempt.
+            Log(QStringLiteral("no StatusNotifierWatcher on the session bus yet (%1); the icon appears when one "
+                               "starts")
+                    .arg(Reason(error)));
+            return;
+        }
+        // A watcher may own its name a moment before it answers on it
+        // (UnknownObject, UnknownMethod), or be busy; a few spaced attempts
+        // get past that, a watcher that keeps refusing is left alone until
+        // it restarts.
+        if (retries >= kMaxRetries) {
+            Log(QStringLiteral("the StatusNotifierWatcher refused %1 (%2); giving up until it restarts")
+                    .arg(service, Reason(error)));
+            return;
+        }
+        const int delay = kFirstRetryMs << retries;
+        ++retries;
+        Log(QStringLiteral("the StatusNotifierWatcher refused %1 (%2); trying again in %3 ms")
+                .arg(service, Reason(error))
+                .arg(delay));
+        retry.start(delay);
+    }
+
+    // A new owner of the watcher name (a tray started or restarted): a
+    // fresh registration; no owner: nothing to wait for.
+    void WatcherChanged(TrayIcon* q, const QString& newOwner) {
+        ++round;
+        retry.stop();
+        retries = 0;
+        if (newOwner.isEmpty()) {
+            Log(QStringLiteral("the StatusNotifierWatcher left the session bus; waiting for the next one"));
+            return;
+        }
+        Register(q);
     }
 };
 
@@ -239,6 +352,11 @@ TrayIcon::TrayIcon(TrayIconOptions options, QObject* parent) : QObject(parent), 
     d_->item.title = d_->options.title;
     d_->item.iconName = d_->options.iconName;
     d_->item.iconThemePath = d_->options.iconThemePath;
+    for (const TrayPixmap& p : d_->options.pixmaps) d_->item.pixmaps.append({p.width, p.height, p.argb32});
+    d_->retry.setSingleShot(true);
+    connect(&d_->retry, &QTimer::timeout, this, [this] {
+        if (!d_->service.isEmpty()) d_->Register(this);
+    });
     d_->menu.entries = [this] {
         QList<tray_dbus::DBusMenu::Entry> list;
         if (d_->provider)
@@ -258,26 +376,39 @@ void TrayIcon::SetCommandHandler(std::function<void(int)> handler) { d_->menu.cl
 bool TrayIcon::Show() {
     if (!d_->service.isEmpty()) return true;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
+    if (!bus.isConnected()) {
+        Log(QStringLiteral("no session bus (%1); the service runs without its icon").arg(bus.lastError().message()));
+        return false;
+    }
     const auto flags = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                        QDBusConnection::ExportAllProperties;
-    if (!bus.registerObject(kItemPath, &d_->item, flags)) return false;
+    if (!bus.registerObject(kItemPath, &d_->item, flags)) {
+        Log(QStringLiteral("cannot export %1 on the session bus: %2").arg(kItemPath, bus.lastError().message()));
+        return false;
+    }
     if (!bus.registerObject(kMenuPath, &d_->menu, flags)) {
+        Log(QStringLiteral("cannot export %1 on the session bus: %2").arg(kMenuPath, bus.lastError().message()));
         bus.unregisterObject(kItemPath);
         return false;
     }
     static int instance = 0;
     const QString name = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(++instance);
     if (!bus.registerService(name)) {
+        Log(QStringLiteral("cannot own the bus name %1: %2").arg(name, bus.lastError().message()));
         bus.unregisterObject(kMenuPath);
         bus.unregisterObject(kItemPath);
         return false;
     }
     d_->service = name;
-    // A host that starts later (or restarts) gets the item as well.
-    d_->watcher = new QDBusServiceWatcher(kWatcherService, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(d_->watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { d_->RegisterWithWatcher(); });
-    d_->RegisterWithWatcher();
+    ++d_->round;
+    d_->retries = 0;
+    // Every later owner of the watcher name (a tray that starts after the
+    // service, or restarts) gets the item as well; the bus tells us, so
+    // nothing polls.
+    d_->watcher = new QDBusServiceWatcher(kWatcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(d_->watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) { d_->WatcherChanged(this, newOwner); });
+    d_->Register(this);
     return true;
 }
 
@@ -286,10 +417,46 @@ void TrayIcon::Hide() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     delete d_->watcher;
     d_->watcher = nullptr;
+    d_->retry.stop();
+    ++d_->round;
     bus.unregisterService(d_->service);
     bus.unregisterObject(kMenuPath);
     bus.unregisterObject(kItemPath);
     d_->service.clear();
+}
+
+std::vector<TrayPixmap> LoadTrayPixmaps(const QString& folder, const QString& name) {
+    std::vector<TrayPixmap> pixmaps;
+    const QString suffix = QStringLiteral(".argb32");
+    const QDir dir(folder);
+    const QStringList files = dir.entryList({name + QStringLiteral("-*") + suffix}, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        const QString path = dir.filePath(file);
+        bool ok = false;
+        const int size = file.mid(name.size() + 1, file.size() - name.size() - 1 - suffix.size()).toInt(&ok);
+        if (!ok || size <= 0 || size > 1024) continue;  // not one of ours
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            Log(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
+            continue;
+        }
+        const QByteArray bytes = in.readAll();
+        if (bytes.size() != qsizetype(size) * size * 4) {
+            Log(QStringLiteral("%1 holds %2 bytes, not the %3 of a %4x%4 picture; left out")
+                    .arg(path)
+                    .arg(bytes.size())
+                    .arg(qsizetype(size) * size * 4)
+                    .arg(size));
+            continue;
+        }
+        pixmaps.push_back({size, size, bytes});
+    }
+    std::sort(pixmaps.begin(), pixmaps.end(),
+              [](const TrayPixmap& a, const TrayPixmap& b) { return a.width < b.width; });
+    if (pixmaps.empty())
+        Log(QStringLiteral("no icon pictures %1/%2-<size>%3; hosts that do not look the icon up by name show none")
+                .arg(folder, name, suffix));
+    return pixmaps;
 }
 
 bool TrayIcon::IsPublished() const { return !d_->service.isEmpty(); }

@@ -2,16 +2,20 @@
 // A notification-area icon with a small menu, as a StatusNotifierItem with a
 // DBusMenu on the session bus.
 //
-// The item is registered with the StatusNotifierWatcher when one is present
-// (and again whenever a watcher appears later, while the icon is shown).
-// Without a session bus or watcher the icon simply is not seen; Show() still
-// succeeds as far as the caller's bookkeeping is concerned.
+// The item is registered with the StatusNotifierWatcher when one is present,
+// and again whenever a watcher takes the bus name later (a tray that starts
+// after the service, or restarts), while the icon is shown. Registration
+// never blocks: replies are taken as they come, and a refused one is said
+// on standard error with the watcher's reason. Without a session bus or
+// watcher the icon simply is not seen; Show() still succeeds as far as the
+// caller's bookkeeping is concerned.
 //
 // The menu's entries are asked from the owner each time a host is about to
 // show the menu (AboutToShow, GetLayout), so their texts can follow files
 // that change at any time. Activate (a primary click or double click in the
 // host) and a clicked entry are reported through callbacks on the thread
 // that owns the tray object.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -25,12 +29,28 @@ struct TrayMenuEntry {
     QString text;
 };
 
+// One picture of the icon: straight ARGB32, each pixel as the bytes A, R, G,
+// B, rows top to bottom (the notification item's own picture format).
+struct TrayPixmap {
+    int width = 0;
+    int height = 0;
+    QByteArray argb32;
+};
+
 struct TrayIconOptions {
     QString id = "talvex-fennimo";          // the item's application id
     QString title = "Talvex Fennimo";       // title and tooltip
     QString iconName = "input-mouse";       // themed icon name
     QString iconThemePath;                  // extra folder with the icon, may be empty
+    // The same icon as pixels, for hosts that do not look the name up.
+    std::vector<TrayPixmap> pixmaps;
 };
+
+// The pictures "<folder>/<name>-<size>.argb32" (size × size pixels, stored
+// as TrayPixmap::argb32), smallest first. A file whose length does not fit
+// its size is left out; what is missing or left out is said on standard
+// error.
+std::vector<TrayPixmap> LoadTrayPixmaps(const QString& folder, const QString& name);
 
 class TrayIcon : public QObject {
     Q_OBJECT

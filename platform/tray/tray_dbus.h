@@ -2,6 +2,7 @@
 // The two objects the tray icon exports on the session bus: the
 // StatusNotifierItem and its DBusMenu, with the wire types they use.
 #include <QDBusArgument>
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QList>
@@ -93,7 +94,7 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(int WindowId READ WindowId)
     Q_PROPERTY(QString IconName READ IconName)
     Q_PROPERTY(QString IconThemePath READ IconThemePath)
-    Q_PROPERTY(platform::tray_dbus::Pixmaps IconPixmap READ NoPixmaps)
+    Q_PROPERTY(platform::tray_dbus::Pixmaps IconPixmap READ IconPixmap)
     Q_PROPERTY(QString OverlayIconName READ Empty)
     Q_PROPERTY(platform::tray_dbus::Pixmaps OverlayIconPixmap READ NoPixmaps)
     Q_PROPERTY(QString AttentionIconName READ Empty)
@@ -104,6 +105,7 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(QDBusObjectPath Menu READ Menu)
 public:
     QString id, title, iconName, iconThemePath;
+    Pixmaps pixmaps;  // the icon of iconName as pixels, for hosts that want them
     std::function<void()> activate;
 
     using QObject::QObject;
@@ -114,9 +116,10 @@ public:
     int WindowId() const { return 0; }
     QString IconName() const { return iconName; }
     QString IconThemePath() const { return iconThemePath; }
+    Pixmaps IconPixmap() const { return pixmaps; }
     Pixmaps NoPixmaps() const { return {}; }
     QString Empty() const { return {}; }
-    platform::tray_dbus::ToolTip ToolTip() const { return {iconName, {}, title, {}}; }
+    platform::tray_dbus::ToolTip ToolTip() const { return {iconName, pixmaps, title, {}}; }
     bool ItemIsMenu() const { return false; }
     QDBusObjectPath Menu() const { return QDBusObjectPath("/MenuBar"); }
 
@@ -135,7 +138,8 @@ Q_SIGNALS:
     void NewStatus(const QString& status);
 };
 
-class DBusMenu : public QObject {
+// Replies with a D-Bus error go through QDBusContext (an unknown item id).
+class DBusMenu : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
     Q_PROPERTY(uint Version READ Version)
@@ -164,8 +168,10 @@ public Q_SLOTS:
                                                                const QStringList& propertyNames);
     QDBusVariant GetProperty(int id, const QString& name);
     void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
+    // a(isvu) in, ai out: the ids that were not found.
     QList<int> EventGroup(const platform::tray_dbus::MenuEventList& events);
     bool AboutToShow(int id);
+    // ai in, ai ai out: the ids whose layout changed, the ids not found.
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
 Q_SIGNALS:
@@ -178,6 +184,14 @@ private:
     // Asks the owner for the entries; a change bumps the revision.
     bool Refresh();
     QVariantMap Properties(int id, const QStringList& names) const;
+    // The root (0) or one of the current entries.
+    bool Known(int id);
+    // Runs a "clicked" entry once the host has its answer; other events
+    // (hovered, opened, closed) need nothing.
+    void Dispatch(int id, const QString& eventId);
+    // About to show item `id`: the root re-reads its entries; true when the
+    // layout changed (LayoutUpdated has been sent then).
+    bool Prepare(int id);
 
     QList<Entry> current_;
     uint revision_ = 1;

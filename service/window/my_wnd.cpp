@@ -59,6 +59,7 @@ bool CMyWnd::Create() {
         options.iconName = QStringLiteral("hid");
         options.iconThemePath = iconFolder;
     }
+    options.pixmaps = platform::LoadTrayPixmaps(iconFolder, QStringLiteral("hid"));
     tray_ = std::make_unique<platform::TrayIcon>(options, this);
     tray_->SetActivateHandler([this] { WindowProc(kTrayCallbackMessage, 128, kLeftDoubleClick); });
     tray_->SetCommandHandler([this](int id) {

@@ -158,8 +158,12 @@ public:
     }
     Process* listener() { return listener_.get(); }
 
-    Process& StartHid() {
-        hid_ = std::make_unique<Process>(std::vector<std::string>{ProgramFolder() + "hid"});
+    // With `withLog`, the service's standard error joins its output, so a
+    // test can read what it said and why.
+    Process& StartHid(bool withLog = false) {
+        std::vector<std::string> args{ProgramFolder() + "hid"};
+        if (withLog) args = {"/bin/sh", "-c", "exec \"$0\" 2>&1", ProgramFolder() + "hid"};
+        hid_ = std::make_unique<Process>(args);
         return *hid_;
     }
     Process* hid() { return hid_.get(); }

@@ -8,27 +8,43 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QObject>
+#include <filesystem>
+#include <limits>
+#include <map>
 
 #include "platform/ini/ini.h"
-#include "tests/service/hid_harness.h"
+#include "tests/service/desktop_session.h"
 
 namespace {
 
 using namespace hid_harness;
 using namespace std::chrono_literals;
 
-// Plays the StatusNotifierWatcher of a desktop's notification area.
-class FakeWatcher : public QObject {
+// Plays the StatusNotifierWatcher of a desktop's notification area. It can
+// refuse the first `refusals` registrations, as a watcher that is still
+// starting or busy does.
+class FakeWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
 public:
     QStringList items;
+    int asked = 0;
+    int refusals = 0;
 public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString& service) { items << service; }
+    void RegisterStatusNotifierItem(const QString& service) {
+        ++asked;
+        if (refusals > 0) {
+            --refusals;
+            sendErrorReply("org.example.Tray.Busy", "still starting");
+            return;
+        }
+        items << service;
+    }
 };
 
 QCoreApplication& App() {
@@ -49,23 +65,6 @@ bool Spin(const std::function<bool()>& done, std::chrono::milliseconds limit = 1
     }
     return done();
 }
-
-// A private session bus, ended with the test.
-class PrivateBus {
-public:
-    explicit PrivateBus(const std::string& folder)
-        : daemon_({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-                   "--address=unix:path=" + folder + "/bus"}) {
-        WaitFor([&] { return daemon_.Output().find('\n') != std::string::npos; }, 10s);
-        const std::string out = daemon_.Output();
-        address_ = out.substr(0, out.find('\n'));
-    }
-    const std::string& address() const { return address_; }
-
-private:
-    Process daemon_;
-    std::string address_;
-};
 
 struct MenuEntry {
     int id;
@@ -236,6 +235,132 @@ TEST_F(TrayTest, WithoutTheTrayFlagNoIconAppears) {
     EXPECT_EQ(fixture.Send(1279).output, "0\n");
     Spin([] { return false; }, 500ms);
     EXPECT_TRUE(watcher.items.isEmpty());
+}
+
+// The group calls a notification host makes (EventGroup when an entry is
+// chosen, AboutToShowGroup before the menu opens), sent by GLib's own D-Bus
+// client, so our wire types meet an independent implementation.
+TEST_F(TrayTest, GroupCallsOfTheMenuAsAHostSendsThem) {
+    StartHost();
+    Process& listener = fixture.StartListener();
+    fixture.StartHid();
+    ASSERT_TRUE(fixture.WaitDevice(1));
+    ASSERT_TRUE(Spin([&] { return !watcher.items.isEmpty(); }));
+    listener.Stop(SIGTERM);
+    ASSERT_TRUE(WaitFor([] { return RunCommand({Winmsg(), "find", "Talvex Fennimo"}).status != 0; }));
+    const std::string item = watcher.items.first().toStdString();
+    const auto menuCall = [&](const std::string& method, const std::string& argument) {
+        return RunCommand({"/usr/bin/gdbus", "call", "--address", bus->address(), "--dest", item, "--object-path",
+                           "/MenuBar", "--method", "com.canonical.dbusmenu." + method, argument});
+    };
+
+    // A known entry runs, an unknown id comes back as an id error.
+    auto r = menuCall("EventGroup", "[(6001, 'clicked', <int32 0>, uint32 0), (4242, 'clicked', <int32 0>, uint32 0)]");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "([4242],)\n");
+    EXPECT_TRUE(WaitFor([&] { return GamingStarts() == 1; }));
+    // Events other than a click run nothing.
+    r = menuCall("EventGroup", "[(6001, 'hovered', <int32 0>, uint32 0)]");
+    EXPECT_EQ(r.output, "(@ai [],)\n");
+    // Not one id known: the host's menu is stale, an error answers.
+    r = menuCall("EventGroup", "[(4242, 'clicked', <int32 0>, uint32 0)]");
+    EXPECT_NE(r.status, 0);
+
+    // About to show: the root is known, other ids are errors; a changed
+    // language changes the texts, so the root needs an update.
+    r = menuCall("AboutToShowGroup", "[0, 4242]");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find(", [4242])"), std::string::npos) << r.output;
+    ASSERT_TRUE(platform::ini::WriteInt(fixture.SettingsFile(), "Setting", "lan_id", 2));
+    r = menuCall("AboutToShowGroup", "[0]");
+    EXPECT_EQ(r.output, "([0], @ai [])\n");
+    r = menuCall("AboutToShowGroup", "[0]");
+    EXPECT_EQ(r.output, "(@ai [], @ai [])\n");
+
+    // The second entry through the group call removes the icon.
+    menuCall("EventGroup", "[(6002, 'clicked', <int32 0>, uint32 0)]");
+    EXPECT_TRUE(Spin([&] { return !connection->interface()->isServiceRegistered(watcher.items.first()).value(); }));
+    EXPECT_EQ(GamingStarts(), 1);
+}
+
+// The pictures of the program folder's icons/ travel as IconPixmap, a(iiay),
+// byte for byte; a file whose length does not fit its size is left out and
+// the log says which.
+TEST_F(TrayTest, IconPixmapCarriesTheIconPictures) {
+    namespace fs = std::filesystem;
+    const std::string icons = fixture.ProgramFolder() + "icons/";
+    fs::create_directories(icons);
+    std::map<int, std::string> pictures;
+    for (int size : {22, 32, 48}) {
+        const std::string from = std::string(FENNIMO_PROGRAM_DIR) + "icons/hid-" + std::to_string(size) + ".argb32";
+        pictures[size] = ReadFile(from);
+        ASSERT_EQ(pictures[size].size(), std::size_t(size * size * 4)) << from;
+        fs::copy_file(from, icons + "hid-" + std::to_string(size) + ".argb32");
+    }
+    std::ofstream(icons + "hid-16.argb32") << "short";
+    StartHost();
+    Process& hid = fixture.StartHid(true);
+    ASSERT_TRUE(fixture.WaitDevice(1));
+    ASSERT_TRUE(Spin([&] { return !watcher.items.isEmpty(); }));
+
+    const QDBusMessage reply = Call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                                    {"org.kde.StatusNotifierItem", "IconPixmap"});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QDBusArgument list = reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    EXPECT_EQ(list.currentSignature(), "a(iiay)");
+    std::map<int, std::string> sent;
+    list.beginArray();
+    while (!list.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray bytes;
+        list.beginStructure();
+        list >> width >> height >> bytes;
+        list.endStructure();
+        EXPECT_EQ(width, height);
+        sent[width] = bytes.toStdString();
+    }
+    list.endArray();
+    EXPECT_EQ(sent, pictures);
+    EXPECT_TRUE(WaitFor([&] { return hid.Output().find("hid-16.argb32 holds 5 bytes") != std::string::npos; }))
+        << hid.Output();
+}
+
+// A watcher that refuses is asked again after growing pauses, and the log
+// says why; one that keeps refusing is left alone after a few attempts, so
+// nothing polls it forever.
+TEST(TrayRegistration, ARefusingWatcherIsAskedAgainAFewTimes) {
+    struct Case {
+        int refusals;
+        bool registers;
+    };
+    for (const Case c : {Case{2, true}, Case{std::numeric_limits<int>::max(), false}}) {
+        SCOPED_TRACE(c.refusals);
+        HidFixture run;
+        ASSERT_TRUE(run.MouseReady());
+        PrivateBus runBus(run.Root());
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", runBus.address().c_str(), 1);
+        QDBusConnection host = QDBusConnection::connectToBus(QString::fromStdString(runBus.address()), "refusing");
+        FakeWatcher refusing;
+        refusing.refusals = c.refusals;
+        ASSERT_TRUE(host.registerObject("/StatusNotifierWatcher", &refusing, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(host.registerService("org.kde.StatusNotifierWatcher"));
+        Process& hid = run.StartHid(true);
+        if (c.registers) {
+            EXPECT_TRUE(Spin([&] { return !refusing.items.isEmpty(); }));
+            EXPECT_EQ(refusing.asked, 3);
+        } else {
+            EXPECT_TRUE(Spin([&] { return hid.Output().find("giving up") != std::string::npos; }, 30s))
+                << hid.Output();
+            const int asked = refusing.asked;
+            Spin([] { return false; }, 1s);
+            EXPECT_EQ(refusing.asked, asked);
+            EXPECT_LE(asked, 8);
+            EXPECT_TRUE(refusing.items.isEmpty());
+        }
+        EXPECT_NE(hid.Output().find("org.example.Tray.Busy: still starting"), std::string::npos) << hid.Output();
+        host.unregisterService("org.kde.StatusNotifierWatcher");
+        QDBusConnection::disconnectFromBus("refusing");
+    }
 }
 
 }  // namespace

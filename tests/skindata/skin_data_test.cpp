@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <map>
 #include <memory>
@@ -532,6 +533,24 @@ TEST(SkinPictures, FixedPicturesExistAndDecode) {
             std::string head;
             std::getline(svg, head);
             EXPECT_NE(head.find("<svg"), std::string::npos) << file;
+            continue;
+        }
+        if (file.size() > 7 && file.substr(file.size() - 7) == ".argb32") {
+            // The tray icon's raw pictures: the pixels of the PNG of the
+            // same name, straight alpha, bytes A R G B.
+            const std::string png = file.substr(0, file.size() - 7) + ".png";
+            const QImage picture = Picture(png).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(picture.isNull()) << png;
+            std::string expected;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb p = picture.pixel(x, y);
+                    expected += {char(qAlpha(p)), char(qRed(p)), char(qGreen(p)), char(qBlue(p))};
+                }
+            std::ifstream raw(ProgramFile(file), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(bytes.size(), expected.size()) << file;
+            EXPECT_TRUE(bytes == expected) << file;
             continue;
         }
         EXPECT_FALSE(Picture(file).isNull()) << file;

@@ -150,6 +150,24 @@ void Save(const QImage& picture, const QString& path) {
     WriteIfChanged(path, bytes);
 }
 
+// Straight (not premultiplied) ARGB32, each pixel as the bytes A, R, G, B,
+// rows top to bottom, no header: the picture format of the notification
+// item protocol.
+QByteArray RawArgb32(const QImage& picture) {
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    QByteArray bytes;
+    bytes.reserve(argb.width() * argb.height() * 4);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = row[x];
+            const char pixel[4] = {char(qAlpha(p)), char(qRed(p)), char(qGreen(p)), char(qBlue(p))};
+            bytes.append(pixel, 4);
+        }
+    }
+    return bytes;
+}
+
 QImage NewImage(int w, int h, const QColor& fill = Qt::transparent) {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(fill);
@@ -787,6 +805,12 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             Save(RenderSvg(src.Svg(svg), QSize(size, size)), icons + QString("%1-%2.png").arg(name).arg(size));
     }
+    // The notification icon's own pictures, for hosts that take pixels
+    // rather than a themed name. hid decodes no image formats, so they are
+    // stored as the bus carries them.
+    for (int size : {22, 32, 48})
+        WriteIfChanged(icons + QString("hid-%1.argb32").arg(size),
+                       RawArgb32(RenderSvg(src.Svg("app_hid"), QSize(size, size))));
 }
 
 
