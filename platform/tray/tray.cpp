@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include "platform/log/log.h"
 #include "platform/tray/tray_dbus.h"
 
 namespace platform {
@@ -268,8 +269,7 @@ QString Reason(const QDBusError& error) {
 }
 
 void Log(const QString& text) {
-    std::fprintf(stderr, "tray: %s\n", qUtf8Printable(text));
-    std::fflush(stderr);
+    log::Warning("tray: " + text.toStdString());
 }
 }  // namespace
 
