@@ -1,0 +1,65 @@
+#pragma once
+// Global key and mouse-button capture for the macro editor. While enabled, a
+// hook posts one message to the editor's window for every key and mouse
+// button transition on the desktop, in order, through the window's message
+// queue:
+//   wParam: a mouse message number (0x201/0x202 left down/up, 0x204/0x205
+//           right, 0x207/0x208 middle, 0x20B/0x20C extra button) or a
+//           virtual-key code with left and right modifiers told apart;
+//   lParam: for a key, the keyboard flags (0x80 on release, 0x01 for an
+//           extended key); for an extra button, 1 for back, 2 for forward.
+// The editor only attaches, switches the capture on and off and detaches;
+// it never waits for the hook. Without a hook it simply gets no events.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/messaging/message_ids.h"
+
+namespace macro {
+
+// The messages a hook posts; the editor handles both alike.
+inline constexpr std::uint32_t kHookEventMessage = msg::WM_USER + 10;      // 1034
+inline constexpr std::uint32_t kHookEventMessage2 = msg::WM_USER + 4097;   // 5121
+
+// The window a hook posts to: a window id of the messaging layer.
+using HookWindow = std::uint32_t;
+
+class InputHook {
+public:
+    virtual ~InputHook() = default;
+    // True when a hook is there to capture anything.
+    virtual bool Available() const = 0;
+    // Gives the hook the window to post to (again after the editor changed
+    // focus to an in-place editor and back).
+    virtual void Attach(HookWindow window) = 0;
+    // Switches the capture on or off; off when attached.
+    virtual void Enable(bool on) = 0;
+    // Stops all capture; the hook posts nothing afterwards.
+    virtual void Detach() = 0;
+};
+
+// The exports of the hook library, loaded by name. All take 32-bit
+// arguments and use the C calling convention.
+namespace hook_exports {
+using WindowFunction = void (*)(std::uint32_t window);  // installhook, installmousehook, hookDlg
+using SwitchFunction = void (*)(std::int32_t on);       // enablehook, enablemousehook
+using PlainFunction = void (*)();                       // removehook, removemousehook
+inline constexpr const char* kInstallKeys = "installhook";
+inline constexpr const char* kInstallMouse = "installmousehook";
+inline constexpr const char* kHookDialog = "hookDlg";
+inline constexpr const char* kEnableKeys = "enablehook";
+inline constexpr const char* kEnableMouse = "enablemousehook";
+inline constexpr const char* kRemoveKeys = "removehook";
+inline constexpr const char* kRemoveMouse = "removemousehook";
+}  // namespace hook_exports
+
+// The hook library's file in the program folder.
+inline constexpr const char* kHookLibraryName = "libKelvra.so";
+
+// The hook of the library at `path`, loaded now. A missing library or
+// export leaves the missing parts out (the log says which and why); the
+// editor then receives fewer events or none.
+std::unique_ptr<InputHook> LoadLibraryHook(const std::string& path);
+
+}  // namespace macro
