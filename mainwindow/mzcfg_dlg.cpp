@@ -113,6 +113,10 @@ CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
     saved_ = live_;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // The window's rounded shape is transparency as well as a mask: where
+    // the mask only limits input (Wayland, compositing managers) the
+    // corners are see-through pixels.
+    setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     const QImage icon(skin::ProgramPath("skins/app_gaming.png"));
     if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
@@ -637,6 +641,7 @@ void CMzcfgDlg::PaintWindow(QPainter& p) {
     PaintBase(p);
     PaintFixedDrawings(p);
     if (CMainPage* page = Page(currentPage_)) page->Paint(p);
+    mouseSkin_.ClearOutside(p);
 }
 
 QImage CMzcfgDlg::Compose() {
@@ -888,6 +893,9 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
         return 0;
     case kMsgPing:
         return 1;
+    case kMsgBringToFront:
+        BringToFront();
+        return 0;
     default:
         return 0;
     }
@@ -1055,6 +1063,12 @@ void CMzcfgDlg::OpenProfileEditMenu() {
     for (int id : {48, 49, 50})
         menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
     menu->Create();
+}
+
+void CMzcfgDlg::BringToFront() {
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void CMzcfgDlg::AddProfile() {

@@ -59,6 +59,23 @@ inline constexpr int kRegionBatch = 2000;
 // the result.
 std::optional<QRegion> RegionFromMask(const QImage& mask, int batch = kRegionBatch);
 
+// ---- Shaped windows ------------------------------------------------------------
+//
+// A shaped window is cut by its mask where the window system cuts windows
+// (X11 without compositing); elsewhere (Wayland, compositing managers) the
+// mask only limits input, so the window also keeps an alpha channel
+// (Qt::WA_TranslucentBackground, set before it is first shown) and leaves
+// the pixels outside its shape transparent.
+
+// The part of a window of `size` that lies outside `shape`.
+QRegion OutsideShape(const QRegion& shape, const QSize& size);
+// Makes the pixels of `outside` transparent.
+void ClearOutsideShape(QPainter& painter, const QRegion& outside);
+// Gives each child of `window` that reaches outside `shape` (window
+// coordinates) a mask of its part inside the shape, within the child's own
+// mask, so that no child paints what the window leaves transparent.
+void ClipChildrenToShape(QWidget* window, const QRegion& shape);
+
 // Copies the rectangle (left, top)-(right, bottom) of `source` into a new
 // picture that replaces `target`. Parts of the rectangle outside `source` are
 // transparent black. When `source` is null `target` is left alone and the
@@ -212,9 +229,12 @@ class WindowSkin {
 public:
     // Reads and loads the screen section's pictures; on the first run sizes
     // the window to the Main picture at (0, 0) (a window without a Main
-    // picture keeps its size). When `maskSection` is not empty its "Mask"
-    // shapes the window; a mask that yields no usable region reports "error"
-    // and leaves the window unshaped.
+    // picture keeps its size). The window's size is fixed from then on, so
+    // that no window manager or compositor stretches the skin. When
+    // `maskSection` is not empty its "Mask" shapes the window; a mask that
+    // yields no usable region reports "error" and leaves the window
+    // unshaped. A shaped window should be translucent (see Shaped windows)
+    // and paint with ClearOutside.
     void Begin(QWidget* window, std::string_view screenSection, std::string_view maskSection = {});
     // The same with the pictures that `pictures` returns. It is called after
     // the mask has been read, so the pictures may be decoding elsewhere
@@ -224,9 +244,14 @@ public:
     // True from the first Begin until the first End.
     bool FirstRun() const { return runs_ == 0; }
     // Drops the Over, Down and Disabled pictures; Main stays for painting.
+    // Children placed since Begin are kept inside the window's shape.
     void End();
 
     const ScreenPictures& Pictures() const { return pictures_; }
+    // What the window leaves transparent: outside its shape (empty when
+    // it is not shaped).
+    const QRegion& Outside() const { return outside_; }
+    void ClearOutside(QPainter& painter) const { ClearOutsideShape(painter, outside_); }
     const QImage& Background() const { return pictures_.main; }
 
     // Cuts an image button's state pictures from this window's pictures at
@@ -235,6 +260,9 @@ public:
 
 private:
     ScreenPictures pictures_;
+    QWidget* window_ = nullptr;
+    QRegion shape_;
+    QRegion outside_;
     int runs_ = 0;
 };
 

@@ -3,11 +3,16 @@
 // background.
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <filesystem>
 
 #include "controls/bitmap_btn.h"
+#include "controls/btn_menu.h"
 #include "controls/slider.h"
 #include "dialogs/preference.h"
 #include "mainwindow/mzcfg_app.h"
@@ -129,6 +134,127 @@ TEST(AppTest, FirstStartRunsTheWindowAndReleasesTheNameAtExit) {
     }
     platform::SingleInstance after(mainwindow::CMzcfgApp::kInstanceName);
     EXPECT_TRUE(after.IsFirst());
+}
+
+// A second start that ends at once brings the running window back to the
+// front, out of the minimised state where nothing else may show it again.
+TEST_F(WindowTest, SecondStartBringsTheMinimisedWindowBack) {
+    Open().show();
+    W().showMinimized();
+    ASSERT_TRUE(W().isMinimized());
+    platform::SingleInstance first(mainwindow::CMzcfgApp::kInstanceName);
+    ASSERT_TRUE(first.IsFirst());
+    mwtest::Recorder other;
+    mainwindow::CMzcfgApp second(other.Hooks());
+    EXPECT_FALSE(second.InitInstance());
+    EXPECT_FALSE(second.WindowCreated());
+    // The request is a posted message, handled by the window's own loop.
+    for (int i = 0; i < 50 && W().isMinimized(); ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(W().isMinimized());
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_EQ(W().result(), 0);
+}
+
+// ---- Shape and size -------------------------------------------------------------------
+
+// The rounded shape is transparency as well as the mask, and the window
+// keeps the skin's size whatever the window system asks, language changes
+// included.
+TEST_F(WindowTest, WindowIsTransparentOutsideItsShapeAndKeepsTheSkinsSize) {
+    Open();
+    EXPECT_TRUE(W().testAttribute(Qt::WA_TranslucentBackground));
+    const QSize skin = W().PagePictures(mainwindow::kPageButtons).main.size();
+    ASSERT_FALSE(skin.isEmpty());
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first build" : "after a language change");
+        EXPECT_EQ(W().minimumSize(), skin);
+        EXPECT_EQ(W().maximumSize(), skin);
+        W().resize(skin + QSize(40, 40));
+        EXPECT_EQ(W().size(), skin);
+        W().Live().languageId = W().Live().languageId == 1 ? 2 : 1;
+        W().ChangeLanguage();
+    }
+    const QRegion shape = W().mask();
+    ASSERT_FALSE(shape.isEmpty());
+    ASSERT_NE(shape, QRegion(W().rect()));
+    const QImage composed = W().Compose();
+    // The bands that hold the rounded corners, whole.
+    int cut = 0;
+    for (int y : {0, 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, skin.height() - 8, skin.height() - 3, skin.height() - 1}) {
+        for (int x = 0; x < skin.width(); ++x) {
+            const bool inside = shape.contains(QPoint(x, y));
+            cut += !inside;
+            ASSERT_EQ(qAlpha(composed.pixel(x, y)), inside ? 255 : 0) << x << "," << y;
+        }
+    }
+    EXPECT_GT(cut, 0);
+}
+
+// ---- Menus ----------------------------------------------------------------------------
+
+// The profile menus are popups of the window that the window system keeps
+// under their buttons; a second click on the button closes its menu.
+TEST_F(WindowTest, ProfileMenusArePopupsOfTheWindowUnderTheirButtons) {
+    Open().show();
+    struct Case {
+        int key;
+        int left;  // the menu's left edge from the button's left
+    };
+    for (const Case c : {Case{5, 0}, Case{6, W().MainButton(6)->width() - 83}}) {
+        SCOPED_TRACE(c.key);
+        controls::CBitmapBtn* button = W().MainButton(c.key);
+        Click(button);
+        controls::CBtnMenu* menu = controls::CBtnMenu::Current();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_EQ(menu->windowType(), Qt::Popup);
+        ASSERT_NE(menu->windowHandle(), nullptr);
+        EXPECT_EQ(menu->windowHandle()->transientParent(), W().windowHandle());
+        EXPECT_EQ(W().mapFromGlobal(menu->pos()), button->geometry().bottomLeft() + QPoint(c.left, 1));
+        Click(button);
+        EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
+    }
+}
+
+// A press that dismisses the open menu is a click that closed a menu: where
+// the window system hands it on to the menu's button, that click does not
+// open the menu again; a later click does. Escape closes only the menu.
+TEST_F(WindowTest, ThePressThatDismissesAMenuNeverReopensIt) {
+    Open().show();
+    controls::CBitmapBtn* button = W().MainButton(5);
+    Click(button);
+    QPointer<controls::CBtnMenu> menu = controls::CBtnMenu::Current();
+    ASSERT_FALSE(menu.isNull());
+    const QPoint onButton = menu->mapFromGlobal(button->mapToGlobal(QPoint(5, 5)));
+    QTest::mousePress(menu, Qt::LeftButton, {}, onButton);
+    EXPECT_FALSE(menu->isVisible());
+    Click(button);  // that press's click
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
+    QTest::mouseRelease(&W(), Qt::LeftButton, {}, W().mapFromGlobal(button->mapToGlobal(QPoint(5, 5))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
+    Click(button);
+    menu = controls::CBtnMenu::Current();
+    ASSERT_FALSE(menu.isNull());
+    EXPECT_TRUE(menu->isVisible());
+
+    // Dismissed by a press that makes no click: gone once it is handled.
+    QTest::mousePress(menu, Qt::LeftButton, {}, QPoint(-40, -40));
+    EXPECT_FALSE(menu->isVisible());
+    QTest::mouseRelease(menu, Qt::LeftButton, {}, QPoint(-40, -40));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu.isNull());
+    Click(button);
+    menu = controls::CBtnMenu::Current();
+    ASSERT_FALSE(menu.isNull());
+
+    // Escape reaches the open menu, not the window.
+    QTest::keyClick(W().windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_EQ(W().result(), 0);
 }
 
 // ---- Keys ---------------------------------------------------------------------------
