@@ -1,5 +1,6 @@
 #include "controls/btn_menu.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -7,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -21,6 +23,20 @@ namespace controls {
 namespace {
 
 QPointer<CBtnMenu> g_current;
+// Set while a menu hands on the press that dismissed it: whatever that
+// press closes is deleted once the press has been handled.
+int g_pressesHandedOn = 0;
+
+// Deletes a menu now, or once the press being handed on has been handled.
+void DeleteMenu(QWidget* menu) {
+    if (!menu) return;
+    if (g_pressesHandedOn > 0) {
+        menu->hide();
+        menu->deleteLater();
+    } else {
+        delete menu;
+    }
+}
 
 constexpr int kScrollBarWidth = 12;
 constexpr COLORREF kSelectableText = 0xFFFFFF;
@@ -116,8 +132,9 @@ CBtnMenu::~CBtnMenu() {
 }
 
 void CBtnMenu::CloseCurrent() {
-    if (g_current) delete g_current.data();
+    QWidget* menu = g_current.data();
     g_current = nullptr;
+    DeleteMenu(menu);
 }
 
 CBtnMenu* CBtnMenu::Open(QWidget* ownerWidget, HWND owner) {
@@ -436,7 +453,7 @@ void CBtnMenu::OpenSubmenu(int index, int row) {
 
 void CBtnMenu::CloseSubmenu() {
     if (child_) {
-        delete child_;
+        DeleteMenu(child_);
         child_ = nullptr;
     }
     if (BMPMENUINFO* entry = Entry(openSubmenu_)) entry->submenuOpen = false;
@@ -499,7 +516,29 @@ void CBtnMenu::mousePressEvent(QMouseEvent* e) {
     if (ForwardToParent(e)) return;
     // Anywhere else the menu is dismissed, with the menus it opened from.
     e->accept();
-    for (CBtnMenu* m = this; m; m = m->ParentMenu()) m->close();
+    CBtnMenu* top = this;
+    for (CBtnMenu* m = this; m; m = m->ParentMenu()) {
+        top = m;
+        // The press is handed on below, the same way on every platform;
+        // Qt would replay it only where it could grab the pointer.
+        m->setAttribute(Qt::WA_NoMouseReplay);
+        m->close();
+    }
+    // The press goes on to what it was aimed at in the window that opened
+    // the menu, which closes its menu on every click and command: a click on
+    // another control acts, and a click on the menu's own button only
+    // closes the menu (the button is a toggle).
+    QWidget* opener = top->parentWidget() ? top->parentWidget()->window() : nullptr;
+    QWindow* window = opener ? opener->windowHandle() : nullptr;
+    QWidget* target = QApplication::widgetAt(e->globalPosition().toPoint());
+    if (!window || !target || target->window() != opener) return;
+    // Through the window, so that the release that follows finds the
+    // widget that took the press.
+    const QPointF at = window->mapFromGlobal(e->globalPosition());
+    QMouseEvent press(e->type(), at, at, e->globalPosition(), e->button(), e->buttons(), e->modifiers());
+    ++g_pressesHandedOn;
+    QCoreApplication::sendEvent(window, &press);
+    --g_pressesHandedOn;
 }
 
 void CBtnMenu::mouseReleaseEvent(QMouseEvent* e) {

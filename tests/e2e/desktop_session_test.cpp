@@ -4,6 +4,7 @@
 // gives it a pointer and a keyboard that xdotool drives; what it shows is
 // read back from that server): the drop-down menus open under their buttons,
 // a second click on the button closes its menu, Escape closes only the menu,
+// a click on another control closes the menu and acts,
 // the shaped menu and the window keep their rounded corners, and the window
 // keeps the skin's size and names its desktop entry.
 //
@@ -223,7 +224,7 @@ TEST_F(WaylandSession, WindowKeepsItsShapeItsSizeAndNamesItsDesktopEntry) {
     EXPECT_TRUE(fs::exists(std::string(FENNIMO_BINARY_DIR) + "/data/linux/talvex-fennimo.desktop"));
 }
 
-TEST_F(WaylandSession, MenusOpenUnderTheirButtonsCloseOnASecondClickAndOnEscape) {
+TEST_F(WaylandSession, MenusOpenUnderTheirButtonsAndCloseAsBefore) {
     SettingsRecord settings = DefaultSettingsRecord();
     ReadSettings(folders_.SettingsFile(), settings);
     ValidateSettings(settings);
@@ -271,6 +272,18 @@ TEST_F(WaylandSession, MenusOpenUnderTheirButtonsCloseOnASecondClickAndOnEscape)
         EXPECT_TRUE(gaming_->Running());
         EXPECT_EQ(Shown(Screenshot()), Shown(before));
     }
+
+    // A click on another control while a menu is open closes the menu and
+    // acts: the performance tab shows its page, where the profile menu
+    // button is hidden.
+    const QRect profileButton = Rect(DefaultLayoutItem("MAIN", "5")).translated(window_.topLeft());
+    const QImage buttonsPage = Screenshot();
+    ClickAt(profileButton.center());
+    ClickAt(Rect(DefaultLayoutItem("MAIN", "8")).translated(window_.topLeft()).center());
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage now = Screenshot();
+        return !now.isNull() && !Changed(now, buttonsPage, profileButton).isEmpty();
+    }, std::chrono::seconds(10))) << "the tab did not show its page";
 }
 
 // ---- X11 ----------------------------------------------------------------------------

@@ -216,33 +216,40 @@ TEST_F(WindowTest, ProfileMenusArePopupsOfTheWindowUnderTheirButtons) {
     }
 }
 
-// A press that dismisses the open menu is a click that closed a menu: where
-// the window system hands it on to the menu's button, that click does not
-// open the menu again; a later click does. Escape closes only the menu.
-TEST_F(WindowTest, ThePressThatDismissesAMenuNeverReopensIt) {
+// A press outside the open menu dismisses it and goes on to what it was
+// aimed at, as a click that closed a menu: on the menu's own button it does
+// not open the menu again (a later click does), on another control it acts.
+// Escape closes only the menu.
+TEST_F(WindowTest, ThePressThatDismissesAMenuGoesOnAsAClickThatClosedIt) {
     Open().show();
     controls::CBitmapBtn* button = W().MainButton(5);
+    const auto clickThroughMenu = [&](QWidget* target) {
+        controls::CBtnMenu* menu = controls::CBtnMenu::Current();
+        ASSERT_NE(menu, nullptr);
+        const QPoint at = target->mapToGlobal(QPoint(5, 5));
+        QTest::mousePress(menu, Qt::LeftButton, {}, menu->mapFromGlobal(at));
+        EXPECT_FALSE(menu->isVisible());
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();
+    };
+    Click(button);
+    clickThroughMenu(button);
+    EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
+    Click(button);
+    ASSERT_NE(controls::CBtnMenu::Current(), nullptr);
+    EXPECT_TRUE(controls::CBtnMenu::Current()->isVisible());
+
+    clickThroughMenu(W().MainButton(8));  // the performance tab
+    EXPECT_EQ(W().CurrentPage(), mainwindow::kPagePerformance);
+    EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
+    W().ShowPage(mainwindow::kPageButtons);
+
+    // Dismissed by a press on nothing that clicks: gone once it is handled.
     Click(button);
     QPointer<controls::CBtnMenu> menu = controls::CBtnMenu::Current();
     ASSERT_FALSE(menu.isNull());
-    const QPoint onButton = menu->mapFromGlobal(button->mapToGlobal(QPoint(5, 5)));
-    QTest::mousePress(menu, Qt::LeftButton, {}, onButton);
-    EXPECT_FALSE(menu->isVisible());
-    Click(button);  // that press's click
-    EXPECT_TRUE(menu.isNull());
-    EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
-    QTest::mouseRelease(&W(), Qt::LeftButton, {}, W().mapFromGlobal(button->mapToGlobal(QPoint(5, 5))));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
-    Click(button);
-    menu = controls::CBtnMenu::Current();
-    ASSERT_FALSE(menu.isNull());
-    EXPECT_TRUE(menu->isVisible());
-
-    // Dismissed by a press that makes no click: gone once it is handled.
-    QTest::mousePress(menu, Qt::LeftButton, {}, QPoint(-40, -40));
-    EXPECT_FALSE(menu->isVisible());
-    QTest::mouseRelease(menu, Qt::LeftButton, {}, QPoint(-40, -40));
+    QTest::mousePress(menu, Qt::LeftButton, {}, QPoint(-4000, -4000));
+    QTest::mouseRelease(menu, Qt::LeftButton, {}, QPoint(-4000, -4000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(menu.isNull());
     Click(button);
