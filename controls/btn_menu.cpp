@@ -257,10 +257,9 @@ void CBtnMenu::Create() {
     if (!mask_.isNull()) {
         const QImage mask = StretchMenuPicture(mask_, total, rowHeight_);
         if (const auto region = skin::RegionFromMask(mask); region && !region->isEmpty()) {
-            // The mask shapes the input; the pixels outside it are left
-            // transparent, which is what shows the shape where a mask does
-            // not cut the window itself (Wayland, compositing managers).
-            setAttribute(Qt::WA_TranslucentBackground);
+            // Where the mask only limits input, the pixels outside it
+            // show the shape.
+            skin::PrepareShapedWindow(this);
             setMask(*region);
             outside_ = skin::OutsideShape(*region, size());
         }

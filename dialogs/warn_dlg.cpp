@@ -28,9 +28,8 @@ CWarnDlg::CWarnDlg(QWidget* parent, int kind)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), kind_(kind) {
     setWindowTitle(QString::fromLatin1(kTitle));
     setModal(true);
-    // A skin may shape the box ("Mask"): outside the shape it stays
-    // see-through, wherever the mask does not cut the window itself.
-    setAttribute(Qt::WA_TranslucentBackground);
+    // A skin may shape the box ("Mask"); it is read when the box is shown.
+    skin::PrepareShapedWindow(this);
     hwnd_ = platform::RegisterWindow(kTitle, this, [this](std::uint32_t m, controls::WPARAM w, controls::LPARAM l) {
         return OnMessage(m, w, l);
     });

@@ -113,10 +113,9 @@ CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
     saved_ = live_;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    // The window's rounded shape is transparency as well as a mask: where
-    // the mask only limits input (Wayland, compositing managers) the
-    // corners are see-through pixels.
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The window is shaped (its rounded corners): where the mask only
+    // limits input, the corners are see-through pixels.
+    skin::PrepareShapedWindow(this);
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     const QImage icon(skin::ProgramPath("skins/app_gaming.png"));
     if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));

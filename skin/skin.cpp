@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTextLayout>
@@ -539,6 +540,15 @@ void WindowSkin::End() {
     pictures_.disabled = QImage();
     if (window_ && !outside_.isEmpty()) ClipChildrenToShape(window_, shape_);
     ++runs_;
+}
+
+bool MasksCutWindows() {
+    // Wayland compositors take a window's mask as its input region only.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void PrepareShapedWindow(QWidget* window) {
+    if (window && !MasksCutWindows()) window->setAttribute(Qt::WA_TranslucentBackground);
 }
 
 QRegion OutsideShape(const QRegion& shape, const QSize& size) {

@@ -62,10 +62,16 @@ std::optional<QRegion> RegionFromMask(const QImage& mask, int batch = kRegionBat
 // ---- Shaped windows ------------------------------------------------------------
 //
 // A shaped window is cut by its mask where the window system cuts windows
-// (X11 without compositing); elsewhere (Wayland, compositing managers) the
-// mask only limits input, so the window also keeps an alpha channel
-// (Qt::WA_TranslucentBackground, set before it is first shown) and leaves
-// the pixels outside its shape transparent.
+// (X11, compositing managers included: they honour the window's shape).
+// Under Wayland the mask only limits input, so there the window keeps an
+// alpha channel; everywhere it leaves the pixels outside its shape
+// transparent.
+
+// True where a window's mask cuts what it shows.
+bool MasksCutWindows();
+// Gives a shaped window an alpha channel where its mask does not cut it.
+// Call before the window is first shown.
+void PrepareShapedWindow(QWidget* window);
 
 // The part of a window of `size` that lies outside `shape`.
 QRegion OutsideShape(const QRegion& shape, const QSize& size);
@@ -233,8 +239,8 @@ public:
     // that no window manager or compositor stretches the skin. When
     // `maskSection` is not empty its "Mask" shapes the window; a mask that
     // yields no usable region reports "error" and leaves the window
-    // unshaped. A shaped window should be translucent (see Shaped windows)
-    // and paint with ClearOutside.
+    // unshaped. A shaped window runs PrepareShapedWindow before it is
+    // shown and paints with ClearOutside.
     void Begin(QWidget* window, std::string_view screenSection, std::string_view maskSection = {});
     // The same with the pictures that `pictures` returns. It is called after
     // the mask has been read, so the pictures may be decoding elsewhere

@@ -387,9 +387,11 @@ TEST_F(MenuTest, ShapedMenuIsTransparentOutsideItsMask) {
     menu->SetMenuPictures(normal, over, over, normal, maskPath, false);
     for (int i = 0; i < 3; ++i) menu->AddItem(QStringLiteral("Entry %1").arg(i), i, 0, true);
     menu->Create();
-    EXPECT_TRUE(menu->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(menu->mask().contains(QPoint(1, 1)));
-    const QImage shown = menu->grab().toImage();
+    // What the menu and its rows paint, over nothing.
+    QImage shown(menu->size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    menu->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_EQ(qAlpha(shown.pixel(1, 1)), 0);              // the cut corner, over the first row
     EXPECT_EQ(qAlpha(shown.pixel(6, 6)), 255);            // the row beside it
     EXPECT_EQ(qAlpha(shown.pixel(1, 3 * kRow - 2)), 0);   // the last row's corner

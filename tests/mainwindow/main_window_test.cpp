@@ -157,12 +157,11 @@ TEST_F(WindowTest, SecondStartBringsTheMinimisedWindowBack) {
 
 // ---- Shape and size -------------------------------------------------------------------
 
-// The rounded shape is transparency as well as the mask, and the window
-// keeps the skin's size whatever the window system asks, language changes
-// included.
+// The window paints nothing outside its rounded shape (the mask does not
+// cut it everywhere), and keeps the skin's size whatever the window system
+// asks, language changes included.
 TEST_F(WindowTest, WindowIsTransparentOutsideItsShapeAndKeepsTheSkinsSize) {
     Open();
-    EXPECT_TRUE(W().testAttribute(Qt::WA_TranslucentBackground));
     const QSize skin = W().PagePictures(mainwindow::kPageButtons).main.size();
     ASSERT_FALSE(skin.isEmpty());
     for (int run = 0; run < 2; ++run) {
