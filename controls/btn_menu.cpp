@@ -1,10 +1,17 @@
 #include "controls/btn_menu.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "controls/bitmap_btn.h"
 #include "controls/resource_bitmaps.h"
@@ -16,6 +23,20 @@ namespace controls {
 namespace {
 
 QPointer<CBtnMenu> g_current;
+// Set while a menu hands on the press that dismissed it: whatever that
+// press closes is deleted once the press has been handled.
+int g_pressesHandedOn = 0;
+
+// Deletes a menu now, or once the press being handed on has been handled.
+void DeleteMenu(QWidget* menu) {
+    if (!menu) return;
+    if (g_pressesHandedOn > 0) {
+        menu->hide();
+        menu->deleteLater();
+    } else {
+        delete menu;
+    }
+}
 
 constexpr int kScrollBarWidth = 12;
 constexpr COLORREF kSelectableText = 0xFFFFFF;
@@ -32,6 +53,33 @@ HWND OwnerOf(const QWidget* widget) {
         if (HWND h = WindowHandleOf(w)) return h;
     }
     return 0;
+}
+
+// Runs `then` once the next mouse button release anywhere in the program
+// has been delivered.
+class AfterRelease : public QObject {
+public:
+    AfterRelease(QObject* parent, std::function<void()> then) : QObject(parent), then_(std::move(then)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease && then_) {
+            // Queued: the release reaches its receiver first.
+            QTimer::singleShot(0, parent(), std::exchange(then_, {}));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+// Delivers a copy of `e` to `target`, at the same screen position.
+void SendMouseCopy(QWidget* target, const QMouseEvent* e) {
+    QMouseEvent copy(e->type(), target->mapFromGlobal(e->globalPosition()), e->globalPosition(), e->button(),
+                     e->buttons(), e->modifiers());
+    QCoreApplication::sendEvent(target, &copy);
 }
 
 QString Truncated(const QString& text) {
@@ -69,12 +117,13 @@ QImage StretchMenuPicture(const QImage& source, int total, int slice) {
 }
 
 CBtnMenu::CBtnMenu(QWidget* ownerWidget, HWND owner, int level)
-    : QWidget(ownerWidget ? ownerWidget->window() : nullptr,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(ownerWidget ? ownerWidget->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint),
       owner_(owner ? owner : OwnerOf(ownerWidget)),
       level_(level),
       items_(std::make_shared<std::list<BMPMENUINFO>>()) {
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Moves outside the rows reach the menu too (a submenu hands them to
+    // the menu it opened from).
+    setMouseTracking(true);
     hwnd_ = AttachWindowHandle(this, [this](std::uint32_t m, WPARAM w, LPARAM l) { return OnMessage(m, w, l); });
 }
 
@@ -83,8 +132,9 @@ CBtnMenu::~CBtnMenu() {
 }
 
 void CBtnMenu::CloseCurrent() {
-    if (g_current) delete g_current.data();
+    QWidget* menu = g_current.data();
     g_current = nullptr;
+    DeleteMenu(menu);
 }
 
 CBtnMenu* CBtnMenu::Open(QWidget* ownerWidget, HWND owner) {
@@ -201,10 +251,18 @@ void CBtnMenu::Create() {
         rows_.push_back(row);
     }
 
+    // The position is on the screen; the popup keeps it relative to the
+    // window that opened it.
     setGeometry(position_.x(), position_.y(), std::max(w, 1), std::max(total, 1));
     if (!mask_.isNull()) {
         const QImage mask = StretchMenuPicture(mask_, total, rowHeight_);
-        if (const auto region = skin::RegionFromMask(mask); region && !region->isEmpty()) setMask(*region);
+        if (const auto region = skin::RegionFromMask(mask); region && !region->isEmpty()) {
+            // Where the mask only limits input, the pixels outside it
+            // show the shape.
+            skin::PrepareShapedWindow(this);
+            setMask(*region);
+            outside_ = skin::OutsideShape(*region, size());
+        }
     }
 
     scrollBar_ = new CSkinScrollBar(this);
@@ -214,6 +272,8 @@ void CBtnMenu::Create() {
     scrollBar_->SetScrollRange(0, std::max(0, count - 1));
     scrollBar_->SetPageSize(visibleRows_);
     scrollBar_->setVisible(scrolling);
+
+    if (!outside_.isEmpty()) skin::ClipChildrenToShape(this, mask());
 
     created_ = true;
     ScrollTo(firstVisible_);
@@ -392,7 +452,7 @@ void CBtnMenu::OpenSubmenu(int index, int row) {
 
 void CBtnMenu::CloseSubmenu() {
     if (child_) {
-        delete child_;
+        DeleteMenu(child_);
         child_ = nullptr;
     }
     if (BMPMENUINFO* entry = Entry(openSubmenu_)) entry->submenuOpen = false;
@@ -402,6 +462,103 @@ void CBtnMenu::CloseSubmenu() {
 void CBtnMenu::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, pictures_[0]);
+    skin::ClearOutsideShape(p, outside_);
+}
+
+CBtnMenu* CBtnMenu::ParentMenu() const {
+    return level_ >= 0 ? qobject_cast<CBtnMenu*>(parentWidget()) : nullptr;
+}
+
+void CBtnMenu::closeEvent(QCloseEvent* e) {
+    // Only the user (a press outside, Escape) and the window system close
+    // a menu this way; its owner deletes it.
+    QWidget::closeEvent(e);
+    if (!e->isAccepted() || dismissed_) return;
+    dismissed_ = true;
+    if (CBtnMenu* parent = ParentMenu()) {
+        const QPointer<CBtnMenu> self(this);
+        QTimer::singleShot(0, parent, [parent, self] {
+            if (self && parent->child_ == self) parent->CloseSubmenu();
+        });
+        return;
+    }
+    if (g_current == this) ForgetWhenHandled();
+}
+
+void CBtnMenu::ForgetWhenHandled() {
+    const QPointer<CBtnMenu> self(this);
+    const auto forget = [self] {
+        if (self && g_current == self && self->dismissed_) CloseCurrent();
+    };
+    // A press dismissed it: the owner handles that press (and its click)
+    // as one that closed the open menu.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) new AfterRelease(this, forget);
+    else QTimer::singleShot(0, this, forget);
+}
+
+bool CBtnMenu::ForwardToParent(QMouseEvent* e) {
+    CBtnMenu* parent = ParentMenu();
+    const QPoint global = e->globalPosition().toPoint();
+    if (!parent || !parent->geometry().contains(global)) return false;
+    e->accept();
+    forwarded_ = parent->childAt(parent->mapFromGlobal(global));
+    if (forwarded_) SendMouseCopy(forwarded_, e);
+    return true;
+}
+
+void CBtnMenu::mousePressEvent(QMouseEvent* e) {
+    if (rect().contains(e->position().toPoint())) {
+        QWidget::mousePressEvent(e);
+        return;
+    }
+    // A press on the menu this submenu opened from goes to its row there.
+    if (ForwardToParent(e)) return;
+    // Anywhere else the menu is dismissed, with the menus it opened from.
+    e->accept();
+    CBtnMenu* top = this;
+    for (CBtnMenu* m = this; m; m = m->ParentMenu()) {
+        top = m;
+        // The press is handed on below, the same way on every platform;
+        // Qt would replay it only where it could grab the pointer.
+        m->setAttribute(Qt::WA_NoMouseReplay);
+        m->close();
+    }
+    // The press goes on to what it was aimed at in the window that opened
+    // the menu, which closes its menu on every click and command: a click on
+    // another control acts, and a click on the menu's own button only
+    // closes the menu (the button is a toggle).
+    QWidget* opener = top->parentWidget() ? top->parentWidget()->window() : nullptr;
+    QWindow* window = opener ? opener->windowHandle() : nullptr;
+    QWidget* target = QApplication::widgetAt(e->globalPosition().toPoint());
+    if (!window || !target || target->window() != opener) return;
+    // Through the window, so that the release that follows finds the
+    // widget that took the press.
+    const QPointF at = window->mapFromGlobal(e->globalPosition());
+    QMouseEvent press(e->type(), at, at, e->globalPosition(), e->button(), e->buttons(), e->modifiers());
+    ++g_pressesHandedOn;
+    QCoreApplication::sendEvent(window, &press);
+    --g_pressesHandedOn;
+}
+
+void CBtnMenu::mouseReleaseEvent(QMouseEvent* e) {
+    // The release of a press handed to the parent menu follows it there.
+    if (QPointer<QWidget> target = std::exchange(forwarded_, nullptr)) {
+        e->accept();
+        SendMouseCopy(target, e);
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
+}
+
+void CBtnMenu::mouseMoveEvent(QMouseEvent* e) {
+    QWidget::mouseMoveEvent(e);
+    if (rect().contains(e->position().toPoint())) return;
+    // While a submenu is open it has the pointer; the menu it opened from
+    // still follows it, to open another row's submenu or close this one.
+    if (CBtnMenu* parent = ParentMenu()) {
+        const QPoint global = e->globalPosition().toPoint();
+        platform::PostMessage(parent->Handle(), WM_MOUSEMOVE, 0, MakeLParam(global.x(), global.y()));
+    }
 }
 
 }  // namespace controls

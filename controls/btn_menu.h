@@ -1,6 +1,8 @@
 #pragma once
-// The skinned drop-down menu: a frameless top-level window whose rows are
-// CBitmapListBtn buttons cut from the menu's own pictures. It scrolls with a
+// The skinned drop-down menu: a popup of the window that opens it (a
+// submenu: of its parent menu), so the window system places it relative to
+// that window and keeps it there. Its rows are CBitmapListBtn buttons cut
+// from the menu's own pictures. It scrolls with a
 // CSkinScrollBar when it has more entries than visible rows, opens a second
 // level beside an entry, and posts the choice to its owner window:
 //
@@ -13,7 +15,16 @@
 // The program keeps at most one top-level menu open: an opener closes the
 // menu in the process-wide slot (CloseCurrent) before it opens a new one
 // (Open), and closes it again when it handles the choice.
+//
+// As a popup the menu has the pointer and keyboard while it is shown: a
+// press outside it or Escape dismisses it (the window system may dismiss it
+// too). A dismissed menu stays in the slot, hidden, until the press that
+// dismissed it has been handled, so that the owner, which closes the open
+// menu on every click and command, still sees that this click closed a menu
+// (a menu button acts as a toggle and does not open its menu again).
 #include <QImage>
+#include <QPointer>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <list>
@@ -51,8 +62,8 @@ class CBtnMenu : public QWidget {
     Q_OBJECT
 public:
     // `owner` receives the notifications; 0 means the nearest window id of
-    // `ownerWidget` and its ancestors. `ownerWidget` only keeps the menu
-    // above its window.
+    // `ownerWidget` and its ancestors. The window of `ownerWidget` is the
+    // window the popup belongs to (its transient parent).
     explicit CBtnMenu(QWidget* ownerWidget, HWND owner = 0, int level = -1);
     ~CBtnMenu() override;
 
@@ -114,9 +125,15 @@ public:
 
     // Follows the pointer at a screen point (what the rows report).
     void TrackPoint(const QPoint& screenPoint);
+    // True once the user or the window system dismissed the shown menu.
+    bool Dismissed() const { return dismissed_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
 
 private:
     platform::LRESULT OnMessage(std::uint32_t msg, WPARAM wParam, LPARAM lParam);
@@ -129,6 +146,13 @@ private:
     void OpenSubmenu(int index, int row);
     void CloseSubmenu();
     QRect ScreenGeometry(const QPoint& at) const;
+    // The menu this submenu opened from; null for a top-level menu.
+    CBtnMenu* ParentMenu() const;
+    // Hands a pointer event outside this submenu to the row of the parent
+    // menu under it; false when it is not over the parent menu.
+    bool ForwardToParent(QMouseEvent* e);
+    // Removes a dismissed menu from the slot once its press has been handled.
+    void ForgetWhenHandled();
 
     HWND hwnd_ = 0;
     HWND owner_ = 0;
@@ -156,6 +180,9 @@ private:
     std::vector<CBitmapListBtn*> rows_;
     CSkinScrollBar* scrollBar_ = nullptr;
     bool created_ = false;
+    bool dismissed_ = false;
+    QRegion outside_;           // left transparent: outside the mask
+    QPointer<QWidget> forwarded_;  // what got the press handed to the parent menu
 };
 
 }  // namespace controls

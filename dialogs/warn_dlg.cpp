@@ -29,6 +29,8 @@ CWarnDlg::CWarnDlg(QWidget* parent, int kind)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), kind_(kind) {
     setWindowTitle(QString::fromLatin1(kTitle));
     setModal(true);
+    // A skin may shape the box ("Mask"); it is read when the box is shown.
+    skin::PrepareShapedWindow(this);
     hwnd_ = platform::RegisterWindow(kTitle, this, [this](std::uint32_t m, controls::WPARAM w, controls::LPARAM l) {
         return OnMessage(m, w, l);
     });
@@ -87,6 +89,7 @@ QImage CWarnDlg::Compose() const {
         skin::DrawLayoutText(kPositions, "12", p, skin::kTextWordBreak | skin::kTextVCenter | skin::kTextNoPrefix,
                              message);
     }
+    skin_.ClearOutside(p);
     return canvas;
 }
 

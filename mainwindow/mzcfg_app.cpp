@@ -1,6 +1,9 @@
 #include "mainwindow/mzcfg_app.h"
 
+#include <cstdio>
+
 #include "platform/instance/instance.h"
+#include "platform/messaging/messaging.h"
 #include "platform/paths/paths.h"
 
 namespace mainwindow {
@@ -13,6 +16,10 @@ bool CMzcfgApp::InitInstance() {
     instance_ = std::make_unique<platform::SingleInstance>(kInstanceName);
     if (!instance_->IsFirst()) {
         instance_.reset();
+        // The running program's window may be minimised where nothing shows
+        // it again (no taskbar): ask it to come to the front, then end.
+        if (!platform::PostMessage(kWindowTitle, kMsgBringToFront, 0, 0))
+            std::fprintf(stderr, "Gaming: already running, but its window \"%s\" was not found\n", kWindowTitle);
         return false;
     }
     platform::CreateSettingsFolder();

@@ -22,7 +22,8 @@ public:
 
     // Runs the program's whole life; false in the end, as there is no
     // further message loop to run. A second instance returns at once
-    // without making a window.
+    // without making a window, after asking the first one's window to come
+    // to the front (kMsgBringToFront).
     bool InitInstance();
     // Releases the instance lock.
     void ExitInstance();

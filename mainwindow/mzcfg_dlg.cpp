@@ -127,6 +127,9 @@ CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
     saved_ = live_;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // The window is shaped (its rounded corners): where the mask only
+    // limits input, the corners are see-through pixels.
+    skin::PrepareShapedWindow(this);
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     const QImage icon(skin::ProgramPath("skins/app_gaming.png"));
     if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
@@ -676,6 +679,7 @@ void CMzcfgDlg::PaintWindow(QPainter& p) {
     PaintBase(p);
     PaintFixedDrawings(p);
     if (CMainPage* page = Page(currentPage_)) page->Paint(p);
+    mouseSkin_.ClearOutside(p);
 }
 
 QImage CMzcfgDlg::Compose() {
@@ -934,6 +938,9 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
         return 0;
     case kMsgPing:
         return 1;
+    case kMsgBringToFront:
+        BringToFront();
+        return 0;
     default:
         return 0;
     }
@@ -1103,6 +1110,12 @@ void CMzcfgDlg::OpenProfileEditMenu() {
     for (int id : {48, 49, 50})
         menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
     menu->Create();
+}
+
+void CMzcfgDlg::BringToFront() {
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void CMzcfgDlg::AddProfile() {

@@ -61,6 +61,9 @@ inline constexpr std::uint32_t kMsgListOperation = msg::WM_USER + 501;    // 152
 inline constexpr std::uint32_t kMsgRepeatStart = controls::kButtonPressedMsg;  // 4024
 inline constexpr std::uint32_t kMsgRepeatStop = controls::kButtonReleasedMsg;  // 4025
 inline constexpr std::uint32_t kMsgPing = msg::WM_USER + 20;              // 1044
+// From a second start of the program, which ends at once: bring this window
+// back (out of the minimised state) and to the front.
+inline constexpr std::uint32_t kMsgBringToFront = msg::WM_USER + 299;     // 1323
 inline constexpr WPARAM kServiceEnding = messages::kServiceEnding;
 
 inline constexpr const char* kWindowTitle = messages::kGamingTitle;
@@ -167,6 +170,8 @@ public:
     void ExportConfiguration();
     void OpenProfileMenu();
     void OpenProfileEditMenu();
+    // Restores the window and puts it in front of the others.
+    void BringToFront();
     // Pointer tracking over the profile slots at a window point.
     void TrackProfiles(const QPoint& point);
 

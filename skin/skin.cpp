@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPainter>
@@ -543,13 +544,21 @@ void WindowSkin::Begin(QWidget* window, const std::function<ScreenPictures()>& p
     const bool masked = window && !maskSection.empty() && !LayoutValue(maskSection, "Mask").empty();
     const std::optional<QRegion> region = masked ? ScreenMaskRegion(maskSection) : std::nullopt;
     pictures_ = pictures();
+    window_ = window;
     if (!window) return;
-    if (FirstRun() && !pictures_.main.isNull()) window->setGeometry(QRect(QPoint(0, 0), pictures_.main.size()));
+    if (!pictures_.main.isNull()) {
+        if (FirstRun()) window->setGeometry(QRect(QPoint(0, 0), pictures_.main.size()));
+        // Later runs leave the size alone, and keep it fixed.
+        window->setFixedSize(window->size());
+    }
     if (masked) {
-        if (region && !region->isEmpty())
+        if (region && !region->isEmpty()) {
             window->setMask(*region);
-        else
+            shape_ = *region;
+            outside_ = OutsideShape(shape_, window->size());
+        } else {
             ReportSkinError(QStringLiteral("error"));
+        }
     }
 }
 
@@ -557,7 +566,43 @@ void WindowSkin::End() {
     pictures_.over = QImage();
     pictures_.down = QImage();
     pictures_.disabled = QImage();
+    if (window_ && !outside_.isEmpty()) ClipChildrenToShape(window_, shape_);
     ++runs_;
+}
+
+bool MasksCutWindows() {
+    // Wayland compositors take a window's mask as its input region only.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void PrepareShapedWindow(QWidget* window) {
+    if (window && !MasksCutWindows()) window->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QRegion OutsideShape(const QRegion& shape, const QSize& size) {
+    return QRegion(QRect(QPoint(0, 0), size)).subtracted(shape);
+}
+
+void ClearOutsideShape(QPainter& painter, const QRegion& outside) {
+    if (outside.isEmpty()) return;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    for (const QRect& r : outside) painter.fillRect(r, Qt::transparent);
+    painter.restore();
+}
+
+void ClipChildrenToShape(QWidget* window, const QRegion& shape) {
+    if (!window || shape.isEmpty()) return;
+    for (QObject* object : window->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow()) continue;
+        const QRect area = child->geometry();
+        if (shape.intersected(area) == QRegion(area)) continue;  // wholly inside
+        const QRegion own = child->mask().isEmpty() ? QRegion(child->rect()) : child->mask();
+        const QRegion inside = shape.translated(-area.topLeft()).intersected(own);
+        // An empty mask would mean no mask at all.
+        if (!inside.isEmpty()) child->setMask(inside);
+    }
 }
 
 void WindowSkin::CutStateImages(QWidget* button, StateImages& images, const LayoutRect& rect) const {

@@ -65,6 +65,29 @@ inline constexpr int kRegionBatch = 2000;
 // the result.
 std::optional<QRegion> RegionFromMask(const QImage& mask, int batch = kRegionBatch);
 
+// ---- Shaped windows ------------------------------------------------------------
+//
+// A shaped window is cut by its mask where the window system cuts windows
+// (X11, compositing managers included: they honour the window's shape).
+// Under Wayland the mask only limits input, so there the window keeps an
+// alpha channel; everywhere it leaves the pixels outside its shape
+// transparent.
+
+// True where a window's mask cuts what it shows.
+bool MasksCutWindows();
+// Gives a shaped window an alpha channel where its mask does not cut it.
+// Call before the window is first shown.
+void PrepareShapedWindow(QWidget* window);
+
+// The part of a window of `size` that lies outside `shape`.
+QRegion OutsideShape(const QRegion& shape, const QSize& size);
+// Makes the pixels of `outside` transparent.
+void ClearOutsideShape(QPainter& painter, const QRegion& outside);
+// Gives each child of `window` that reaches outside `shape` (window
+// coordinates) a mask of its part inside the shape, within the child's own
+// mask, so that no child paints what the window leaves transparent.
+void ClipChildrenToShape(QWidget* window, const QRegion& shape);
+
 // Copies the rectangle (left, top)-(right, bottom) of `source` into a new
 // picture that replaces `target`. Parts of the rectangle outside `source` are
 // transparent black. When `source` is null `target` is left alone and the
@@ -218,9 +241,12 @@ class WindowSkin {
 public:
     // Reads and loads the screen section's pictures; on the first run sizes
     // the window to the Main picture at (0, 0) (a window without a Main
-    // picture keeps its size). When `maskSection` is not empty its "Mask"
-    // shapes the window; a mask that yields no usable region reports "error"
-    // and leaves the window unshaped.
+    // picture keeps its size). The window's size is fixed from then on, so
+    // that no window manager or compositor stretches the skin. When
+    // `maskSection` is not empty its "Mask" shapes the window; a mask that
+    // yields no usable region reports "error" and leaves the window
+    // unshaped. A shaped window runs PrepareShapedWindow before it is
+    // shown and paints with ClearOutside.
     void Begin(QWidget* window, std::string_view screenSection, std::string_view maskSection = {});
     // The same with the pictures that `pictures` returns. It is called after
     // the mask has been read, so the pictures may be decoding elsewhere
@@ -230,9 +256,14 @@ public:
     // True from the first Begin until the first End.
     bool FirstRun() const { return runs_ == 0; }
     // Drops the Over, Down and Disabled pictures; Main stays for painting.
+    // Children placed since Begin are kept inside the window's shape.
     void End();
 
     const ScreenPictures& Pictures() const { return pictures_; }
+    // What the window leaves transparent: outside its shape (empty when
+    // it is not shaped).
+    const QRegion& Outside() const { return outside_; }
+    void ClearOutside(QPainter& painter) const { ClearOutsideShape(painter, outside_); }
     const QImage& Background() const { return pictures_.main; }
 
     // Cuts an image button's state pictures from this window's pictures at
@@ -241,6 +272,9 @@ public:
 
 private:
     ScreenPictures pictures_;
+    QWidget* window_ = nullptr;
+    QRegion shape_;
+    QRegion outside_;
     int runs_ = 0;
 };
 

@@ -6,6 +6,9 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Gaming"));
+    // The installed desktop entry (talvex-fennimo.desktop): Wayland
+    // compositors and docks match the window's app id against it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("talvex-fennimo"));
     mainwindow::CMzcfgApp program;
     program.InitInstance();
     program.ExitInstance();

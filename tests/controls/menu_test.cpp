@@ -1,9 +1,13 @@
 // The drop-down menu: rows and scrolling, picture stretching, choices and
-// their packing, submenus beside their row, the process-wide slot.
+// their packing, submenus beside their row, the process-wide slot, popups of
+// their window, dismissal and the shape.
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
+#include <functional>
 
 #include "controls/bitmap_btn.h"
 #include "controls/btn_menu.h"
@@ -277,6 +281,121 @@ TEST_F(MenuTest, EmptyTextHidesItsRowAndLongTextsAreCut) {
     menu->Create();
     EXPECT_FALSE(menu->Rows()[0]->isVisibleTo(menu));
     EXPECT_EQ(menu->Items().back().text.size(), 259);
+}
+
+// Menus belong to the window that opened them: the window system places a
+// popup relative to its transient parent, and a submenu's is its menu.
+TEST_F(MenuTest, MenusArePopupsOfTheWindowThatOpenedThem) {
+    owner.setGeometry(100, 100, 400, 300);
+    owner.show();
+    CBtnMenu* menu = NewMenu(2, -1, QPoint(130, 160));
+    menu->AddSubItem(1, QStringLiteral("Inner"), 7, 0, true);
+    menu->Create();
+    EXPECT_EQ(menu->windowType(), Qt::Popup);
+    ASSERT_NE(menu->windowHandle(), nullptr);
+    EXPECT_EQ(menu->windowHandle()->transientParent(), owner.windowHandle());
+    EXPECT_EQ(menu->geometry().topLeft(), QPoint(130, 160));
+
+    menu->TrackPoint(menu->Rows()[1]->mapToGlobal(QPoint(10, 5)));
+    CBtnMenu* child = menu->ChildMenu();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->windowType(), Qt::Popup);
+    ASSERT_NE(child->windowHandle(), nullptr);
+    EXPECT_EQ(child->windowHandle()->transientParent(), menu->windowHandle());
+}
+
+// A press outside or Escape dismisses the menu; it leaves the slot only once
+// that press has been handled, so its owner sees that the press closed it.
+TEST_F(MenuTest, DismissedMenuLeavesTheSlotOnceItsPressIsHandled) {
+    struct Case {
+        const char* name;
+        std::function<void(CBtnMenu*)> dismiss;
+    };
+    const Case cases[] = {
+        {"press outside", [](CBtnMenu* m) { Press(m, QPoint(-30, -30)); }},
+        {"Escape", [](CBtnMenu* m) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(m, &key);
+         }},
+    };
+    for (const Case& c : cases) {
+        QPointer<CBtnMenu> menu = NewMenu(3);
+        menu->Create();
+        ASSERT_TRUE(menu->isVisible()) << c.name;
+        c.dismiss(menu);
+        EXPECT_FALSE(menu->isVisible()) << c.name;
+        EXPECT_TRUE(menu->Dismissed()) << c.name;
+        EXPECT_EQ(CBtnMenu::Current(), menu.data()) << c.name;
+        Pump();
+        EXPECT_TRUE(menu.isNull()) << c.name;
+        EXPECT_EQ(CBtnMenu::Current(), nullptr) << c.name;
+    }
+    // A press inside, between the rows' pictures and the menu's edge, keeps
+    // it open.
+    CBtnMenu* menu = NewMenu(3);
+    menu->SetMargins(0, 4);
+    menu->Create();
+    Press(menu, QPoint(5, 1));
+    Pump();
+    EXPECT_EQ(CBtnMenu::Current(), menu);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(menu->Dismissed());
+}
+
+// While its submenu is open, a press on another row of the menu chooses that
+// row, and a press elsewhere dismisses both menus.
+TEST_F(MenuTest, PressesBesideAnOpenSubmenuReachTheMenuOrDismissBoth) {
+    CBtnMenu* menu = NewMenu(3, -1, QPoint(10, 50));
+    menu->AddSubItem(1, QStringLiteral("Inner"), 7, 0, true);
+    menu->Create();
+    menu->TrackPoint(menu->Rows()[1]->mapToGlobal(QPoint(10, 5)));
+    CBtnMenu* child = menu->ChildMenu();
+    ASSERT_NE(child, nullptr);
+    const QPoint onRow2 = child->mapFromGlobal(menu->Rows()[2]->mapToGlobal(QPoint(10, 5)));
+    Press(child, onRow2);
+    Release(child, onRow2);
+    const auto choices = owner.Received(kMenuChoiceMsg);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].lParam, 102 << 16);
+    EXPECT_TRUE(menu->isVisible());
+
+    // Moving over another row of the menu closes the submenu.
+    Move(child, child->mapFromGlobal(menu->Rows()[0]->mapToGlobal(QPoint(10, 5))));
+    Pump();
+    EXPECT_EQ(menu->ChildMenu(), nullptr);
+
+    menu->TrackPoint(menu->Rows()[1]->mapToGlobal(QPoint(10, 5)));
+    child = menu->ChildMenu();
+    ASSERT_NE(child, nullptr);
+    const QPointer<CBtnMenu> top = menu;
+    Press(child, child->mapFromGlobal(QPoint(menu->x() + 500, menu->y() + 400)));
+    EXPECT_FALSE(child->isVisible());
+    EXPECT_FALSE(menu->isVisible());
+    Pump();
+    EXPECT_TRUE(top.isNull());
+    EXPECT_EQ(CBtnMenu::Current(), nullptr);
+}
+
+// A shaped menu leaves its cut corners transparent, its rows included, so
+// the shape holds where the mask only limits input.
+TEST_F(MenuTest, ShapedMenuIsTransparentOutsideItsMask) {
+    QImage mask = Solid(kWidth, kRow, Qt::black);
+    QPainter(&mask).fillRect(0, 0, 4, 4, Qt::white);
+    QPainter(&mask).fillRect(0, kRow - 4, 4, 4, Qt::white);
+    const QString maskPath = SavePicture("Skins/Menu/m_mask.bmp", mask);
+    CBtnMenu* menu = CBtnMenu::Open(&owner);
+    menu->SetMenuPictures(normal, over, over, normal, maskPath, false);
+    for (int i = 0; i < 3; ++i) menu->AddItem(QStringLiteral("Entry %1").arg(i), i, 0, true);
+    menu->Create();
+    EXPECT_FALSE(menu->mask().contains(QPoint(1, 1)));
+    // What the menu and its rows paint, over nothing.
+    QImage shown(menu->size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    menu->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(qAlpha(shown.pixel(1, 1)), 0);              // the cut corner, over the first row
+    EXPECT_EQ(qAlpha(shown.pixel(6, 6)), 255);            // the row beside it
+    EXPECT_EQ(qAlpha(shown.pixel(1, 3 * kRow - 2)), 0);   // the last row's corner
+    EXPECT_EQ(qAlpha(shown.pixel(kWidth / 2, kRow)), 255);
 }
 
 }  // namespace

@@ -77,6 +77,28 @@ TEST_F(WarnDlgTest, ConfirmationKindUsesItsOwnScreen) {
     EXPECT_EQ(one.Compose().pixelColor(390, 190), QColor(20, 20, 40));
 }
 
+// A skin that shapes the box: the box is cut to the mask and paints nothing
+// outside it, its close button over the cut corner included.
+TEST_F(WarnDlgTest, ShapedBoxLeavesItsCutAwayTransparent) {
+    QImage mask = Solid(400, 200, Qt::black);
+    QPainter(&mask).fillRect(392, 0, 8, 8, Qt::white);
+    SavePicture("skins/warn_mask.bmp", mask);
+    WriteLayout(std::string("[GLOBAL]\nFONT=DejaVu Sans\n") +
+                "[WARN_SCREEN]\nMain=warn.bmp\nOver=warn_over.bmp\nDown=warn_over.bmp\nDisabled=warn.bmp\n"
+                "Mask=warn_mask.bmp\n"
+                "[WARN_POS]\n1=Close,370,0,30,25,,FALSE\n2=Ok,100,150,80,30,OK,FALSE\n");
+    CWarnDlg dlg(nullptr, 11);
+    dlg.Skin();
+    EXPECT_FALSE(dlg.mask().contains(QPoint(395, 3)));
+    const QImage box = dlg.Compose();
+    EXPECT_EQ(qAlpha(box.pixel(395, 3)), 0);
+    EXPECT_EQ(box.pixelColor(390, 10), QColor(20, 20, 40));
+    ASSERT_NE(dlg.CloseButton(), nullptr);
+    EXPECT_FALSE(dlg.CloseButton()->mask().contains(QPoint(25, 3)));  // (395, 3) of the box
+    EXPECT_TRUE(dlg.CloseButton()->mask().contains(QPoint(5, 3)));
+    EXPECT_TRUE(skinErrors.empty());
+}
+
 TEST_F(WarnDlgTest, ButtonsEndTheDialogWithTheirResults) {
     struct Case {
         const char* button;

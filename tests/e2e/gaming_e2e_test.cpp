@@ -8,8 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/paths/paths.h"
-#include "skin/language.h"
+#include "tests/e2e/session_harness.h"
 #include "tests/service/hid_harness.h"
 
 namespace {
@@ -18,44 +17,17 @@ namespace fs = std::filesystem;
 using hid_harness::Process;
 using hid_harness::WaitFor;
 using hid_test::RunCommand;
-
-std::string Program(const std::string& name) { return std::string(FENNIMO_PROGRAM_DIR) + name; }
+using session_test::DefaultLayoutItem;
+using session_test::HaveProgram;
+using session_test::Program;
+using session_test::XServer;
 
 // The middle of the Apply button of the layout file in force (the default
 // language's).
 std::pair<int, int> ApplyPoint() {
-    platform::SetProgramFolderForTesting(FENNIMO_PROGRAM_DIR);
-    const skin::LayoutItem item = skin::ParseLayoutItem(skin::ReadLayoutValue(skin::LayoutFilePath(2), "MAIN", "11"));
+    const skin::LayoutItem item = DefaultLayoutItem("MAIN", "11");
     return {(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2};
 }
-
-bool HaveProgram(const char* name) { return RunCommand({"/bin/sh", "-c", std::string("command -v ") + name}).status == 0; }
-
-// A private X server; the display number comes back through -displayfd.
-class XServer {
-public:
-    XServer() {
-        int out = -1;
-        pid_ = hid_test::Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, &out);
-        if (pid_ < 0) return;
-        std::string number;
-        char c;
-        while (::read(out, &c, 1) == 1 && c != '\n') number.push_back(c);
-        ::close(out);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // The process of `program` whose environment names our runtime folder: the
 // service that Gaming started for this test, and no other.

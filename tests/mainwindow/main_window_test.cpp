@@ -3,7 +3,11 @@
 // background.
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -130,6 +134,133 @@ TEST(AppTest, FirstStartRunsTheWindowAndReleasesTheNameAtExit) {
     }
     platform::SingleInstance after(mainwindow::CMzcfgApp::kInstanceName);
     EXPECT_TRUE(after.IsFirst());
+}
+
+// A second start that ends at once brings the running window back to the
+// front, out of the minimised state where nothing else may show it again.
+TEST_F(WindowTest, SecondStartBringsTheMinimisedWindowBack) {
+    Open().show();
+    W().showMinimized();
+    ASSERT_TRUE(W().isMinimized());
+    platform::SingleInstance first(mainwindow::CMzcfgApp::kInstanceName);
+    ASSERT_TRUE(first.IsFirst());
+    mwtest::Recorder other;
+    mainwindow::CMzcfgApp second(other.Hooks());
+    EXPECT_FALSE(second.InitInstance());
+    EXPECT_FALSE(second.WindowCreated());
+    // The request is a posted message, handled by the window's own loop.
+    for (int i = 0; i < 50 && W().isMinimized(); ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(W().isMinimized());
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_EQ(W().result(), 0);
+}
+
+// ---- Shape and size -------------------------------------------------------------------
+
+// The window paints nothing outside its rounded shape (the mask does not
+// cut it everywhere), and keeps the skin's size whatever the window system
+// asks, language changes included.
+TEST_F(WindowTest, WindowIsTransparentOutsideItsShapeAndKeepsTheSkinsSize) {
+    Open();
+    const QSize skin = W().PagePictures(mainwindow::kPageButtons).main.size();
+    ASSERT_FALSE(skin.isEmpty());
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first build" : "after a language change");
+        EXPECT_EQ(W().minimumSize(), skin);
+        EXPECT_EQ(W().maximumSize(), skin);
+        W().resize(skin + QSize(40, 40));
+        EXPECT_EQ(W().size(), skin);
+        W().Live().languageId = W().Live().languageId == 1 ? 2 : 1;
+        W().ChangeLanguage();
+    }
+    const QRegion shape = W().mask();
+    ASSERT_FALSE(shape.isEmpty());
+    ASSERT_NE(shape, QRegion(W().rect()));
+    const QImage composed = W().Compose();
+    // The bands that hold the rounded corners, whole.
+    int cut = 0;
+    for (int y : {0, 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, skin.height() - 8, skin.height() - 3, skin.height() - 1}) {
+        for (int x = 0; x < skin.width(); ++x) {
+            const bool inside = shape.contains(QPoint(x, y));
+            cut += !inside;
+            ASSERT_EQ(qAlpha(composed.pixel(x, y)), inside ? 255 : 0) << x << "," << y;
+        }
+    }
+    EXPECT_GT(cut, 0);
+}
+
+// ---- Menus ----------------------------------------------------------------------------
+
+// The profile menus are popups of the window that the window system keeps
+// under their buttons; a second click on the button closes its menu.
+TEST_F(WindowTest, ProfileMenusArePopupsOfTheWindowUnderTheirButtons) {
+    Open().show();
+    struct Case {
+        int key;
+        int left;  // the menu's left edge from the button's left
+    };
+    for (const Case c : {Case{5, 0}, Case{6, W().MainButton(6)->width() - 83}}) {
+        SCOPED_TRACE(c.key);
+        controls::CBitmapBtn* button = W().MainButton(c.key);
+        Click(button);
+        controls::CBtnMenu* menu = controls::CBtnMenu::Current();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_EQ(menu->windowType(), Qt::Popup);
+        ASSERT_NE(menu->windowHandle(), nullptr);
+        EXPECT_EQ(menu->windowHandle()->transientParent(), W().windowHandle());
+        EXPECT_EQ(W().mapFromGlobal(menu->pos()), button->geometry().bottomLeft() + QPoint(c.left, 1));
+        Click(button);
+        EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
+    }
+}
+
+// A press outside the open menu dismisses it and goes on to what it was
+// aimed at, as a click that closed a menu: on the menu's own button it does
+// not open the menu again (a later click does), on another control it acts.
+// Escape closes only the menu.
+TEST_F(WindowTest, ThePressThatDismissesAMenuGoesOnAsAClickThatClosedIt) {
+    Open().show();
+    controls::CBitmapBtn* button = W().MainButton(5);
+    const auto clickThroughMenu = [&](QWidget* target) {
+        controls::CBtnMenu* menu = controls::CBtnMenu::Current();
+        ASSERT_NE(menu, nullptr);
+        const QPoint at = target->mapToGlobal(QPoint(5, 5));
+        QTest::mousePress(menu, Qt::LeftButton, {}, menu->mapFromGlobal(at));
+        EXPECT_FALSE(menu->isVisible());
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();
+    };
+    Click(button);
+    clickThroughMenu(button);
+    EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
+    Click(button);
+    ASSERT_NE(controls::CBtnMenu::Current(), nullptr);
+    EXPECT_TRUE(controls::CBtnMenu::Current()->isVisible());
+
+    clickThroughMenu(W().MainButton(8));  // the performance tab
+    EXPECT_EQ(W().CurrentPage(), mainwindow::kPagePerformance);
+    EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
+    W().ShowPage(mainwindow::kPageButtons);
+
+    // Dismissed by a press on nothing that clicks: gone once it is handled.
+    Click(button);
+    QPointer<controls::CBtnMenu> menu = controls::CBtnMenu::Current();
+    ASSERT_FALSE(menu.isNull());
+    QTest::mousePress(menu, Qt::LeftButton, {}, QPoint(-4000, -4000));
+    QTest::mouseRelease(menu, Qt::LeftButton, {}, QPoint(-4000, -4000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu.isNull());
+    Click(button);
+    menu = controls::CBtnMenu::Current();
+    ASSERT_FALSE(menu.isNull());
+
+    // Escape reaches the open menu, not the window.
+    QTest::keyClick(W().windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_EQ(W().result(), 0);
 }
 
 // ---- Keys ---------------------------------------------------------------------------

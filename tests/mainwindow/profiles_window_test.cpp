@@ -503,7 +503,9 @@ TEST_F(WindowTest, EmptyPageHasNoPagePictureButKeepsTheBackground) {
     for (int y = 0; y < empty.height(); y += 7) {
         for (int x = 0; x < mainwindow::kBackgroundArea.left(); x += 7) {
             if (logo.contains(x, y)) continue;
-            EXPECT_EQ(empty.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+            // Black, and transparent outside the window's shape.
+            const QRgb expected = W().mask().contains(QPoint(x, y)) ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
+            EXPECT_EQ(empty.pixel(x, y), expected) << x << "," << y;
             if (buttons.pixel(x, y) != qRgb(0, 0, 0)) ++pagePixels;
         }
     }

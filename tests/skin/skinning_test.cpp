@@ -171,6 +171,43 @@ TEST_F(Skinning, LanguageChangeMovesTheSameControls) {
     EXPECT_EQ(picture_->StateImagesRef()[S::Hover].pixelColor(1, 1), QColor(1, 2, 3));
 }
 
+// The window's size is the skin's and stays fixed, so no window manager or
+// compositor stretches it; outside its shape it paints nothing, its
+// controls included, so the shape holds where a mask only limits input.
+TEST_F(Skinning, ShapedWindowKeepsItsSizeAndLeavesItsCutAwayTransparent) {
+    folder_.Write("Lan/skin_Cs.ini",
+                  "[OPTION_SCREEN]\nMain=opt_main.png\nMask=opt_mask.bmp\n"
+                  "[OPTION_POS]\n1=Corner,0,0,20,20,,0\n2=Inside,20,40,100,30,,0\n3=Pic,10,60,8,4,pbtn,0\n");
+    skin::SelectLayoutLanguage(0);
+    QWidget window;
+    Run(window);
+    EXPECT_EQ(window.minimumSize(), QSize(200, 100));
+    EXPECT_EQ(window.maximumSize(), QSize(200, 100));
+    window.resize(260, 130);
+    EXPECT_EQ(window.size(), QSize(200, 100));
+
+    EXPECT_EQ(skin_.Outside(), QRegion(0, 0, 10, 10));
+    QImage canvas = Filled(200, 100, QColor(10, 20, 30));
+    QPainter painter(&canvas);
+    skin_.ClearOutside(painter);
+    painter.end();
+    EXPECT_EQ(qAlpha(canvas.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(canvas.pixel(9, 9)), 0);
+    EXPECT_EQ(canvas.pixelColor(10, 9), QColor(10, 20, 30));
+    EXPECT_EQ(canvas.pixelColor(9, 10), QColor(10, 20, 30));
+
+    // The control over the cut corner is clipped to the shape; the others
+    // keep their own shapes.
+    EXPECT_EQ(buttons_[0]->mask(), QRegion(0, 0, 20, 20).subtracted(QRegion(0, 0, 10, 10)));
+    EXPECT_TRUE(buttons_[1]->mask().isEmpty());
+    EXPECT_EQ(picture_->mask(), QRegion(0, 0, 8, 4));
+
+    // A later run keeps the size fixed where it is.
+    Run(window);
+    EXPECT_EQ(window.maximumSize(), QSize(200, 100));
+    EXPECT_EQ(buttons_[0]->mask(), QRegion(0, 0, 20, 20).subtracted(QRegion(0, 0, 10, 10)));
+}
+
 // Missing pictures leave the window at its own size and the buttons without
 // pictures; nothing crashes, and a named but broken mask says "error".
 TEST_F(Skinning, MissingPicturesLeaveWindowAlone) {
@@ -183,7 +220,9 @@ TEST_F(Skinning, MissingPicturesLeaveWindowAlone) {
     window.setGeometry(5, 6, 70, 80);
     Run(window);
     EXPECT_EQ(window.geometry(), QRect(5, 6, 70, 80));
+    EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));  // not fixed at a size of its own
     EXPECT_TRUE(window.mask().isEmpty());
+    EXPECT_TRUE(skin_.Outside().isEmpty());
     EXPECT_EQ(errors_, std::vector<QString>{QStringLiteral("error")});
     EXPECT_TRUE(skin_.Background().isNull());
     ASSERT_NE(buttons_[0], nullptr);

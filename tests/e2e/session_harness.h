@@ -1,0 +1,97 @@
+#pragma once
+// What the desktop tests share: the program folder, a private X server,
+// helper programs looked up on the PATH, private user folders, and the
+// layout entries of the default language.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/paths/paths.h"
+#include "skin/language.h"
+#include "skin/layout_entry.h"
+#include "tests/hid/virtual_mouse_process.h"
+
+namespace session_test {
+
+namespace fs = std::filesystem;
+using hid_test::RunCommand;
+
+inline std::string Program(const std::string& name) { return std::string(FENNIMO_PROGRAM_DIR) + name; }
+
+inline bool HaveProgram(const std::string& name) {
+    return RunCommand({"/bin/sh", "-c", "command -v " + name}).status == 0;
+}
+
+// An entry of the layout file of the language a first start uses.
+inline skin::LayoutItem DefaultLayoutItem(const char* section, const char* key) {
+    platform::SetProgramFolderForTesting(FENNIMO_PROGRAM_DIR);
+    return skin::ParseLayoutItem(skin::ReadLayoutValue(skin::LayoutFilePath(2), section, key));
+}
+
+// A private X server; the display number comes back through -displayfd.
+class XServer {
+public:
+    explicit XServer(const std::string& screen = "1920x1080x24") {
+        int out = -1;
+        pid_ = hid_test::Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, &out);
+        if (pid_ < 0) return;
+        std::string number;
+        char c;
+        while (::read(out, &c, 1) == 1 && c != '\n') number.push_back(c);
+        ::close(out);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// A temporary folder with the per-user folders of one test (configuration,
+// runtime 0700, home), made the process's own through the environment.
+class UserFolders {
+public:
+    UserFolders() {
+        char pattern[] = "/tmp/fennimo-session-XXXXXX";
+        if (::mkdtemp(pattern)) root_ = pattern;
+        if (root_.empty()) return;
+        fs::create_directories(root_ + "/config");
+        fs::create_directories(root_ + "/runtime");
+        fs::permissions(root_ + "/runtime", fs::perms::owner_all);
+        ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+        ::setenv("HOME", root_.c_str(), 1);
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    ~UserFolders() {
+        std::error_code ec;
+        if (!root_.empty()) fs::remove_all(root_, ec);
+    }
+    UserFolders(const UserFolders&) = delete;
+    UserFolders& operator=(const UserFolders&) = delete;
+    const std::string& Root() const { return root_; }
+    std::string Runtime() const { return root_ + "/runtime"; }
+    std::string SettingsFile() const { return root_ + "/config/Talvex/Fennimo/Fennimo"; }
+
+private:
+    std::string root_;
+};
+
+}  // namespace session_test
