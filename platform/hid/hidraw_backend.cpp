@@ -6,15 +6,19 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -225,7 +229,14 @@ public:
         if (!node || collection >= node->descriptor.collections.size()) return nullptr;
         const std::string devnode = roots_.dev + "/" + name;
         const int fd = ::open(devnode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return nullptr;
+        if (fd < 0) {
+            ReportOpenFailure(devnode, errno);
+            return nullptr;
+        }
+        {
+            std::lock_guard lock(reportedMutex_);
+            reported_.erase(devnode);
+        }
         return std::make_unique<HidrawDevice>(fd, std::move(node->descriptor), collection);
     }
 
@@ -245,7 +256,48 @@ public:
 private:
     std::filesystem::path SysClass() const { return std::filesystem::path(roots_.sys) / "class" / "hidraw"; }
 
+    // Without access to the mouse's node the service would look exactly as
+    // if no mouse were attached, so the reason goes to standard error (the
+    // journal, or the terminal). Only the link asks to open interfaces, and
+    // only those of the mouse, so every failure here is the mouse's. Each
+    // node is reported once, not at every search; again only when the node
+    // changed (replugged, its owner or mode changed) or the error did.
+    void ReportOpenFailure(const std::string& devnode, int error) {
+        OpenFailure failure{error};
+        struct stat st{};
+        if (::stat(devnode.c_str(), &st) == 0) {
+            failure.device = st.st_dev;
+            failure.inode = st.st_ino;
+            failure.rdev = st.st_rdev;
+            failure.changedSec = st.st_ctim.tv_sec;
+            failure.changedNsec = st.st_ctim.tv_nsec;
+        }
+        {
+            std::lock_guard lock(reportedMutex_);
+            auto [at, inserted] = reported_.try_emplace(devnode, failure);
+            if (!inserted && at->second == failure) return;
+            at->second = failure;
+        }
+        std::fprintf(stderr,
+                     "hid: cannot open %s for reading and writing: %s; install data/linux/70-talvex-fennimo.rules "
+                     "(see README) and plug the mouse in again\n",
+                     devnode.c_str(), std::strerror(error));
+        std::fflush(stderr);
+    }
+
+    struct OpenFailure {
+        int error = 0;
+        dev_t device = 0;
+        ino_t inode = 0;
+        dev_t rdev = 0;
+        time_t changedSec = 0;
+        long changedNsec = 0;
+        bool operator==(const OpenFailure&) const = default;
+    };
+
     HidrawRoots roots_;
+    std::mutex reportedMutex_;
+    std::map<std::string, OpenFailure> reported_;  // device node → its last reported failure
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/hid/virtual_backend.h"
 
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,11 +36,11 @@ private:
     int fd_;
 };
 
-std::optional<std::vector<wire::NodeRecord>> ListNodes(const std::string& socketPath) {
+std::optional<std::vector<wire::NodeRecord>> ListNodes(const std::string& socketPath, int wakeFd = -1) {
     Socket socket(wire::ConnectTo(socketPath));
     if (!socket.valid() || !wire::SendFrame(socket.fd(), wire::Type::Enumerate)) return std::nullopt;
     wire::FrameReader reader;
-    auto frame = wire::ReceiveFrame(socket.fd(), reader, kTransferTimeoutMs);
+    auto frame = wire::ReceiveFrame(socket.fd(), reader, kTransferTimeoutMs, wakeFd);
     if (!frame || frame->type != wire::Type::NodeList) return std::nullopt;
     return wire::DecodeNodeList(frame->body);
 }
@@ -153,30 +155,142 @@ private:
     bool broken_ = false;
 };
 
+// Notices come from the tool over a watch connection. The tool may also end
+// and come back (a new one on the same socket): its end is a removal, and a
+// new socket under the name (seen through inotify on the folder, without
+// polling) is an arrival when the new tool has the mouse plugged in.
 class VirtualWatch final : public DeviceWatch {
 public:
-    VirtualWatch(int fd, std::function<void(DeviceChange)> notice) : socket_(fd), notice_(std::move(notice)) {
+    VirtualWatch(std::string socketPath, int folderWatch, std::function<void(DeviceChange)> notice)
+        : socketPath_(std::move(socketPath)), folderWatch_(folderWatch), notice_(std::move(notice)) {
+        Connect();
         thread_ = std::thread([this] { Run(); });
     }
     ~VirtualWatch() override {
         stop_.Set();
         thread_.join();
+        CloseConnection();
+        if (folderWatch_ >= 0) ::close(folderWatch_);
     }
+
+    // Neither a tool to ask nor a folder to watch: no notice can ever come.
+    bool Deaf() const { return connection_ < 0 && folderWatch_ < 0; }
 
 private:
     void Run() {
-        wire::FrameReader reader;
         while (!stop_.IsSet()) {
-            auto frame = wire::ReceiveFrame(socket_.fd(), reader, -1, stop_.fd());
-            if (!frame) return;  // stopped, or the tool ended
-            if (frame->type != wire::Type::Notice) continue;
-            const auto arrived = wire::DecodeFlag(frame->body);
+            pollfd fds[3] = {{stop_.fd(), POLLIN, 0}, {folderWatch_, POLLIN, 0}, {connection_, POLLIN, 0}};
+            if (::poll(fds, 3, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[0].revents != 0) return;
+            // The old tool's end first, then the new one's arrival.
+            if (fds[2].revents != 0) ReadConnection();
+            if (fds[1].revents != 0) ReadFolderEvents();
+        }
+    }
+
+    void ReadConnection() {
+        std::uint8_t chunk[512];
+        const ssize_t n = ::recv(connection_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        if (n <= 0) {
+            Lost();
+            return;
+        }
+        reader_.Append(chunk, static_cast<std::size_t>(n));
+        wire::Frame frame;
+        for (;;) {
+            const auto result = reader_.Next(&frame);
+            if (result == wire::FrameReader::Result::NeedMore) return;
+            if (result == wire::FrameReader::Result::Broken) {
+                Lost();
+                return;
+            }
+            if (frame.type != wire::Type::Notice) continue;
+            const auto arrived = wire::DecodeFlag(frame.body);
             if (!arrived) continue;
+            present_ = *arrived;
             notice_(*arrived ? DeviceChange::Arrival : DeviceChange::Removal);
         }
     }
 
-    Socket socket_;
+    // The tool ended: its mouse went with it.
+    void Lost() {
+        CloseConnection();
+        if (present_) {
+            present_ = false;
+            notice_(DeviceChange::Removal);
+        }
+    }
+
+    void ReadFolderEvents() {
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = ::read(folderWatch_, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        if (n <= 0) {
+            ::close(folderWatch_);
+            folderWatch_ = -1;
+            return;
+        }
+        bool appeared = false;
+        bool folderGone = false;
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if ((event->mask & (IN_CREATE | IN_MOVED_TO)) != 0 && event->len > 0 && name_ == event->name) {
+                appeared = true;
+            }
+            // Events were lost: the name may have come back among them.
+            if ((event->mask & IN_Q_OVERFLOW) != 0 && connection_ < 0) appeared = true;
+            if ((event->mask & IN_IGNORED) != 0) folderGone = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        if (folderGone) {
+            // The folder was removed: nothing can appear in it any more.
+            ::close(folderWatch_);
+            folderWatch_ = -1;
+        }
+        if (!appeared) return;
+        // A new tool took the name; an earlier one that still runs is no
+        // longer reachable through it.
+        CloseConnection();
+        const bool wasPresent = present_;
+        Connect();
+        if (present_) {
+            notice_(DeviceChange::Arrival);
+        } else if (wasPresent) {
+            notice_(DeviceChange::Removal);
+        }
+    }
+
+    // Connects and subscribes first, then asks whether the mouse is plugged
+    // in, so that a plug in between is not missed.
+    void Connect() {
+        present_ = false;
+        reader_ = wire::FrameReader();
+        const int fd = wire::ConnectTo(socketPath_);
+        if (fd < 0) return;
+        if (!wire::SendFrame(fd, wire::Type::Watch)) {
+            ::close(fd);
+            return;
+        }
+        connection_ = fd;
+        const auto nodes = ListNodes(socketPath_, stop_.fd());
+        present_ = nodes && !nodes->empty();
+    }
+
+    void CloseConnection() {
+        if (connection_ >= 0) ::close(connection_);
+        connection_ = -1;
+    }
+
+    std::string socketPath_;
+    std::string name_ = socketPath_.substr(socketPath_.rfind('/') + 1);
+    int folderWatch_;
+    int connection_ = -1;
+    wire::FrameReader reader_;
+    bool present_ = false;
     std::function<void(DeviceChange)> notice_;
     EventFd stop_;
     std::thread thread_;
@@ -230,13 +344,19 @@ public:
     }
 
     std::unique_ptr<DeviceWatch> Watch(std::function<void(DeviceChange)> notice) override {
-        const int fd = wire::ConnectTo(socketPath_);
-        if (fd < 0) return nullptr;
-        if (!wire::SendFrame(fd, wire::Type::Watch)) {
-            ::close(fd);
-            return nullptr;
+        // The folder is watched for the socket's name before the first
+        // connection, so a tool that starts in between is not missed.
+        const auto slash = socketPath_.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : socketPath_.substr(0, slash);
+        int folderWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (folderWatch >= 0 &&
+            ::inotify_add_watch(folderWatch, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR) < 0) {
+            ::close(folderWatch);
+            folderWatch = -1;
         }
-        return std::make_unique<VirtualWatch>(fd, std::move(notice));
+        auto watch = std::make_unique<VirtualWatch>(socketPath_, folderWatch, std::move(notice));
+        if (watch->Deaf()) return nullptr;
+        return watch;
     }
 
 private:

@@ -51,18 +51,31 @@ int ConnectTo(const std::string& path) {
 int ListenAt(const std::string& path) {
     sockaddr_un address{};
     if (!FillAddress(path, &address)) return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
     // Replace a stale socket of an earlier run, never any other file.
     struct stat existing{};
-    if (::lstat(path.c_str(), &existing) == 0) {
-        if (!S_ISSOCK(existing.st_mode)) {
-            ::close(fd);
-            return -1;
-        }
-        ::unlink(path.c_str());
+    if (::lstat(path.c_str(), &existing) == 0 && !S_ISSOCK(existing.st_mode)) return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    // The socket listens under a temporary name in the same folder and is
+    // then renamed into place, so its name appears only once connections are
+    // accepted: a client that waits for the name (inotify) can connect at
+    // once, and an old socket there is replaced in one step. A path too long
+    // for a temporary name binds in place instead.
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string temporary = folder + ".vm-" + std::to_string(::getpid()) + ".tmp";
+    sockaddr_un temporaryAddress{};
+    const bool renamed = FillAddress(temporary, &temporaryAddress);
+    const std::string& bound = renamed ? temporary : path;
+    ::unlink(bound.c_str());
+    const sockaddr_un& bindAddress = renamed ? temporaryAddress : address;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&bindAddress), sizeof bindAddress) != 0) {
+        ::close(fd);
+        return -1;
     }
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
+    const bool listening = ::listen(fd, 64) == 0;
+    if (!listening || (renamed && ::rename(temporary.c_str(), path.c_str()) != 0)) {
+        ::unlink(bound.c_str());
         ::close(fd);
         return -1;
     }

@@ -13,6 +13,7 @@ namespace platform::hid::wire {
 // belongs to another user).
 int ConnectTo(const std::string& path);
 // A listening socket at path (an old socket file there is replaced), or -1.
+// The name appears only once the socket accepts connections.
 int ListenAt(const std::string& path);
 // True when the peer of a connected socket runs as our effective uid.
 bool PeerIsSameUser(int fd);

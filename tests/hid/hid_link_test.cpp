@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "platform/hid/virtual_backend.h"
 #include "platform/messaging/message_ids.h"
@@ -251,6 +254,68 @@ TEST(VirtualMouseLink, TheEnvironmentChoosesTheVirtualMouse) {
     ASSERT_EQ(interfaces.size(), 5u);
     EXPECT_EQ(interfaces[2].featureReportLength, 40);
     EXPECT_EQ(interfaces[2].inputReportLength, 4);
+}
+
+// The mouse program ends and a new one comes up on the same socket, as
+// when the run script is restarted: its end is a removal, the new one an
+// arrival, and the link works with the new one. SIGKILL leaves the old
+// socket file behind for the new program to replace.
+TEST(VirtualMouseLink, AMouseProgramThatComesBackArrivesAgain) {
+    const Posted arrival{msg::WM_DEVICECHANGE, service::kDeviceArrival, 0};
+    const Posted removal{msg::WM_DEVICECHANGE, service::kDeviceRemoveComplete, 0};
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        VirtualMouse mouse;
+        ASSERT_TRUE(mouse.ready());
+        Mailbox mailbox;
+        Linked linked(mouse);
+        ASSERT_TRUE(linked.link.StartListening(mailbox.Poster()));
+        ASSERT_TRUE(linked.recorder->WaitForReadsStarted(1));
+
+        mouse.Stop(signal);
+        ASSERT_TRUE(mailbox.WaitForCount(removal, 1));
+        ASSERT_TRUE(linked.recorder->WaitForResults(1));
+        EXPECT_EQ(linked.recorder->Results()[0], ReadResult::Failed);
+        EXPECT_FALSE(linked.link.OpenDevice(40));
+
+        ASSERT_TRUE(mouse.Start());
+        ASSERT_TRUE(mailbox.WaitForCount(arrival, 1));
+        ASSERT_TRUE(linked.link.OpenDevice(40));
+        EXPECT_TRUE(SettingsRoundTrip(linked.link, mouse, 21));
+        ASSERT_TRUE(linked.recorder->WaitForReadsStarted(2));
+        EXPECT_EQ(mouse.Command("level", {"5"}).status, 0);
+        const auto level = mailbox.WaitFor(kLevel);
+        ASSERT_TRUE(level.has_value());
+        EXPECT_EQ(level->wParam, 5u);
+        // The new program's own notices reach the link too.
+        ASSERT_EQ(mouse.Command("unplug").status, 0);
+        EXPECT_TRUE(mailbox.WaitForCount(removal, 2));
+        EXPECT_EQ(mailbox.Count(arrival), 1u);
+    }
+}
+
+// A new program that starts with the mouse unplugged is no arrival; its plug
+// is. A link that started before any mouse program follows the first one.
+TEST(VirtualMouseLink, ArrivalWaitsForAPluggedMouse) {
+    const Posted arrival{msg::WM_DEVICECHANGE, service::kDeviceArrival, 0};
+    VirtualMouse mouse;
+    ASSERT_TRUE(mouse.ready());
+    mouse.Stop(SIGTERM);
+    Mailbox mailbox;
+    Linked linked(mouse);
+    ASSERT_TRUE(linked.link.StartListening(mailbox.Poster()));
+    EXPECT_FALSE(linked.link.HasInputHandle());
+
+    ASSERT_TRUE(mouse.Start({"--unplugged"}));
+    // Time for a wrong arrival to show.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(mailbox.Count(arrival), 0u);
+    ASSERT_EQ(mouse.Command("plug").status, 0);
+    ASSERT_TRUE(mailbox.WaitForCount(arrival, 1));
+    ASSERT_TRUE(linked.link.OpenDevice(40));
+    EXPECT_TRUE(SettingsRoundTrip(linked.link, mouse, 33));
+    EXPECT_TRUE(linked.link.HasInputHandle());
+    EXPECT_EQ(mailbox.Count(arrival), 1u);
 }
 
 TEST(VirtualMouseLink, NoMouseProgramMeansNoDeviceAndNoNotices) {

@@ -1,6 +1,14 @@
 // The hidraw backend and the link's selection rules on fixture sysfs trees.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -115,6 +123,59 @@ TEST(HidrawSelection, AlternativeIdsAreSettable) {
     // hidraw10 (0x1234:0x5678) now matches and, being later, wins.
     ASSERT_TRUE(recorded.OpenDevice(40));
     EXPECT_EQ(recorder->OpenNow(), (std::map<std::string, int>{{roots.dev + "/hidraw10#0", 1}}));
+}
+
+// A mouse whose node cannot be opened would look exactly like no mouse; the
+// reason goes to standard error, once per node and again only when the node
+// or the error changed. (Tests may run as root, so the node is made
+// unopenable as a folder or by its absence rather than by its mode.)
+TEST(HidrawOpenFailure, SaysWhyOncePerNodeAndAgainAfterAChange) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/fennimo-hidraw-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    fs::copy(Fixture("mouse").sys, root + "/sys", fs::copy_options::recursive);
+    fs::copy(Fixture("mouse").dev, root + "/dev", fs::copy_options::recursive);
+    const std::string node = root + "/dev/hidraw2";
+    const HidrawRoots roots{root + "/sys", root + "/dev"};
+    service::HidLink link(platform::hid::MakeHidrawBackend(roots));
+
+    const auto asFolder = [&] { fs::remove_all(node); fs::create_directory(node); };
+    const auto absent = [&] { fs::remove_all(node); };
+    const auto asFile = [&] { fs::remove_all(node); std::ofstream{node}; };
+    const auto unchanged = [] {};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int featureLength;
+        bool found;
+        int error;  // 0: nothing said
+    } steps[] = {
+        {"a folder", asFolder, 40, false, EISDIR},
+        {"the same folder, another search", unchanged, 2049, false, 0},
+        {"and again", unchanged, 40, false, 0},
+        {"gone", absent, 40, false, ENOENT},
+        {"still gone", unchanged, 8, false, 0},
+        {"a new folder (replugged)", asFolder, 40, false, EISDIR},
+        {"a node that opens", asFile, 40, true, 0},
+        {"the folder after a good open", asFolder, 40, false, EISDIR},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(link.OpenDevice(step.featureLength), step.found) << step.what;
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (step.error == 0) {
+            EXPECT_EQ(said, "") << step.what;
+            continue;
+        }
+        // One line naming the node, the reason and the remedy.
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << step.what << ": " << said;
+        EXPECT_NE(said.find(node + " "), std::string::npos) << said;
+        EXPECT_NE(said.find(std::strerror(step.error)), std::string::npos) << said;
+        EXPECT_NE(said.find("70-talvex-fennimo.rules"), std::string::npos) << said;
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -41,12 +41,28 @@ public:
         });
         return found;
     }
+    // Waits until `message` was posted `count` times.
+    bool WaitForCount(const Posted& message, std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30),
+                                 [&] { return CountLocked(message) >= count; });
+    }
+    std::size_t Count(const Posted& message) const {
+        std::lock_guard lock(mutex_);
+        return CountLocked(message);
+    }
     std::vector<Posted> All() const {
         std::lock_guard lock(mutex_);
         return messages_;
     }
 
 private:
+    std::size_t CountLocked(const Posted& message) const {
+        std::size_t count = 0;
+        for (const auto& m : messages_) count += m == message ? 1 : 0;
+        return count;
+    }
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Posted> messages_;

@@ -82,23 +82,10 @@ public:
         char pattern[] = "/tmp/fennimo-hid-test-XXXXXX";
         folder_ = ::mkdtemp(pattern) ? pattern : "";
         socket_ = folder_ + "/mouse.sock";
-        std::vector<std::string> args{VirtualMouseProgram(), "serve", "--socket", socket_};
-        args.insert(args.end(), options.begin(), options.end());
-        int output = -1;
-        pid_ = Spawn(args, &output);
-        if (pid_ < 0) return;
-        // The server says "ready" once it listens.
-        std::string line;
-        char c;
-        while (::read(output, &c, 1) == 1 && c != '\n') line.push_back(c);
-        ::close(output);
-        ready_ = line == "ready";
+        Start(options);
     }
     ~VirtualMouse() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        Stop(SIGTERM);
         if (!folder_.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(folder_, ignored);
@@ -107,7 +94,35 @@ public:
     VirtualMouse(const VirtualMouse&) = delete;
     VirtualMouse& operator=(const VirtualMouse&) = delete;
 
+    // Ends the server with `signal` (SIGKILL leaves its socket file behind).
+    void Stop(int signal) {
+        if (pid_ > 0) {
+            ::kill(pid_, signal);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+        ready_ = false;
+    }
+
+    // Starts a server on the socket (a new one after Stop); true once it
+    // listens.
+    bool Start(const std::vector<std::string>& options = {}) {
+        std::vector<std::string> args{VirtualMouseProgram(), "serve", "--socket", socket_};
+        args.insert(args.end(), options.begin(), options.end());
+        int output = -1;
+        pid_ = Spawn(args, &output);
+        if (pid_ < 0) return false;
+        // The server says "ready" once it listens.
+        std::string line;
+        char c;
+        while (::read(output, &c, 1) == 1 && c != '\n') line.push_back(c);
+        ::close(output);
+        ready_ = line == "ready";
+        return ready_;
+    }
+
     bool ready() const { return ready_; }
+    pid_t pid() const { return pid_; }
     const std::string& socket() const { return socket_; }
     const std::string& folder() const { return folder_; }
 

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -341,12 +342,18 @@ int Serve(const std::string& socketPath, virtual_mouse::MouseState state) {
         std::fprintf(stderr, "virtual-mouse: cannot listen on %s\n", socketPath.c_str());
         return 1;
     }
+    struct stat own{};
+    const bool known = ::lstat(socketPath.c_str(), &own) == 0;
     // Tells a parent that waits on our output that clients may connect now.
     std::puts("ready");
     std::fflush(stdout);
     Server(listener, signals, std::move(state)).Run();
     ::close(listener);
-    ::unlink(socketPath.c_str());
+    // Only our own socket goes: a newer mouse may have taken the path over.
+    struct stat now{};
+    if (known && ::lstat(socketPath.c_str(), &now) == 0 && now.st_ino == own.st_ino && now.st_dev == own.st_dev) {
+        ::unlink(socketPath.c_str());
+    }
     return 0;
 }
 
