@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/hid/event_fd.h"
+#include "platform/log/log.h"
 
 namespace platform::hid {
 namespace {
@@ -278,11 +279,8 @@ private:
             if (!inserted && at->second == failure) return;
             at->second = failure;
         }
-        std::fprintf(stderr,
-                     "hid: cannot open %s for reading and writing: %s; install data/linux/70-talvex-fennimo.rules "
-                     "(see README) and plug the mouse in again\n",
-                     devnode.c_str(), std::strerror(error));
-        std::fflush(stderr);
+        log::Warning("cannot open " + devnode + " for reading and writing: " + log::ErrorText(error) +
+                     "; install data/linux/70-talvex-fennimo.rules (see README) and plug the mouse in again");
     }
 
     struct OpenFailure {
