@@ -7,12 +7,10 @@
 // The window is titled "Talvex_Preference" and registered under that title,
 // so the main window can close it with WM_CLOSE and pass on 1322 (which it
 // ignores).
-#include <QDialog>
 #include <functional>
 #include <string_view>
 
-#include "controls/control_support.h"
-#include "skin/skin.h"
+#include "dialogs/skinned_dialog.h"
 
 namespace controls {
 class CBitmapBtn;
@@ -28,7 +26,7 @@ namespace dialogs {
 // kTextRight.
 void DrawFittedLayoutText(QPainter& painter, std::string_view section, std::string_view key, unsigned align);
 
-class CPreference : public QDialog {
+class CPreference : public CSkinnedDialog {
     Q_OBJECT
 public:
     static constexpr int kConfirmed = 1;
@@ -36,7 +34,6 @@ public:
     static constexpr const char* kTitle = "Talvex_Preference";
 
     explicit CPreference(QWidget* parent = nullptr);
-    ~CPreference() override;
 
     // Set before the dialog runs, read back after it confirmed.
     int languageId = 2;
@@ -47,30 +44,21 @@ public:
 
     // The window skinning procedure (done on first show; again after each
     // language choice).
-    void Skin();
+    void Skin() override;
     // Opens the language menu (what the language button does).
     void OpenLanguageMenu();
 
     controls::CBitmapBtn* CloseButton() const { return close_; }
     controls::CBitmapBtn* ConfirmButton() const { return confirm_; }
     controls::CBitmapBtn* LanguageButton() const { return language_; }
-    controls::HWND Handle() const { return hwnd_; }
-    QImage Compose() const;
     void reject() override;
 
-    // Handles one numbered message (what arrives through the window id).
-    platform::LRESULT OnMessage(std::uint32_t msg, controls::WPARAM wParam, controls::LPARAM lParam);
-
 protected:
-    void showEvent(QShowEvent*) override;
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
+    void PaintContents(QPainter& painter) const override;
+    void OnMenuChoice(int item) override;
 
 private:
     void ChooseLanguage(int item);
-    controls::HWND hwnd_ = 0;
-    skin::WindowSkin skin_;
-    bool laidOut_ = false;
     controls::CBitmapBtn* close_ = nullptr;
     controls::CBitmapBtn* confirm_ = nullptr;
     controls::CBitmapBtn* language_ = nullptr;

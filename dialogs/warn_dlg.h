@@ -6,19 +6,11 @@
 //
 // The window is titled "Talvex_Warning" and registered under that title, so
 // the main window can close it with WM_CLOSE.
-#include <QDialog>
-#include <QImage>
-
-#include "controls/control_support.h"
-#include "skin/skin.h"
-
-namespace controls {
-class CBitmapBtn;
-}
+#include "dialogs/skinned_dialog.h"
 
 namespace dialogs {
 
-class CWarnDlg : public QDialog {
+class CWarnDlg : public CSkinnedDialog {
     Q_OBJECT
 public:
     static constexpr int kConfirmed = 1;
@@ -34,31 +26,23 @@ public:
 
     // Runs the skinning procedure (done on first show; again after a
     // language change).
-    void Skin();
+    void Skin() override;
 
     controls::CBitmapBtn* CloseButton() const { return close_; }
     controls::CBitmapBtn* ConfirmButton() const { return confirm_; }
     controls::CBitmapBtn* CancelButton() const { return cancel_; }
-    controls::HWND Handle() const { return hwnd_; }
 
     // The message text of the kind, as it is drawn.
     QString MessageText() const;
-    QImage Compose() const;
 
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
-    void paintEvent(QPaintEvent*) override;
+    void PaintContents(QPainter& painter) const override;
 
 private:
-    platform::LRESULT OnMessage(std::uint32_t msg, controls::WPARAM wParam, controls::LPARAM lParam);
-
     int kind_ = 11;
-    controls::HWND hwnd_ = 0;
-    skin::WindowSkin skin_;
-    bool skinned_ = false;
     controls::CBitmapBtn* close_ = nullptr;
     controls::CBitmapBtn* confirm_ = nullptr;
     controls::CBitmapBtn* cancel_ = nullptr;
