@@ -17,6 +17,7 @@
 #include "skin/language.h"
 #include "skin/layout_entry.h"
 #include "tests/hid/virtual_mouse_process.h"
+#include "tests/support/x_server.h"
 
 namespace session_test {
 
@@ -35,33 +36,7 @@ inline skin::LayoutItem DefaultLayoutItem(const char* section, const char* key) 
     return skin::ParseLayoutItem(skin::ReadLayoutValue(skin::LayoutFilePath(2), section, key));
 }
 
-// A private X server; the display number comes back through -displayfd.
-class XServer {
-public:
-    explicit XServer(const std::string& screen = "1920x1080x24") {
-        int out = -1;
-        pid_ = hid_test::Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, &out);
-        if (pid_ < 0) return;
-        std::string number;
-        char c;
-        while (::read(out, &c, 1) == 1 && c != '\n') number.push_back(c);
-        ::close(out);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using testsupport::XServer;
 
 // A temporary folder with the per-user folders of one test (configuration,
 // runtime 0700, home), made the process's own through the environment.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/service/hid_harness.h"
+#include "tests/support/x_server.h"
 
 namespace hid_harness {
 
@@ -29,32 +30,6 @@ private:
     std::string address_;
 };
 
-// An Xvfb server on the first free display number; Display() is empty when
-// it did not start.
-class XServer {
-public:
-    XServer(int width, int height) {
-        int out = -1;
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        pid_ = hid_test::Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, &out);
-        if (pid_ < 0) return;
-        std::string number;
-        char c;
-        while (::read(out, &c, 1) == 1 && c != '\n') number.push_back(c);
-        ::close(out);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using testsupport::XServer;
 
 }  // namespace hid_harness

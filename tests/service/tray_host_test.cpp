@@ -119,7 +119,7 @@ protected:
     // ---- The tray on its own display -----------------------------------------------
 
     void StartTray() {
-        xserver = std::make_unique<XServer>(640, 480);
+        xserver = std::make_unique<XServer>("640x480x24");
         ASSERT_FALSE(xserver->Display().empty());
         display = XOpenDisplay(xserver->Display().c_str());
         ASSERT_NE(display, nullptr);

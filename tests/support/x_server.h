@@ -1,0 +1,42 @@
+#pragma once
+// A private X server for one test, on the first free display number (Xvfb
+// reports it through -displayfd); it ends with the object, so tests never
+// share a display. Display() is empty when it did not start.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/hid/virtual_mouse_process.h"
+
+namespace testsupport {
+
+class XServer {
+public:
+    explicit XServer(const std::string& screen = "1920x1080x24") {
+        int out = -1;
+        pid_ = hid_test::Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, &out);
+        if (pid_ < 0) return;
+        std::string number;
+        char c;
+        while (::read(out, &c, 1) == 1 && c != '\n') number.push_back(c);
+        ::close(out);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+}  // namespace testsupport
