@@ -391,6 +391,7 @@ void CMzcfgDlg::BuildControls() {
         CPngHSliderBar*& slider = sliders_[static_cast<std::size_t>(i)];
         if (!slider) {
             slider = new CPngHSliderBar(this);
+            skin::NameControl(slider, "SLIDERS", std::to_string(rule.key));
             slider->Create(kFirstSliderId + i, this, skin::ToQRect(entry.rect));
         } else {
             slider->setGeometry(skin::ToQRect(entry.rect));
@@ -402,6 +403,7 @@ void CMzcfgDlg::BuildControls() {
     // The rename edit, over the profile menu button.
     if (!renameEdit_) {
         renameEdit_ = new QLineEdit(this);
+        renameEdit_->setObjectName(QStringLiteral("RenameEdit"));
         renameEdit_->setFrame(true);
         renameEdit_->hide();
         renameEdit_->installEventFilter(this);

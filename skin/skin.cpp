@@ -610,12 +610,24 @@ void WindowSkin::CutStateImages(QWidget* button, StateImages& images, const Layo
                    rect.left, rect.top, rect.right, rect.bottom);
 }
 
+QString ControlName(std::string_view section, std::string_view key) {
+    return QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())) + QLatin1Char('.') +
+           QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+void NameControl(QWidget* control, std::string_view section, std::string_view key) {
+    // Placed controls are found by their entry ("MAIN.14"), by tests and by
+    // whoever inspects the window.
+    if (control->objectName().isEmpty()) control->setObjectName(ControlName(section, key));
+}
+
 LayoutItem PlaceControlImpl(QWidget* parent, QWidget*& control, std::string_view section,
                             std::string_view key, const ControlFactory& create) {
     const LayoutItem item = ReadLayoutItem(section, key);
     const bool created = control == nullptr;
     if (created && create) control = create(parent);
     if (!control) return item;
+    if (created) NameControl(control, section, key);
     control->setGeometry(ToQRect(item.rect));
     if (created) control->show();
     return item;
@@ -630,6 +642,7 @@ LayoutItem PlacePictureButtonImpl(QWidget* parent, QWidget*& control, std::strin
     if (!control && create) {
         control = create(parent);
         if (!control) return item;
+        NameControl(control, section, key);
         control->setGeometry(0, 0, width, height);
         control->show();
     }

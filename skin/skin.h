@@ -283,6 +283,9 @@ private:
 // (with an empty caption) and it is shown; later runs only move it. Returns
 // the parsed entry so the caller can set captions, pictures and colours.
 using ControlFactory = std::function<QWidget*(QWidget* parent)>;
+// The object name a placed control gets: "<section>.<key>" ("MAIN.14").
+QString ControlName(std::string_view section, std::string_view key);
+void NameControl(QWidget* control, std::string_view section, std::string_view key);
 LayoutItem PlaceControlImpl(QWidget* parent, QWidget*& control, std::string_view section,
                             std::string_view key, const ControlFactory& create);
 
