@@ -318,7 +318,7 @@ TEST_F(Pictures, CacheDecodesEachFileOnce) {
     EXPECT_FALSE(cache.Ready({names[8]}));
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const QImage picture = cache.Get(name);
+        const QImage picture = cache.Get(name).ToImage();
         ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.format(), QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(picture, expected(name));
@@ -349,7 +349,7 @@ TEST_F(Pictures, CacheGoingAwayWaitsForItsWorkers) {
     }  // sanitizer builds report any worker outliving its cache
     skin::PictureCache cache;
     cache.Prefetch(names);
-    EXPECT_EQ(cache.Get(names[5]).pixel(7, 7), qRgb(1, 2, 3));
+    EXPECT_EQ(cache.Get(names[5]).ToImage().pixel(7, 7), qRgb(1, 2, 3));
 }
 
 }  // namespace
