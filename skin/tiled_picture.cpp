@@ -51,17 +51,23 @@ TiledPicture TilePool::Add(const QImage& source) {
     out.tiles_.resize(kept_.size());
     bool opaque = true;
 
-    QRgb tile[kTilePixels];
-    std::lock_guard lock(mutex_);
+    // A row of tiles is gathered and sorted into flat and other tiles
+    // without the lock; only finding or keeping the others takes it, so that
+    // workers adding pictures at once take turns row by row.
+    std::vector<QRgb> tiles(static_cast<std::size_t>(columns_) * kTilePixels);
     for (int row = 0; row < rows_; ++row) {
         const int top = row * kTile;
         const int height = std::min(kTile, size_.height() - top);
+        // The pixels of tiles beyond the picture's edge stay 0, so that edge
+        // tiles compare by their visible part only.
+        if (height < kTile)
+            std::fill(tiles.begin(), tiles.end(), QRgb(0));
+        else if (size_.width() % kTile != 0)
+            std::fill(tiles.end() - kTilePixels, tiles.end(), QRgb(0));
         for (int column = 0; column < columns_; ++column) {
             const int left = column * kTile;
             const int width = std::min(kTile, size_.width() - left);
-            // The tile's pixels; those beyond the picture's edge stay 0, so
-            // that edge tiles compare by their visible part only.
-            if (width < kTile || height < kTile) std::fill_n(tile, kTilePixels, QRgb(0));
+            QRgb* tile = tiles.data() + static_cast<std::size_t>(column) * kTilePixels;
             const QRgb first = reinterpret_cast<const QRgb*>(picture.constScanLine(top))[left];
             bool flat = true;
             for (int y = 0; y < height; ++y) {
@@ -72,13 +78,17 @@ TiledPicture TilePool::Add(const QImage& source) {
             }
             const std::size_t place = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                                       static_cast<std::size_t>(column);
-            if (flat) {
-                out.tiles_[place] = {TiledPicture::kFlat, first};
-                continue;
-            }
+            out.tiles_[place] = flat ? TiledPicture::Tile{TiledPicture::kFlat, first} : TiledPicture::Tile{0, 0};
+        }
+        std::lock_guard lock(mutex_);
+        for (int column = 0; column < columns_; ++column) {
+            const std::size_t place = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                                      static_cast<std::size_t>(column);
+            if (out.tiles_[place].pixels == TiledPicture::kFlat) continue;
+            const QRgb* tile = tiles.data() + static_cast<std::size_t>(column) * kTilePixels;
             std::vector<std::uint32_t>& kept = kept_[place];
             const auto same = std::find_if(kept.begin(), kept.end(), [&](std::uint32_t index) {
-                return std::memcmp(Pixels(index), tile, sizeof tile) == 0;
+                return std::memcmp(Pixels(index), tile, sizeof(QRgb) * kTilePixels) == 0;
             });
             std::uint32_t index;
             if (same != kept.end()) {
@@ -87,7 +97,7 @@ TiledPicture TilePool::Add(const QImage& source) {
                 index = Store(tile);
                 kept.push_back(index);
             }
-            out.tiles_[place] = {index, 0};
+            out.tiles_[place].pixels = index;
         }
     }
     out.opaque_ = opaque;

@@ -108,9 +108,18 @@ void ColdStart(benchmark::State& state) {
     // -noreset: a desktop's X server has other clients, so it does not
     // reset (and compile its keymaps again) whenever Gaming exits.
     const pid_t x = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"}, &xout);
-    std::string number;
+    // The display number is the first line of digits; the server's warnings
+    // (a display that another program holds, ...) share the pipe.
+    std::string number, line;
     char c;
-    while (::read(xout, &c, 1) == 1 && c != '\n') number.push_back(c);
+    while (number.empty() && ::read(xout, &c, 1) == 1) {
+        if (c != '\n') {
+            line.push_back(c);
+            continue;
+        }
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) number = line;
+        line.clear();
+    }
     ::close(xout);
     if (x < 0 || number.empty()) {
         state.SkipWithError("Xvfb did not start");
@@ -159,7 +168,7 @@ void ColdStart(benchmark::State& state) {
         ::close(out);
         Stop(pid);
         if (text.find("painted\n") == std::string::npos) {
-            state.SkipWithError("Gaming did not paint");
+            state.SkipWithError(("Gaming did not paint: " + text).c_str());
             break;
         }
         if (!decoded) {
