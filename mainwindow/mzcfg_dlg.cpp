@@ -276,7 +276,8 @@ void CMzcfgDlg::BuildControls() {
     // that frame is on screen (CompletePictures), and the controls are cut
     // again from them. They decode on worker threads while this one reads
     // the window's mask.
-    pictureCache_.Prefetch(ScreenNames(allPictures_));
+    pictureCache_.Prefetch(ScreenNames(allPictures_),
+                           allPictures_ ? skin::PictureCache::Keep::Tiles : skin::PictureCache::Keep::Whole);
     mouseSkin_.Begin(
         this,
         [this] {

@@ -470,16 +470,27 @@ PictureCache::~PictureCache() {
     for (std::future<void>& w : workers_) w.wait();
 }
 
-void PictureCache::Prefetch(const std::vector<std::string>& names) {
+void PictureCache::Prefetch(const std::vector<std::string>& names, Keep keep) {
     struct Job {
-        QString path;
+        QString path;                            // to decode, or empty:
+        std::shared_future<TiledPicture> whole;  // a whole picture to tile
+        bool tile = true;
         std::promise<TiledPicture> promise;
     };
     std::vector<Job> jobs;
     for (const std::string& name : names) {
-        if (name.empty() || pictures_.count(name)) continue;
-        Job job{SkinPicturePath(name), {}};
+        if (name.empty()) continue;
+        const auto known = pictures_.find(name);
+        if (known != pictures_.end()) {
+            if (keep == Keep::Whole || !whole_.erase(name)) continue;
+            Job job{QString(), known->second, true, {}};
+            known->second = job.promise.get_future().share();
+            jobs.push_back(std::move(job));
+            continue;
+        }
+        Job job{SkinPicturePath(name), {}, keep == Keep::Tiles, {}};
         pictures_.emplace(name, job.promise.get_future().share());
+        if (keep == Keep::Whole) whole_.insert(name);
         jobs.push_back(std::move(job));
         ++decodes_;
     }
@@ -494,11 +505,22 @@ void PictureCache::Prefetch(const std::vector<std::string>& names) {
         workers_.push_back(std::async(std::launch::async, [this, share = std::move(share)]() mutable {
             for (Job& job : share) {
                 try {
-                    job.promise.set_value(Decode(job.path));
+                    if (job.path.isEmpty()) {
+                        job.promise.set_value(pools_.Add(job.whole.get().ToImage()));
+                    } else if (job.tile) {
+                        job.promise.set_value(Decode(job.path));
+                    } else {
+                        QImage picture;
+                        LoadPicture(job.path, picture);
+                        job.promise.set_value(TiledPicture::Whole(picture));
+                    }
                 } catch (...) {
                     // Out of memory: the picture counts as missing.
                     job.promise.set_value(TiledPicture());
                 }
+                // The whole picture goes once its tiles are kept, not when
+                // the finished worker is cleared away.
+                job.whole = {};
             }
         }));
     }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,9 +193,12 @@ public:
     // Waits for the workers still decoding.
     ~PictureCache();
 
+    // How Prefetch keeps what it decodes: as tiles, or whole for a picture
+    // wanted at once (a later Prefetch with tiles tiles it on a worker).
+    enum class Keep { Tiles, Whole };
     // Starts decoding each of `names` not known yet, spread over one worker
     // per processor.
-    void Prefetch(const std::vector<std::string>& names);
+    void Prefetch(const std::vector<std::string>& names, Keep keep = Keep::Tiles);
     TiledPicture Get(const std::string& name);
     // True when every one of `names` is known and decoded (or failed).
     bool Ready(const std::vector<std::string>& names) const;
@@ -217,6 +221,7 @@ private:
     TiledPicture Decode(const QString& path);
 
     std::map<std::string, std::shared_future<TiledPicture>> pictures_;
+    std::set<std::string> whole_;  // kept whole, not tiled yet
     std::vector<std::future<void>> workers_;
     int decodes_ = 0;
     Pools pools_;

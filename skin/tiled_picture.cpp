@@ -143,7 +143,18 @@ void TiledPicture::CopyInto(const QRect& area, QImage& target) const {
     }
 }
 
+TiledPicture TiledPicture::Whole(const QImage& picture) {
+    TiledPicture out;
+    if (picture.isNull()) return out;
+    out.whole_ = picture.format() == QImage::Format_ARGB32_Premultiplied
+                     ? picture
+                     : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    out.size_ = out.whole_.size();
+    return out;
+}
+
 QImage TiledPicture::Copy(const QRect& area) const {
+    if (IsWhole()) return area.isEmpty() ? QImage() : whole_.copy(area);
     if (!pool_ || area.isEmpty()) return QImage();
     QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) return out;  // out of memory
@@ -155,7 +166,12 @@ QImage TiledPicture::Copy(const QRect& area) const {
 
 void TiledPicture::Draw(QPainter& painter, const QPoint& at, const QRect& source) const {
     const QRect area = source.intersected(rect());
-    if (!pool_ || area.isEmpty()) return;
+    if (area.isEmpty()) return;
+    if (IsWhole()) {
+        painter.drawImage(at + (area.topLeft() - source.topLeft()), whole_, area);
+        return;
+    }
+    if (!pool_) return;
     // The part is put together a few tile rows at a time: few drawing calls,
     // and a buffer far smaller than the picture.
     constexpr int kStripRows = 2 * kTile;
@@ -180,7 +196,7 @@ bool TiledPicture::operator==(const TiledPicture& other) const {
     if (size_ != other.size_ || isNull() != other.isNull()) return false;
     if (isNull()) return true;
     // In one pool equal tiles are the same tile.
-    if (pool_ == other.pool_) return tiles_ == other.tiles_;
+    if (pool_ && pool_ == other.pool_) return tiles_ == other.tiles_;
     return ToImage() == other.ToImage();
 }
 

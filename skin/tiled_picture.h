@@ -29,7 +29,8 @@ namespace skin {
 
 class TilePool;
 
-// A picture held by a TilePool. Copies share their tiles. A default-made
+// A picture held by a TilePool, or a whole decoded picture waiting to be
+// tiled (see Whole). Copies share their tiles or pixels. A default-made
 // picture is null.
 class TiledPicture {
 public:
@@ -38,8 +39,12 @@ public:
     static constexpr int kTileSize = 16;
 
     TiledPicture() = default;
+    // `picture` kept whole, for when it is needed at once: tiling takes a few
+    // milliseconds that a first frame should not wait for.
+    static TiledPicture Whole(const QImage& picture);
 
-    bool isNull() const { return !pool_; }
+    bool isNull() const { return !pool_ && whole_.isNull(); }
+    bool IsWhole() const { return !whole_.isNull(); }
     QSize size() const { return size_; }
     QRect rect() const { return QRect(QPoint(0, 0), size_); }
 
@@ -47,7 +52,7 @@ public:
     // parts outside the picture are transparent black, as QImage::copy
     // gives them. Null when this picture is null or `area` is empty.
     QImage Copy(const QRect& area) const;
-    QImage ToImage() const { return Copy(rect()); }
+    QImage ToImage() const { return IsWhole() ? whole_ : Copy(rect()); }
     // Draws the part `source` of the picture with its top left corner at
     // `at`, as QPainter::drawImage(at, image, source) would.
     void Draw(QPainter& painter, const QPoint& at, const QRect& source) const;
@@ -70,6 +75,7 @@ private:
     QSize size_;
     std::vector<Tile> tiles_;  // row by row
     bool opaque_ = false;      // every pixel has alpha 255
+    QImage whole_;             // a picture not tiled (yet)
 };
 
 // Tiles of pictures of one size. Pictures may be added and read from several

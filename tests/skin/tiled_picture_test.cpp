@@ -1,17 +1,17 @@
 // Window pictures kept as shared tiles: they give back exactly the pixels
 // they were made from, however they are cut or drawn, and alike pictures
 // share their memory.
+#include "skin/tiled_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <QPainter>
-
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "qt_app.h"
 #include "skin/skin.h"
-#include "skin/tiled_picture.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ QImage Busy(int w, int h, unsigned seed) {
             else if (y % 7 == 3)
                 image.setPixel(x, y, qRgba(0, 0, 0, 255));
             else
-                image.setPixel(x, y, qRgba(v & 255, (v >> 8) & 255, (v >> 16) & 255, (v >> 24) & 1 ? 255 : (v >> 24)));
+                image.setPixel(
+                    x, y, qRgba(v & 255, (v >> 8) & 255, (v >> 16) & 255, (v >> 24) & 1 ? 255 : (v >> 24)));
         }
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
@@ -49,38 +50,43 @@ TEST(TiledPictures, GiveBackTheirPixelsWholeCutAndDrawn) {
         // is drawn by copying rather than blending.
         const QImage opaque = Busy(size.width(), size.height(), 8).convertToFormat(QImage::Format_RGB32);
         for (const QImage& added : {translucent, opaque}) {
-            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " format " << added.format());
+            SCOPED_TRACE(testing::Message()
+                         << size.width() << "x" << size.height() << " format " << added.format());
             const QImage source = added.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            const TiledPicture tiled = pool->Add(added);
-            ASSERT_FALSE(tiled.isNull());
-            EXPECT_EQ(tiled.size(), size);
-            EXPECT_EQ(tiled.ToImage(), source);
+            // Tiled, and whole as a first frame takes it.
+            for (const TiledPicture& tiled : {pool->Add(added), TiledPicture::Whole(added)}) {
+                SCOPED_TRACE(tiled.IsWhole() ? "whole" : "tiled");
+                ASSERT_FALSE(tiled.isNull());
+                EXPECT_EQ(tiled.size(), size);
+                EXPECT_EQ(tiled.ToImage(), source);
 
-            const QRect rects[] = {
-                QRect(0, 0, 1, 1),
-                QRect(3, 2, 20, 17),                               // across tile edges
-                QRect(size.width() - 5, size.height() - 2, 9, 6),  // past the right and bottom
-                QRect(-4, -3, size.width() + 8, size.height() + 6),
-                QRect(size.width() + 2, 0, 5, 5),                  // wholly outside
-            };
-            for (const QRect& r : rects) {
-                SCOPED_TRACE(testing::Message() << r.x() << "," << r.y() << " " << r.width() << "x" << r.height());
-                // Outside the picture a copy is transparent black, as with QImage.
-                EXPECT_EQ(tiled.Copy(r), source.copy(r));
+                const QRect rects[] = {
+                    QRect(0, 0, 1, 1),
+                    QRect(3, 2, 20, 17),                               // across tile edges
+                    QRect(size.width() - 5, size.height() - 2, 9, 6),  // past the right and bottom
+                    QRect(-4, -3, size.width() + 8, size.height() + 6),
+                    QRect(size.width() + 2, 0, 5, 5),  // wholly outside
+                };
+                for (const QRect& r : rects) {
+                    SCOPED_TRACE(testing::Message()
+                                 << r.x() << "," << r.y() << " " << r.width() << "x" << r.height());
+                    // Outside the picture a copy is transparent black, as with QImage.
+                    EXPECT_EQ(tiled.Copy(r), source.copy(r));
 
-                QImage expected =
-                    Filled(50, 40, QColor(200, 100, 0, 180)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                QImage drawn = expected.copy();
-                const QPoint at(4, 3);
-                {
-                    QPainter p(&expected);
-                    p.drawImage(at, source, r);
+                    QImage expected = Filled(50, 40, QColor(200, 100, 0, 180))
+                                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    QImage drawn = expected.copy();
+                    const QPoint at(4, 3);
+                    {
+                        QPainter p(&expected);
+                        p.drawImage(at, source, r);
+                    }
+                    {
+                        QPainter p(&drawn);
+                        tiled.Draw(p, at, r);
+                    }
+                    EXPECT_EQ(drawn, expected);
                 }
-                {
-                    QPainter p(&drawn);
-                    tiled.Draw(p, at, r);
-                }
-                EXPECT_EQ(drawn, expected);
             }
         }
     }
@@ -113,7 +119,8 @@ TEST(TiledPictures, AlikePicturesShareTheirTiles) {
     // A flat picture costs nothing.
     const TiledPicture black = pool->Add(Filled(64, 48, Qt::black));
     EXPECT_EQ(pool->PixelBytes(), 10 * kTileBytes);
-    EXPECT_EQ(black.ToImage(), Filled(64, 48, Qt::black).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(black.ToImage(),
+              Filled(64, 48, Qt::black).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     // Pictures of other pools compare by their pixels.
     auto other = std::make_shared<TilePool>(size);
