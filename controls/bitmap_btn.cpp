@@ -49,6 +49,10 @@ void CBitmapBtn::SetStateImages(const QImage& normal, const QImage& hover, const
     skin::SetStateImages(this, images_, normal, hover, pressed, disabled, rect);
 }
 
+void CBitmapBtn::SetStateImages(const skin::ScreenTiles& from, const QRect& rect) {
+    skin::SetStateImages(this, images_, from, rect);
+}
+
 void CBitmapBtn::SetStatePictures(const QImage& normal, const QImage& hover, const QImage& pressed,
                                   const QImage& disabled) {
     skin::SetStatePictures(this, images_, normal, hover, pressed, disabled);

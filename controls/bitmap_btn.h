@@ -37,6 +37,8 @@ public:
     // empty source leaves that state's picture as it was).
     void SetStateImages(const QImage& normal, const QImage& hover, const QImage& pressed,
                         const QImage& disabled, const QRect& rect);
+    // The same from a window's tiled pictures.
+    void SetStateImages(const skin::ScreenTiles& from, const QRect& rect);
     // The four state pictures as they are.
     void SetStatePictures(const QImage& normal, const QImage& hover, const QImage& pressed,
                           const QImage& disabled);

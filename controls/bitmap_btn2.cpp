@@ -30,6 +30,10 @@ void CBitmapBtn2::SetStateImages(const QImage& normal, const QImage& hover, cons
     skin::SetStateImages(this, images_, normal, hover, pressed, disabled, rect);
 }
 
+void CBitmapBtn2::SetStateImages(const skin::ScreenTiles& from, const QRect& rect) {
+    skin::SetStateImages(this, images_, from, rect);
+}
+
 void CBitmapBtn2::SetStatePictures(const QImage& normal, const QImage& hover, const QImage& pressed,
                                    const QImage& disabled) {
     skin::SetStatePictures(this, images_, normal, hover, pressed, disabled);

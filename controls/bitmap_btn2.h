@@ -31,6 +31,8 @@ public:
     // State pictures cut from window-sized sources at `rect`.
     void SetStateImages(const QImage& normal, const QImage& hover, const QImage& pressed,
                         const QImage& disabled, const QRect& rect);
+    // The same from a window's tiled pictures.
+    void SetStateImages(const skin::ScreenTiles& from, const QRect& rect);
     void SetStatePictures(const QImage& normal, const QImage& hover, const QImage& pressed,
                           const QImage& disabled);
     // Shapes the button by a mask picture (white is cut away); a null

@@ -26,6 +26,7 @@
 #include "dialogs/preference.h"
 #include "dialogs/warn_dlg.h"
 #include "mainwindow/profile_ops.h"
+#include "platform/memory/memory.h"
 #include "platform/paths/paths.h"
 #include "platform/ini/ini.h"
 #include "platform/log/log.h"
@@ -95,8 +96,8 @@ CBitmapBtn* PlaceButton(QWidget* parent, CBitmapBtn*& button, std::string_view s
     return button;
 }
 
-void CutFrom(CBitmapBtn* button, const skin::ScreenPictures& p, const QRect& rect) {
-    button->SetStateImages(p.main, p.over, p.down, p.disabled, rect);
+void CutFrom(CBitmapBtn* button, const skin::ScreenTiles& p, const QRect& rect) {
+    button->SetStateImages(p, rect);
 }
 
 // The picture of a profile slot: the file, or the default picture when the
@@ -281,9 +282,9 @@ std::vector<std::string> CMzcfgDlg::ScreenNames(bool all) const {
     return names;
 }
 
-skin::ScreenPictures CMzcfgDlg::ScreenFromCache(std::string_view section) {
+skin::ScreenTiles CMzcfgDlg::ScreenFromCache(std::string_view section) {
     const auto names = skin::ScreenPictureNames(section);
-    skin::ScreenPictures p;
+    skin::ScreenTiles p;
     p.main = pictureCache_.Get(names[skin::kScreenMain]);
     p.down = pictureCache_.Get(names[skin::kScreenDown]);
     // Until the rest is decoded, the states nobody sees yet show Main.
@@ -300,15 +301,21 @@ void CMzcfgDlg::BuildControls() {
     // that frame is on screen (CompletePictures), and the controls are cut
     // again from them. They decode on worker threads while this one reads
     // the window's mask.
-    pictureCache_.Prefetch(ScreenNames(allPictures_));
-    mouseSkin_.Begin(this, [this] { return ScreenFromCache("MOUSESCREEN"); }, "MOUSESCREEN");
+    pictureCache_.Prefetch(ScreenNames(allPictures_),
+                           allPictures_ ? skin::PictureCache::Keep::Tiles : skin::PictureCache::Keep::Whole);
+    mouseSkin_.Begin(
+        this,
+        [this] {
+            mousePictures_ = ScreenFromCache("MOUSESCREEN");
+            return mousePictures_.main.size();
+        },
+        "MOUSESCREEN");
     // The background layer is composed on a worker while this thread builds
     // the controls.
     if (!relayout_) LoadBackground();
-    mousePictures_ = mouseSkin_.Pictures();
-    const skin::ScreenPictures& mouse = mousePictures_;
-    sensiPictures_ = allPictures_ ? ScreenFromCache("SENSISCREEN") : skin::ScreenPictures{};
-    lightPictures_ = allPictures_ ? ScreenFromCache("LIGHTSCREEN") : skin::ScreenPictures{};
+    const skin::ScreenTiles& mouse = mousePictures_;
+    sensiPictures_ = allPictures_ ? ScreenFromCache("SENSISCREEN") : skin::ScreenTiles{};
+    lightPictures_ = allPictures_ ? ScreenFromCache("LIGHTSCREEN") : skin::ScreenTiles{};
     pagePictures_[0] = mouse.main;
     pagePictures_[1] = sensiPictures_.main;
     pagePictures_[3] = lightPictures_.main;
@@ -353,7 +360,7 @@ void CMzcfgDlg::BuildControls() {
         const skin::ControlFactory makeFrame = [](QWidget* p) -> QWidget* { return new CBitmapBtn2(p); };
         item = skin::PlaceControlImpl(this, frame, "SYNC", std::to_string(i + 21), makeFrame);
         slotFrames_[s] = static_cast<CBitmapBtn2*>(frame);
-        slotFrames_[s]->SetStateImages(mouse.main, mouse.over, mouse.down, mouse.disabled, skin::ToQRect(item.rect));
+        slotFrames_[s]->SetStateImages(mouse, skin::ToQRect(item.rect));
         slotFrames_[s]->SetMaskPicture(slotMask);
         // The picture sits on top of its frame.
         slotPictures_[s]->raise();
@@ -587,19 +594,22 @@ void CMzcfgDlg::UpdateBackgroundLayer() {
         rebuild_ = true;
     }
     const BackgroundFile file = StatBackground();
-    if (LayerShows(file)) return;
-    // The picture file changed (or another one is in force): decode it once
-    // and keep the composed layer until it changes again.
-    StartFrame();
-    layer_ = {file, ComposeLayer(file.path, frame_.get())};
-    rebuild_ = true;
+    if (!LayerShows(file)) {
+        // The picture file changed (or another one is in force): decode it
+        // once and keep the composed layer until it changes again.
+        StartFrame();
+        layer_ = {file, ComposeLayer(file.path, frame_.get())};
+        rebuild_ = true;
+    }
+    // Only a new layer needs the frame; it is decoded again then.
+    frame_ = {};
 }
 
-void CMzcfgDlg::PaintBase(QPainter& p) {
-    const QImage& page = pagePictures_[std::clamp(currentPage_ - kPageButtons, 0, 3)];
+void CMzcfgDlg::PaintBase(QPainter& p, const QRect& area) {
+    const skin::TiledPicture& page = pagePictures_[std::clamp(currentPage_ - kPageButtons, 0, 3)];
     // The page picture is drawn over black, wherever it is painted.
     p.fillRect(rect(), Qt::black);
-    if (!page.isNull()) p.drawImage(0, 0, page);
+    page.Draw(p, area.topLeft(), area);
     p.drawImage(kBackgroundArea.topLeft(), layer_.layer);
 }
 
@@ -607,7 +617,7 @@ QImage CMzcfgDlg::ComposeBase(const QRect& area) {
     QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter p(&out);
     p.translate(-area.topLeft());
-    PaintBase(p);
+    PaintBase(p, area);
     return out;
 }
 
@@ -620,10 +630,10 @@ void CMzcfgDlg::RebuildControlBackgrounds() {
         // has one, drawn over the page and background under the slider.
         const QImage empty = ComposeBase(r);
         QImage filled = empty.copy();
-        const skin::ScreenPictures& page = kSliders[static_cast<std::size_t>(i)].page == kPageLighting ? lightPictures_ : sensiPictures_;
+        const skin::ScreenTiles& page = kSliders[static_cast<std::size_t>(i)].page == kPageLighting ? lightPictures_ : sensiPictures_;
         if (!page.down.isNull()) {
             QPainter fp(&filled);
-            fp.drawImage(QPoint(0, 0), page.down, r);
+            page.down.Draw(fp, QPoint(0, 0), r);
         }
         s->SetTrackPictures(empty, filled, 0, 0, r.width(), r.height());
     }
@@ -672,13 +682,13 @@ void CMzcfgDlg::PaintFixedDrawings(QPainter& p) {
     }
 }
 
-void CMzcfgDlg::PaintWindow(QPainter& p) {
+void CMzcfgDlg::PaintWindow(QPainter& p, const QRect& area) {
     UpdateBackgroundLayer();
     if (rebuild_) {
         RebuildControlBackgrounds();
         rebuild_ = false;
     }
-    PaintBase(p);
+    PaintBase(p, area);
     PaintFixedDrawings(p);
     if (CMainPage* page = Page(currentPage_)) page->Paint(p);
     mouseSkin_.ClearOutside(p);
@@ -687,18 +697,18 @@ void CMzcfgDlg::PaintWindow(QPainter& p) {
 QImage CMzcfgDlg::Compose() {
     QImage canvas(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     QPainter p(&canvas);
-    PaintWindow(p);
+    PaintWindow(p, rect());
     p.end();
     return canvas;
 }
 
-void CMzcfgDlg::paintEvent(QPaintEvent*) {
+void CMzcfgDlg::paintEvent(QPaintEvent* e) {
     if (isMinimized()) return;
     // Widgets paint into the window's backing store, which reaches the
     // screen in one piece: painting there directly is double-buffered
     // without a full-window picture of our own.
     QPainter p(this);
-    PaintWindow(p);
+    PaintWindow(p, e->rect());
     p.end();
     if (!painted_) {
         painted_ = true;
@@ -726,6 +736,9 @@ void CMzcfgDlg::CompletePictures() {
     if (allPictures_) return;
     allPictures_ = true;
     Reskin();
+    // Decoding left large freed blocks behind, some in the workers' arenas.
+    platform::ReleaseFreeMemory();
+    service::DebugOutput("pictures decoded\n");
 }
 
 void CMzcfgDlg::Reskin() {
@@ -735,7 +748,7 @@ void CMzcfgDlg::Reskin() {
     RefreshCurrentProfile();
 }
 
-const skin::ScreenPictures& CMzcfgDlg::PagePictures(int page) const {
+const skin::ScreenTiles& CMzcfgDlg::PagePictures(int page) const {
     if (page == kPagePerformance) return sensiPictures_;
     if (page == kPageLighting) return lightPictures_;
     return mousePictures_;

@@ -127,7 +127,7 @@ public:
     // frame, the Over and Disabled states of the main page stand in as its
     // Main picture and the other pages have none; the window then builds
     // again (Build with relayout) with all of them.
-    const skin::ScreenPictures& PagePictures(int page) const;
+    const skin::ScreenTiles& PagePictures(int page) const;
     bool AllPicturesDecoded() const { return allPictures_; }
     // How many picture files the window's builds have decoded so far.
     int PictureDecodes() const { return pictureCache_.Decodes(); }
@@ -205,7 +205,7 @@ private:
     void Reskin();
     // The screen pictures' file names: those of the first frame, or all.
     std::vector<std::string> ScreenNames(bool all) const;
-    skin::ScreenPictures ScreenFromCache(std::string_view section);
+    skin::ScreenTiles ScreenFromCache(std::string_view section);
     void WaitForPictures();
     void RefreshProfilePanel();
     void SetProfileMenuCaption();
@@ -231,11 +231,11 @@ private:
     void StartFrame();
     static QImage ComposeLayer(const QString& path, const QImage& frame);
     void UpdateBackgroundLayer();
-    // The page picture and the background layer, where `p` paints.
-    void PaintBase(QPainter& p);
+    // The page picture and the background layer in `area`, where `p` paints.
+    void PaintBase(QPainter& p, const QRect& area);
     // PaintBase of one area of the window, as a picture of that area.
     QImage ComposeBase(const QRect& area);
-    void PaintWindow(QPainter& p);
+    void PaintWindow(QPainter& p, const QRect& area);
     void RebuildControlBackgrounds();
     void PaintFixedDrawings(QPainter& p);
     int SliderKey(int id) const;
@@ -263,8 +263,8 @@ private:
     skin::PictureCache pictureCache_;
     bool allPictures_ = false;
     skin::WindowSkin mouseSkin_;
-    skin::ScreenPictures mousePictures_, sensiPictures_, lightPictures_;
-    QImage pagePictures_[4];  // 100001, 100002, 100003 (never filled), 100004
+    skin::ScreenTiles mousePictures_, sensiPictures_, lightPictures_;
+    skin::TiledPicture pagePictures_[4];  // 100001, 100002, 100003 (never filled), 100004
     QImage knob_;
     QString backgroundPath_;
     struct LayerCache {

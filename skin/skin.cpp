@@ -467,28 +467,59 @@ std::optional<QRegion> ScreenMaskRegion(std::string_view screenSection) {
     return RegionFromMask(mask);
 }
 
-namespace {
-QImage DecodeSkinPicture(const QString& path) {
+TiledPicture PictureCache::Pools::Add(const QImage& picture) {
+    if (picture.isNull()) return {};
+    std::shared_ptr<TilePool> pool;
+    {
+        std::lock_guard lock(mutex_);
+        std::shared_ptr<TilePool>& slot = pools_[{picture.width(), picture.height()}];
+        if (!slot) slot = std::make_shared<TilePool>(picture.size());
+        pool = slot;
+    }
+    return pool->Add(picture);
+}
+
+std::size_t PictureCache::Pools::PixelBytes() const {
+    std::lock_guard lock(mutex_);
+    std::size_t bytes = 0;
+    for (const auto& [size, pool] : pools_) bytes += pool->PixelBytes();
+    return bytes;
+}
+
+TiledPicture PictureCache::Decode(const QString& path) {
     QImage picture;
     LoadPicture(path, picture);
-    return picture;
+    // The decoded picture goes as soon as its tiles are kept.
+    return pools_.Add(picture);
 }
-}  // namespace
+
+std::size_t PictureCache::PixelBytes() const { return pools_.PixelBytes(); }
 
 PictureCache::~PictureCache() {
     for (std::future<void>& w : workers_) w.wait();
 }
 
-void PictureCache::Prefetch(const std::vector<std::string>& names) {
+void PictureCache::Prefetch(const std::vector<std::string>& names, Keep keep) {
     struct Job {
-        QString path;
-        std::promise<QImage> promise;
+        QString path;                            // to decode, or empty:
+        std::shared_future<TiledPicture> whole;  // a whole picture to tile
+        bool tile = true;
+        std::promise<TiledPicture> promise;
     };
     std::vector<Job> jobs;
     for (const std::string& name : names) {
-        if (name.empty() || pictures_.count(name)) continue;
-        Job job{SkinPicturePath(name), {}};
+        if (name.empty()) continue;
+        const auto known = pictures_.find(name);
+        if (known != pictures_.end()) {
+            if (keep == Keep::Whole || !whole_.erase(name)) continue;
+            Job job{QString(), known->second, true, {}};
+            known->second = job.promise.get_future().share();
+            jobs.push_back(std::move(job));
+            continue;
+        }
+        Job job{SkinPicturePath(name), {}, keep == Keep::Tiles, {}};
         pictures_.emplace(name, job.promise.get_future().share());
+        if (keep == Keep::Whole) whole_.insert(name);
         jobs.push_back(std::move(job));
         ++decodes_;
     }
@@ -500,25 +531,36 @@ void PictureCache::Prefetch(const std::vector<std::string>& names) {
     std::vector<std::vector<Job>> shares(count);
     for (std::size_t i = 0; i < jobs.size(); ++i) shares[i % count].push_back(std::move(jobs[i]));
     for (std::vector<Job>& share : shares) {
-        workers_.push_back(std::async(std::launch::async, [share = std::move(share)]() mutable {
+        workers_.push_back(std::async(std::launch::async, [this, share = std::move(share)]() mutable {
             for (Job& job : share) {
                 try {
-                    job.promise.set_value(DecodeSkinPicture(job.path));
+                    if (job.path.isEmpty()) {
+                        job.promise.set_value(pools_.Add(job.whole.get().ToImage()));
+                    } else if (job.tile) {
+                        job.promise.set_value(Decode(job.path));
+                    } else {
+                        QImage picture;
+                        LoadPicture(job.path, picture);
+                        job.promise.set_value(TiledPicture::Whole(picture));
+                    }
                 } catch (...) {
                     // Out of memory: the picture counts as missing.
-                    job.promise.set_value(QImage());
+                    job.promise.set_value(TiledPicture());
                 }
+                // The whole picture goes once its tiles are kept, not when
+                // the finished worker is cleared away.
+                job.whole = {};
             }
         }));
     }
 }
 
-QImage PictureCache::Get(const std::string& name) {
-    if (name.empty()) return QImage();
+TiledPicture PictureCache::Get(const std::string& name) {
+    if (name.empty()) return TiledPicture();
     auto it = pictures_.find(name);
     if (it == pictures_.end()) {
-        std::promise<QImage> decoded;
-        decoded.set_value(DecodeSkinPicture(SkinPicturePath(name)));
+        std::promise<TiledPicture> decoded;
+        decoded.set_value(Decode(SkinPicturePath(name)));
         ++decodes_;
         it = pictures_.emplace(name, decoded.get_future().share()).first;
     }
@@ -535,19 +577,45 @@ bool PictureCache::Ready(const std::vector<std::string>& names) const {
     return true;
 }
 
+void SetStateImages(QWidget* button, StateImages& images, const ScreenTiles& from, const QRect& rect) {
+    const struct {
+        ButtonState state;
+        const TiledPicture& source;
+    } states[] = {{ButtonState::Normal, from.main},
+                  {ButtonState::Hover, from.over},
+                  {ButtonState::Pressed, from.down},
+                  {ButtonState::Disabled, from.disabled}};
+    for (const auto& s : states)
+        if (!s.source.isNull()) images[s.state] = s.source.Copy(rect);
+    if (button) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->update();
+    }
+}
+
 void WindowSkin::Begin(QWidget* window, std::string_view screenSection, std::string_view maskSection) {
     Begin(window, [screenSection] { return LoadScreenPictures(screenSection); }, maskSection);
 }
 
 void WindowSkin::Begin(QWidget* window, const std::function<ScreenPictures()>& pictures,
                        std::string_view maskSection) {
+    Begin(
+        window,
+        [&]() -> QSize {
+            pictures_ = pictures();
+            return pictures_.main.isNull() ? QSize() : pictures_.main.size();
+        },
+        maskSection);
+}
+
+void WindowSkin::Begin(QWidget* window, const std::function<QSize()>& mainSize, std::string_view maskSection) {
     const bool masked = window && !maskSection.empty() && !LayoutValue(maskSection, "Mask").empty();
     const std::optional<QRegion> region = masked ? ScreenMaskRegion(maskSection) : std::nullopt;
-    pictures_ = pictures();
+    const QSize size = mainSize();
     window_ = window;
     if (!window) return;
-    if (!pictures_.main.isNull()) {
-        if (FirstRun()) window->setGeometry(QRect(QPoint(0, 0), pictures_.main.size()));
+    if (!size.isEmpty()) {
+        if (FirstRun()) window->setGeometry(QRect(QPoint(0, 0), size));
         // Later runs leave the size alone, and keep it fixed.
         window->setFixedSize(window->size());
     }

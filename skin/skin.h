@@ -15,13 +15,17 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "skin/language.h"
 #include "skin/layout_entry.h"
+#include "skin/tiled_picture.h"
 
 class QFont;
 class QPainter;
@@ -207,8 +211,9 @@ std::array<std::string, 4> ScreenPictureNames(std::string_view screenSection);
 // more than once (every language change) and needs some pictures before
 // others. Prefetch starts decodes on worker threads; Get waits for a decode
 // in flight, or decodes on the calling thread a picture nobody asked for.
-// Pictures are kept: the skin's files do not change while the program runs.
-// An empty name is a null picture.
+// Pictures are kept, as tiles (TiledPicture) that pictures of one size share:
+// the skin's files do not change while the program runs, and a window's
+// pictures are alike almost everywhere. An empty name is a null picture.
 class PictureCache {
 public:
     PictureCache() = default;
@@ -217,20 +222,51 @@ public:
     // Waits for the workers still decoding.
     ~PictureCache();
 
+    // How Prefetch keeps what it decodes: as tiles, or whole for a picture
+    // wanted at once (a later Prefetch with tiles tiles it on a worker).
+    enum class Keep { Tiles, Whole };
     // Starts decoding each of `names` not known yet, spread over one worker
     // per processor.
-    void Prefetch(const std::vector<std::string>& names);
-    QImage Get(const std::string& name);
+    void Prefetch(const std::vector<std::string>& names, Keep keep = Keep::Tiles);
+    TiledPicture Get(const std::string& name);
     // True when every one of `names` is known and decoded (or failed).
     bool Ready(const std::vector<std::string>& names) const;
     // How many files this cache has decoded (or tried to).
     int Decodes() const { return decodes_; }
+    // Bytes of pixels the cache's pictures hold together.
+    std::size_t PixelBytes() const;
 
 private:
-    std::map<std::string, std::shared_future<QImage>> pictures_;
+    // The tile pools, one per picture size, shared by the workers.
+    class Pools {
+    public:
+        TiledPicture Add(const QImage& picture);
+        std::size_t PixelBytes() const;
+
+    private:
+        mutable std::mutex mutex_;
+        std::map<std::pair<int, int>, std::shared_ptr<TilePool>> pools_;
+    };
+    TiledPicture Decode(const QString& path);
+
+    std::map<std::string, std::shared_future<TiledPicture>> pictures_;
+    std::set<std::string> whole_;  // kept whole, not tiled yet
     std::vector<std::future<void>> workers_;
     int decodes_ = 0;
+    Pools pools_;
 };
+
+// The screen pictures of a window whose pictures a PictureCache keeps.
+struct ScreenTiles {
+    TiledPicture main;
+    TiledPicture over;
+    TiledPicture down;
+    TiledPicture disabled;
+};
+// Cuts an image button's four state pictures from `from` at `rect`; a null
+// source leaves that state's picture as it was. The button leaves the
+// keyboard focus chain and repaints, as with SetStateImages.
+void SetStateImages(QWidget* button, StateImages& images, const ScreenTiles& from, const QRect& rect);
 
 // One skinned window's side of the procedure. A window keeps one WindowSkin,
 // runs Begin on creation and again after every language change, places its
@@ -253,6 +289,9 @@ public:
     // meanwhile.
     void Begin(QWidget* window, const std::function<ScreenPictures()>& pictures,
                std::string_view maskSection = {});
+    // The same for a window that keeps its pictures itself: `mainSize` loads
+    // them and gives the size of the Main picture (empty when there is none).
+    void Begin(QWidget* window, const std::function<QSize()>& mainSize, std::string_view maskSection);
     // True from the first Begin until the first End.
     bool FirstRun() const { return runs_ == 0; }
     // Drops the Over, Down and Disabled pictures; Main stays for painting.

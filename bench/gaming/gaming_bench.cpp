@@ -1,7 +1,9 @@
 // Gaming's cold start (process start until its main window is mapped and
-// painted on a private X server) and a full repaint of the main window on
-// the offscreen platform.
+// painted on a private X server) with the memory it holds once all its
+// pictures are decoded, and a full repaint of the main window on the
+// offscreen platform.
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,34 @@ pid_t Spawn(const std::vector<std::string>& args, int* output) {
     return error == 0 ? pid : -1;
 }
 
+// Reads `output` until `line` has come, for at most `ms` milliseconds.
+bool WaitForLine(int output, std::string& text, const std::string& line, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    char c;
+    while (text.find(line) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{output, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+        if (::read(output, &c, 1) != 1) return false;
+        text.push_back(c);
+    }
+    return true;
+}
+
+// A "VmRSS"-style field of a process's status, in megabytes (-1 if absent).
+double StatusMegabytes(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) != 0) continue;
+        std::istringstream value(line.substr(field.size() + 1));
+        double kilobytes = -1;
+        value >> kilobytes;
+        return kilobytes < 0 ? -1 : kilobytes / 1024.0;
+    }
+    return -1;
+}
+
 void Stop(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGKILL);
@@ -76,9 +108,18 @@ void ColdStart(benchmark::State& state) {
     // -noreset: a desktop's X server has other clients, so it does not
     // reset (and compile its keymaps again) whenever Gaming exits.
     const pid_t x = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"}, &xout);
-    std::string number;
+    // The display number is the first line of digits; the server's warnings
+    // (a display that another program holds, ...) share the pipe.
+    std::string number, line;
     char c;
-    while (::read(xout, &c, 1) == 1 && c != '\n') number.push_back(c);
+    while (number.empty() && ::read(xout, &c, 1) == 1) {
+        if (c != '\n') {
+            line.push_back(c);
+            continue;
+        }
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) number = line;
+        line.clear();
+    }
     ::close(xout);
     if (x < 0 || number.empty()) {
         state.SkipWithError("Xvfb did not start");
@@ -104,6 +145,7 @@ void ColdStart(benchmark::State& state) {
     const pid_t service = Spawn({std::string(FENNIMO_PROGRAM_DIR) + "winmsg", "listen", "Talvex_Fennimo_Hid"}, nullptr);
     ::usleep(300000);
     const std::string gaming = std::string(FENNIMO_PROGRAM_DIR) + "Gaming";
+    double resident = 0, peak = 0;
     for (auto _ : state) {
         int out = -1;
         const auto start = std::chrono::steady_clock::now();
@@ -114,14 +156,30 @@ void ColdStart(benchmark::State& state) {
             if (text.find("painted\n") != std::string::npos) break;
         }
         const auto end = std::chrono::steady_clock::now();
+        // The memory it keeps: once the pictures beyond the first frame are
+        // decoded and the window is built again from them, and that build
+        // has painted.
+        const bool decoded = WaitForLine(out, text, "pictures decoded\n", 30000);
+        if (decoded) {
+            ::usleep(300000);
+            resident += StatusMegabytes(pid, "VmRSS");
+            peak += StatusMegabytes(pid, "VmHWM");
+        }
         ::close(out);
         Stop(pid);
         if (text.find("painted\n") == std::string::npos) {
-            state.SkipWithError("Gaming did not paint");
+            state.SkipWithError(("Gaming did not paint: " + text).c_str());
+            break;
+        }
+        if (!decoded) {
+            state.SkipWithError("Gaming did not decode all its pictures");
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
+    // Megabytes resident after start-up, and at the highest, per start.
+    state.counters["resident_MB"] = benchmark::Counter(resident, benchmark::Counter::kAvgIterations);
+    state.counters["peak_MB"] = benchmark::Counter(peak, benchmark::Counter::kAvgIterations);
     Stop(service);
     Stop(bus);
     Stop(x);

@@ -80,8 +80,8 @@ TEST_F(WindowTest, PicturesBeyondTheFirstFrameFollowIt) {
         ASSERT_TRUE(W().AllPicturesDecoded());
         EXPECT_EQ(W().PictureDecodes(), 12);
         for (int page : {mainwindow::kPageButtons, mainwindow::kPagePerformance, mainwindow::kPageLighting}) {
-            const skin::ScreenPictures& p = W().PagePictures(page);
-            for (const QImage* picture : {&p.main, &p.over, &p.down, &p.disabled}) EXPECT_FALSE(picture->isNull()) << page;
+            const skin::ScreenTiles& p = W().PagePictures(page);
+            for (const skin::TiledPicture* picture : {&p.main, &p.over, &p.down, &p.disabled}) EXPECT_FALSE(picture->isNull()) << page;
             EXPECT_NE(p.over, p.main) << page;
         }
         EXPECT_TRUE(overDiffersFromMain(W().ImportButton()));

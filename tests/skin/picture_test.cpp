@@ -318,7 +318,7 @@ TEST_F(Pictures, CacheDecodesEachFileOnce) {
     EXPECT_FALSE(cache.Ready({names[8]}));
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const QImage picture = cache.Get(name);
+        const QImage picture = cache.Get(name).ToImage();
         ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.format(), QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(picture, expected(name));
@@ -336,6 +336,33 @@ TEST_F(Pictures, CacheDecodesEachFileOnce) {
     EXPECT_EQ(cache.Decodes(), 10);
 }
 
+// Pictures wanted at once are decoded and kept whole; asked for as tiles
+// later, they are tiled on a worker without being decoded again.
+TEST_F(Pictures, CacheTilesWholePicturesLaterWithoutDecodingAgain) {
+    const QImage first = Filled(40, 20, QColor(9, 80, 200));
+    QImage second = first.copy();
+    second.setPixelColor(33, 5, QColor(250, 250, 0));
+    Save(first, folder_ / "skins/main.png");
+    Save(second, folder_ / "skins/down.png");
+    skin::PictureCache cache;
+    cache.Prefetch({"main.png", "down.png"}, skin::PictureCache::Keep::Whole);
+    const skin::TiledPicture main = cache.Get("main.png");
+    EXPECT_TRUE(main.IsWhole());
+    EXPECT_EQ(cache.PixelBytes(), 0u);
+
+    cache.Prefetch({"main.png", "down.png", "other.png"});
+    const skin::TiledPicture tiledMain = cache.Get("main.png");
+    const skin::TiledPicture tiledDown = cache.Get("down.png");
+    EXPECT_TRUE(cache.Ready({"main.png", "down.png", "other.png"}));
+    EXPECT_FALSE(tiledMain.IsWhole());
+    EXPECT_FALSE(tiledDown.IsWhole());
+    EXPECT_EQ(tiledMain, main);
+    EXPECT_EQ(tiledDown.ToImage(), second.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(cache.Decodes(), 3);  // the two pictures once, and the missing file
+    // Flat tiles cost nothing and the pictures share all tiles but one.
+    EXPECT_EQ(cache.PixelBytes(), 16u * 16u * 4u);
+}
+
 TEST_F(Pictures, CacheGoingAwayWaitsForItsWorkers) {
     const QImage big = Filled(1500, 700, QColor(1, 2, 3));
     std::vector<std::string> names;
@@ -349,7 +376,7 @@ TEST_F(Pictures, CacheGoingAwayWaitsForItsWorkers) {
     }  // sanitizer builds report any worker outliving its cache
     skin::PictureCache cache;
     cache.Prefetch(names);
-    EXPECT_EQ(cache.Get(names[5]).pixel(7, 7), qRgb(1, 2, 3));
+    EXPECT_EQ(cache.Get(names[5]).ToImage().pixel(7, 7), qRgb(1, 2, 3));
 }
 
 }  // namespace

@@ -1,0 +1,203 @@
+#include "skin/tiled_picture.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+
+namespace skin {
+
+namespace {
+constexpr int kTile = TiledPicture::kTileSize;
+
+int TilesFor(int pixels) { return pixels > 0 ? (pixels + kTile - 1) / kTile : 0; }
+}  // namespace
+
+// ---- TilePool -------------------------------------------------------------------
+
+TilePool::TilePool(QSize size)
+    : size_(size.isValid() ? size : QSize(0, 0)),
+      columns_(TilesFor(size_.width())),
+      rows_(TilesFor(size_.height())),
+      kept_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
+
+const QRgb* TilePool::Pixels(std::uint32_t index) const {
+    return blocks_[index / kTilesPerBlock].get() + static_cast<std::size_t>(index % kTilesPerBlock) * kTilePixels;
+}
+
+std::uint32_t TilePool::Store(const QRgb* tile) {
+    if (count_ % kTilesPerBlock == 0)
+        blocks_.push_back(std::unique_ptr<QRgb[]>(new QRgb[static_cast<std::size_t>(kTilesPerBlock) * kTilePixels]));
+    const std::uint32_t index = count_++;
+    std::memcpy(const_cast<QRgb*>(Pixels(index)), tile, sizeof(QRgb) * kTilePixels);
+    return index;
+}
+
+std::size_t TilePool::PixelBytes() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(count_) * kTilePixels * sizeof(QRgb);
+}
+
+TiledPicture TilePool::Add(const QImage& source) {
+    if (source.isNull() || source.size() != size_) return {};
+    const QImage picture = source.format() == QImage::Format_ARGB32_Premultiplied
+                               ? source
+                               : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) return {};  // out of memory
+
+    TiledPicture out;
+    out.pool_ = shared_from_this();
+    out.size_ = size_;
+    out.tiles_.resize(kept_.size());
+    bool opaque = true;
+
+    // A row of tiles is gathered and sorted into flat and other tiles
+    // without the lock; only finding or keeping the others takes it, so that
+    // workers adding pictures at once take turns row by row.
+    std::vector<QRgb> tiles(static_cast<std::size_t>(columns_) * kTilePixels);
+    for (int row = 0; row < rows_; ++row) {
+        const int top = row * kTile;
+        const int height = std::min(kTile, size_.height() - top);
+        // The pixels of tiles beyond the picture's edge stay 0, so that edge
+        // tiles compare by their visible part only.
+        if (height < kTile)
+            std::fill(tiles.begin(), tiles.end(), QRgb(0));
+        else if (size_.width() % kTile != 0)
+            std::fill(tiles.end() - kTilePixels, tiles.end(), QRgb(0));
+        for (int column = 0; column < columns_; ++column) {
+            const int left = column * kTile;
+            const int width = std::min(kTile, size_.width() - left);
+            QRgb* tile = tiles.data() + static_cast<std::size_t>(column) * kTilePixels;
+            const QRgb first = reinterpret_cast<const QRgb*>(picture.constScanLine(top))[left];
+            bool flat = true;
+            for (int y = 0; y < height; ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(picture.constScanLine(top + y)) + left;
+                std::memcpy(tile + y * kTile, line, sizeof(QRgb) * static_cast<std::size_t>(width));
+                if (flat) flat = std::all_of(line, line + width, [first](QRgb p) { return p == first; });
+                if (opaque) opaque = std::all_of(line, line + width, [](QRgb p) { return qAlpha(p) == 255; });
+            }
+            const std::size_t place = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                                      static_cast<std::size_t>(column);
+            out.tiles_[place] = flat ? TiledPicture::Tile{TiledPicture::kFlat, first} : TiledPicture::Tile{0, 0};
+        }
+        std::lock_guard lock(mutex_);
+        for (int column = 0; column < columns_; ++column) {
+            const std::size_t place = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                                      static_cast<std::size_t>(column);
+            if (out.tiles_[place].pixels == TiledPicture::kFlat) continue;
+            const QRgb* tile = tiles.data() + static_cast<std::size_t>(column) * kTilePixels;
+            std::vector<std::uint32_t>& kept = kept_[place];
+            const auto same = std::find_if(kept.begin(), kept.end(), [&](std::uint32_t index) {
+                return std::memcmp(Pixels(index), tile, sizeof(QRgb) * kTilePixels) == 0;
+            });
+            std::uint32_t index;
+            if (same != kept.end()) {
+                index = *same;
+            } else {
+                index = Store(tile);
+                kept.push_back(index);
+            }
+            out.tiles_[place].pixels = index;
+        }
+    }
+    out.opaque_ = opaque;
+    return out;
+}
+
+// ---- TiledPicture ------------------------------------------------------------------
+
+// Writes the part `area` of the picture into `target` at (0, 0); `target`
+// is at least as large as `area`. Parts of `area` outside the picture are
+// left as they are. The caller holds the pool's lock.
+void TiledPicture::CopyInto(const QRect& area, QImage& target) const {
+    const QRect inside = area.intersected(rect());
+    if (inside.isEmpty()) return;
+    const int columns = TilesFor(size_.width());
+    for (int row = inside.top() / kTile; row <= inside.bottom() / kTile; ++row) {
+        const int tileTop = row * kTile;
+        const int top = std::max(inside.top(), tileTop);
+        const int bottom = std::min(inside.bottom(), tileTop + kTile - 1);
+        for (int column = inside.left() / kTile; column <= inside.right() / kTile; ++column) {
+            const int tileLeft = column * kTile;
+            const int left = std::max(inside.left(), tileLeft);
+            const int width = std::min(inside.right(), tileLeft + kTile - 1) - left + 1;
+            const Tile& tile = tiles_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                                      static_cast<std::size_t>(column)];
+            const qsizetype stride = target.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+            QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(top - area.top())) + (left - area.left());
+            if (tile.pixels == kFlat) {
+                for (int y = top; y <= bottom; ++y, out += stride) std::fill_n(out, width, tile.colour);
+                continue;
+            }
+            const QRgb* in = pool_->Pixels(tile.pixels) + (top - tileTop) * kTile + (left - tileLeft);
+            if (width == kTile) {
+                // Whole tile rows: a copy of known size, which compiles to a
+                // few moves instead of a call.
+                for (int y = top; y <= bottom; ++y, out += stride, in += kTile)
+                    std::memcpy(out, in, sizeof(QRgb) * kTile);
+            } else {
+                for (int y = top; y <= bottom; ++y, out += stride, in += kTile)
+                    std::memcpy(out, in, sizeof(QRgb) * static_cast<std::size_t>(width));
+            }
+        }
+    }
+}
+
+TiledPicture TiledPicture::Whole(const QImage& picture) {
+    TiledPicture out;
+    if (picture.isNull()) return out;
+    out.whole_ = picture.format() == QImage::Format_ARGB32_Premultiplied
+                     ? picture
+                     : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    out.size_ = out.whole_.size();
+    return out;
+}
+
+QImage TiledPicture::Copy(const QRect& area) const {
+    if (IsWhole()) return area.isEmpty() ? QImage() : whole_.copy(area);
+    if (!pool_ || area.isEmpty()) return QImage();
+    QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return out;  // out of memory
+    if (!rect().contains(area)) out.fill(0);
+    std::lock_guard lock(pool_->mutex_);
+    CopyInto(area, out);
+    return out;
+}
+
+void TiledPicture::Draw(QPainter& painter, const QPoint& at, const QRect& source) const {
+    const QRect area = source.intersected(rect());
+    if (area.isEmpty()) return;
+    if (IsWhole()) {
+        painter.drawImage(at + (area.topLeft() - source.topLeft()), whole_, area);
+        return;
+    }
+    if (!pool_) return;
+    // The part is put together a few tile rows at a time: few drawing calls,
+    // and a buffer far smaller than the picture.
+    constexpr int kStripRows = 2 * kTile;
+    // An opaque picture is drawn as one without alpha: the same pixels,
+    // copied instead of blended.
+    QImage strip(area.width(), std::min(kStripRows, area.height()),
+                 opaque_ ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (strip.isNull()) return;
+    const QPoint offset = at - source.topLeft();
+    std::lock_guard lock(pool_->mutex_);
+    for (int top = area.top(); top <= area.bottom();) {
+        // Strips end on tile rows, so that each tile row is read once.
+        const int end = std::min(area.bottom() + 1, (top / kTile) * kTile + kStripRows);
+        const QRect part(area.left(), top, area.width(), end - top);
+        CopyInto(part, strip);
+        painter.drawImage(part.topLeft() + offset, strip, QRect(0, 0, part.width(), part.height()));
+        top = end;
+    }
+}
+
+bool TiledPicture::operator==(const TiledPicture& other) const {
+    if (size_ != other.size_ || isNull() != other.isNull()) return false;
+    if (isNull()) return true;
+    // In one pool equal tiles are the same tile.
+    if (pool_ && pool_ == other.pool_) return tiles_ == other.tiles_;
+    return ToImage() == other.ToImage();
+}
+
+}  // namespace skin

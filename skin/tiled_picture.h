@@ -1,0 +1,115 @@
+#pragma once
+// Full-window pictures kept in little memory.
+//
+// A skinned window's screen pictures (its Main picture and the Over, Down and
+// Disabled pictures its buttons are cut from) are the same picture almost
+// everywhere: they differ only where the buttons are, and a window's pages
+// share their frame. Large parts are one flat colour. So a picture is kept
+// as square tiles in a TilePool: a tile of one colour is kept as that colour,
+// and a tile equal to the tile at the same place of another picture of the
+// pool is kept once. A dozen window pictures then take about as much memory
+// as one of them decoded.
+//
+// Pictures are premultiplied ARGB32, as LoadPicture gives them. Painting and
+// cutting read the tiles directly; no full-size picture is made again.
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QPainter;
+
+namespace skin {
+
+class TilePool;
+
+// A picture held by a TilePool, or a whole decoded picture waiting to be
+// tiled (see Whole). Copies share their tiles or pixels. A default-made
+// picture is null.
+class TiledPicture {
+public:
+    // Tiles are kTileSize x kTileSize pixels; those at the right and bottom
+    // edges are cut off by the picture's size.
+    static constexpr int kTileSize = 16;
+
+    TiledPicture() = default;
+    // `picture` kept whole, for when it is needed at once: tiling takes a few
+    // milliseconds that a first frame should not wait for.
+    static TiledPicture Whole(const QImage& picture);
+
+    bool isNull() const { return !pool_ && whole_.isNull(); }
+    bool IsWhole() const { return !whole_.isNull(); }
+    QSize size() const { return size_; }
+    QRect rect() const { return QRect(QPoint(0, 0), size_); }
+
+    // The rectangle `area` as a picture of its own, premultiplied ARGB32;
+    // parts outside the picture are transparent black, as QImage::copy
+    // gives them. Null when this picture is null or `area` is empty.
+    QImage Copy(const QRect& area) const;
+    QImage ToImage() const { return IsWhole() ? whole_ : Copy(rect()); }
+    // Draws the part `source` of the picture with its top left corner at
+    // `at`, as QPainter::drawImage(at, image, source) would.
+    void Draw(QPainter& painter, const QPoint& at, const QRect& source) const;
+
+    // Equal pixels and size.
+    bool operator==(const TiledPicture& other) const;
+
+private:
+    friend class TilePool;
+    // A tile: the index of its pixels in the pool, or kFlat and its colour.
+    struct Tile {
+        std::uint32_t pixels;
+        QRgb colour;
+        bool operator==(const Tile&) const = default;
+    };
+    static constexpr std::uint32_t kFlat = 0xFFFFFFFFu;
+    void CopyInto(const QRect& area, QImage& target) const;
+
+    std::shared_ptr<TilePool> pool_;
+    QSize size_;
+    std::vector<Tile> tiles_;  // row by row
+    bool opaque_ = false;      // every pixel has alpha 255
+    QImage whole_;             // a picture not tiled (yet)
+};
+
+// Tiles of pictures of one size. Pictures may be added and read from several
+// threads at once.
+class TilePool : public std::enable_shared_from_this<TilePool> {
+public:
+    explicit TilePool(QSize size);
+    TilePool(const TilePool&) = delete;
+    TilePool& operator=(const TilePool&) = delete;
+
+    QSize Size() const { return size_; }
+    // Keeps `picture` (of the pool's size, any format) as tiles. A null or
+    // differently sized picture gives a null picture.
+    TiledPicture Add(const QImage& picture);
+    // Bytes of pixels held, for whoever measures the saving.
+    std::size_t PixelBytes() const;
+
+private:
+    friend class TiledPicture;
+    static constexpr int kTilePixels = TiledPicture::kTileSize * TiledPicture::kTileSize;
+    // Tiles are kept in blocks, so that adding tiles never moves those kept.
+    static constexpr std::uint32_t kTilesPerBlock = 128;
+
+    const QRgb* Pixels(std::uint32_t index) const;
+    std::uint32_t Store(const QRgb* tile);
+
+    const QSize size_;
+    const int columns_;
+    const int rows_;
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<QRgb[]>> blocks_;
+    std::uint32_t count_ = 0;
+    // For each tile place, the tiles with pixels kept for it so far.
+    std::vector<std::vector<std::uint32_t>> kept_;
+};
+
+}  // namespace skin
