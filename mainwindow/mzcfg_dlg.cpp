@@ -738,7 +738,7 @@ void CMzcfgDlg::CompletePictures() {
     Reskin();
     // Decoding left large freed blocks behind, some in the workers' arenas.
     platform::ReleaseFreeMemory();
-    service::DebugOutput("pictures decoded\n");
+    platform::log::Debug("pictures decoded\n");
 }
 
 void CMzcfgDlg::Reskin() {
