@@ -582,9 +582,28 @@ QImage CMzcfgDlg::ComposeLayer(const QString& path, const QImage& frame) {
         sp.end();
         layer = std::move(stretched);
     }
-    QPainter lp(&layer);
-    if (!frame.isNull()) lp.drawImage(layer.rect(), frame);
-    lp.fillRect(layer.rect(), QColor(0, 0, 0, 30));
+    {
+        QPainter lp(&layer);
+        if (!frame.isNull()) lp.drawImage(layer.rect(), frame);
+        lp.fillRect(layer.rect(), QColor(0, 0, 0, 30));
+    }
+    // An opaque layer (any picture without transparency) is kept without
+    // alpha: it is then copied rather than blended, and the page picture
+    // under it need not be painted at all.
+    if (layer.hasAlphaChannel()) {
+        const QImage premultiplied = layer.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        bool opaque = true;
+        for (int y = 0; opaque && y < premultiplied.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+            for (int x = 0; x < premultiplied.width(); ++x) {
+                if (qAlpha(row[x]) != 255) {
+                    opaque = false;
+                    break;
+                }
+            }
+        }
+        if (opaque) layer = premultiplied.convertToFormat(QImage::Format_RGB32);
+    }
     return layer;
 }
 
@@ -607,9 +626,14 @@ void CMzcfgDlg::UpdateBackgroundLayer() {
 
 void CMzcfgDlg::PaintBase(QPainter& p, const QRect& area) {
     const skin::TiledPicture& page = pagePictures_[std::clamp(currentPage_ - kPageButtons, 0, 3)];
-    // The page picture is drawn over black, wherever it is painted.
-    p.fillRect(rect(), Qt::black);
-    page.Draw(p, area.topLeft(), area);
+    // The page picture is drawn over black, wherever it shows: everywhere
+    // when the background layer lets it through, else beside the layer.
+    const bool layerCovers = !layer_.layer.isNull() && !layer_.layer.hasAlphaChannel();
+    const QRect under = layerCovers ? kBackgroundArea : QRect();
+    for (const QRect& part : (QRegion(area) - QRegion(under))) {
+        p.fillRect(part, Qt::black);
+        page.Draw(p, part.topLeft(), part);
+    }
     p.drawImage(kBackgroundArea.topLeft(), layer_.layer);
 }
 

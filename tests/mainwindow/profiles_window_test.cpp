@@ -456,6 +456,29 @@ TEST_F(WindowTest, CancelledBackgroundDialogClearsTheStoredPicture) {
     EXPECT_EQ(recorder_.fileDialogs.size(), 2u);
 }
 
+TEST_F(WindowTest, PageShowsThroughOnlyWhereTheBackgroundIsTransparent) {
+    struct Case {
+        const char* name;
+        QColor fill;
+        bool pageShows;
+    };
+    for (const Case& c : {Case{"opaque", QColor(200, 0, 0), false}, Case{"transparent", QColor(0, 0, 0, 0), true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = env_.Base() + "/pictures/" + c.name + ".png";
+        QImage picture(40, 40, QImage::Format_ARGB32);
+        picture.fill(c.fill);
+        ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+        Open();
+        recorder_.chosenFile = QString::fromStdString(path);
+        Click(W().MainButton(20));
+        const QRgb overPage = BackgroundPixel(W());
+        W().ShowPage(mainwindow::kPageEmpty);  // no page picture: black under the layer
+        const QRgb overBlack = BackgroundPixel(W());
+        EXPECT_EQ(overPage != overBlack, c.pageShows) << std::hex << overPage << " " << overBlack;
+        window_.reset();
+    }
+}
+
 TEST_F(WindowTest, BackgroundThatIsNotAPictureShowsTheDefault) {
     Open();
     const QImage standard = W().Compose().copy(mainwindow::kBackgroundArea);
