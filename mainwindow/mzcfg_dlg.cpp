@@ -124,8 +124,6 @@ void ShowPictureOn(CBitmapBtn* button, const QImage& picture) {
 
 CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint), hooks_(std::move(hooks)) {
-    live_ = ClearSettingsRecord();
-    saved_ = live_;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     // The window is shaped (its rounded corners): where the mask only
@@ -146,9 +144,7 @@ CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
 
     // Initialisation.
     currentPage_ = kPageButtons;
-    mainPath_ = platform::MainSettingsPath();
-    macroPath_ = platform::MacroSettingsPath();
-    recoilPath_ = platform::RecoilSettingsPath();
+    model_ = SettingsModel({platform::MainSettingsPath(), platform::MacroSettingsPath(), platform::RecoilSettingsPath()});
     ReloadSettings();
     BuildControls();
     RefreshProfiles();
@@ -178,55 +174,21 @@ void CMzcfgDlg::OpenHelp() {
 
 // ---- Settings -------------------------------------------------------------------
 
-ProfileRecord& CMzcfgDlg::CurrentProfile() {
-    const int index = std::clamp<int>(live_.currentProfile, 0, kProfileSlots - 1);
-    return live_.profiles[static_cast<std::size_t>(index)];
-}
-
 void CMzcfgDlg::ReloadSettings(const std::string& path) {
-    const std::string file = path.empty() ? mainPath_ : path;
-    if (!file.empty()) LoadSettings(file, live_);
-    else ValidateSettings(live_);
-    if (!recoilPath_.empty() && !std::filesystem::exists(recoilPath_)) WriteAllPresets(recoilPath_).LogIfFailed(recoilPath_);
-    saved_ = live_;
-    macroNames_.clear();
-    macroIds_.clear();
-    recoilNames_.clear();
-    recoilIds_.clear();
-    if (!macroPath_.empty()) {
-        for (const ProfileListEntry& e : ReadProfileList(macroPath_, ProfileKind::Macro)) {
-            if (macroNames_.size() >= static_cast<std::size_t>(kMaxProfilesPerFile)) break;
-            macroNames_.push_back(e.name);
-            macroIds_.push_back(e.section);
-        }
-    }
-    if (!recoilPath_.empty()) {
-        for (const ProfileListEntry& e : ReadProfileList(recoilPath_, ProfileKind::Recoil)) {
-            if (recoilNames_.size() >= static_cast<std::size_t>(kMaxProfilesPerFile)) break;
-            recoilNames_.push_back(e.name);
-            recoilIds_.push_back(e.section);
-        }
-    }
+    model_.Reload(path);
+    library_.Reload(model_.FilePaths().macro, model_.FilePaths().recoil);
     if (listPanel_) listPanel_->Reload();
 }
 
 bool CMzcfgDlg::ApplySettings() {
     if (listPanel_) listPanel_->SaveMacroFile();
-    // Only a profile in use is ever made active.
-    live_.currentProfile = std::clamp<int>(live_.currentProfile, 0, std::max(1, live_.profileCount) - 1);
-    live_.activeProfile = live_.currentProfile;
-    for (ButtonRecord& b : CurrentProfile().buttons) {
-        if (b.function == kFunctionMacro) LoadBodyIntoButton(b, macroPath_, ProfileKind::Macro);
-        else if (b.function == kFunctionRecoil) LoadBodyIntoButton(b, recoilPath_, ProfileKind::Recoil);
-    }
-    if (!mainPath_.empty() && !WriteSettings(live_, mainPath_).LogIfFailed(mainPath_)) {
+    if (!model_.Apply().LogIfFailed(model_.FilePaths().main)) {
         // The service would apply the file as it was: tell it nothing, keep
         // the edits unsaved in the window, and say so.
         platform::log::Warning("nothing was applied");
         Warn(kWarnNotSaved);
         return false;
     }
-    saved_ = live_;
     SendToService(kMsgApply);
     return true;
 }
@@ -240,10 +202,10 @@ void CMzcfgDlg::SendToService(std::uint32_t message) {
 
 void CMzcfgDlg::ResetCurrentProfile() {
     if (Warn(kWarnReset) != dialogs::CWarnDlg::kConfirmed) return;
-    profiles::ResetCurrentProfile(live_, ToU16(ProfileText()));
+    profiles::ResetCurrentProfile(model_.Live(), ToU16(ProfileText()));
     SetProfileMenuCaption();
     RefreshCurrentProfile();
-    live_.backgroundPicture.fill(u'\0');
+    model_.Live().backgroundPicture.fill(u'\0');
     LoadBackground();
     SendToService(kMsgResetProfile);
 }
@@ -294,7 +256,7 @@ skin::ScreenTiles CMzcfgDlg::ScreenFromCache(std::string_view section) {
 }
 
 void CMzcfgDlg::BuildControls() {
-    if (!relayout_) skin::SelectLanguage(live_.languageId);
+    if (!relayout_) skin::SelectLanguage(model_.Live().languageId);
     // Decoding the full-window pictures is most of the start-up time. The
     // first frame needs only the main page's Main picture and its Down
     // picture (the latched tab and profile); the others are decoded once
@@ -442,18 +404,18 @@ QString CMzcfgDlg::DefaultName(int slot) const { return FromU16(profiles::Defaul
 void CMzcfgDlg::SetProfileMenuCaption() {
     CBitmapBtn* menu = MainButton(5);
     if (!menu) return;
-    const std::u16string name = store::Text(CurrentProfile().name);
-    menu->SetCaption(name.empty() ? DefaultName(live_.currentProfile) : FromU16(name));
+    const std::u16string name = store::Text(model_.CurrentProfile().name);
+    menu->SetCaption(name.empty() ? DefaultName(model_.Live().currentProfile) : FromU16(name));
 }
 
 void CMzcfgDlg::RefreshProfilePanel() {
-    profiles::FillDefaultNames(live_, ToU16(ProfileText()));
+    profiles::FillDefaultNames(model_.Live(), ToU16(ProfileText()));
     const QString fallback = skin::ProgramPath("skins/DefaultPic/ProfileDef.jpg");
     for (int i = 0; i < kProfileSlots; ++i) {
         const auto s = static_cast<std::size_t>(i);
-        const bool inUse = i < live_.profileCount;
+        const bool inUse = i < model_.Live().profileCount;
         // A slot out of use shows no name: there is no profile to name.
-        if (slotNames_[s]) slotNames_[s]->SetCaption(inUse ? FromU16(store::TextView(live_.profiles[s].name)) : QString());
+        if (slotNames_[s]) slotNames_[s]->SetCaption(inUse ? FromU16(store::TextView(model_.Live().profiles[s].name)) : QString());
         if (!slotPictures_[s]) continue;
         // An empty slot looks and acts disabled until a profile is added.
         slotPictures_[s]->setEnabled(inUse);
@@ -465,7 +427,7 @@ void CMzcfgDlg::RefreshProfilePanel() {
             }
             continue;
         }
-        QString path = FromU16(store::TextView(live_.profiles[s].picture));
+        QString path = FromU16(store::TextView(model_.Live().profiles[s].picture));
         if (path.isEmpty() || !QFileInfo::exists(path)) path = fallback;
         if (path == slotPicturePaths_[s]) continue;  // already showing that picture
         ShowPictureOn(slotPictures_[s], ProfilePicture(path));
@@ -473,11 +435,11 @@ void CMzcfgDlg::RefreshProfilePanel() {
     }
     for (int i = 0; i < kProfileSlots; ++i)
         if (slotFrames_[static_cast<std::size_t>(i)])
-            slotFrames_[static_cast<std::size_t>(i)]->SetLatched(i == live_.currentProfile);
+            slotFrames_[static_cast<std::size_t>(i)]->SetLatched(i == model_.Live().currentProfile);
 }
 
 void CMzcfgDlg::UpdateSliderPositions() {
-    ProfileRecord& profile = CurrentProfile();
+    ProfileRecord& profile = model_.CurrentProfile();
     for (int i = 0; i < kSliderCount; ++i)
         if (CPngHSliderBar* s = sliders_[static_cast<std::size_t>(i)]) s->SetPos(profile.*(kSliders[static_cast<std::size_t>(i)].field));
 }
@@ -519,7 +481,7 @@ void CMzcfgDlg::ShowPage(int page) {
     }
     for (auto& p : pages_) p->Show(p->PageNumber() == page);
     UpdateSliderVisibility();
-    ProfileRecord& profile = CurrentProfile();
+    ProfileRecord& profile = model_.CurrentProfile();
     if (profile.pollingRate < 0 || profile.pollingRate > 3) profile.pollingRate = 2;
     if (profile.currentLevel < 0 || profile.currentLevel > 6) profile.currentLevel = 3;
     update(kPageArea);
@@ -528,7 +490,7 @@ void CMzcfgDlg::ShowPage(int page) {
 // ---- Painting ---------------------------------------------------------------------
 
 void CMzcfgDlg::LoadBackground() {
-    const QString stored = FromU16(store::TextView(live_.backgroundPicture));
+    const QString stored = FromU16(store::TextView(model_.Live().backgroundPicture));
     backgroundPath_ = !stored.isEmpty() && QFileInfo(stored).isFile() ? stored
                                                                       : skin::ProgramPath("skins/DefaultPic/BGDef.jpg");
     const BackgroundFile file = StatBackground();
@@ -904,9 +866,9 @@ void CMzcfgDlg::TrackProfiles(const QPoint& point) {
     for (int i = 0; i < kProfileSlots; ++i) {
         const auto s = static_cast<std::size_t>(i);
         if (!slotFrames_[s] || !slotPictures_[s]) continue;
-        const bool over = i < live_.profileCount &&
+        const bool over = i < model_.Live().profileCount &&
                           (slotPictures_[s]->geometry().contains(point) || slotFrames_[s]->geometry().contains(point));
-        const bool selected = over || i == live_.currentProfile;
+        const bool selected = over || i == model_.Live().currentProfile;
         if (slotFrames_[s]->IsLatched() != selected) slotFrames_[s]->SetLatched(selected);
     }
 }
@@ -942,7 +904,7 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
         // Values from another process: a slot or level outside the record is
         // not stored anywhere.
         if (index < 0 || index >= kProfileSlots || level < 0 || level >= kLevels) return 0;
-        live_.profiles[static_cast<std::size_t>(index)].currentLevel = static_cast<std::int32_t>(level);
+        model_.Live().profiles[static_cast<std::size_t>(index)].currentLevel = static_cast<std::int32_t>(level);
         if (CPngHSliderBar* s = Slider(kFirstSliderId + 5)) s->SetPos(static_cast<int>(level));
         if (CMainPage* page = Page(kPagePerformance)) page->Refresh();
         update(kPageArea);
@@ -952,8 +914,7 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
         reject();
         return 0;
     case kMsgOnScreenDisplay:
-        live_.onScreenDisplay = static_cast<std::int32_t>(wParam);
-        saved_.onScreenDisplay = static_cast<std::int32_t>(wParam);
+        model_.SetOnScreenDisplay(static_cast<std::int32_t>(wParam));
         if (platform::FindWindow(dialogs::CPreference::kTitle) != 0)
             platform::PostMessage(dialogs::CPreference::kTitle, message, wParam, lParam);
         return 0;
@@ -1036,14 +997,14 @@ void CMzcfgDlg::OnCommand(WPARAM wParam, HWND from) {
         const auto s = static_cast<std::size_t>(i);
         if (slotPictures_[s] && slotPictures_[s]->Handle() == from) {
             if (code == controls::BN_DOUBLECLICKED) {
-                if (i == live_.currentProfile && !menuWasOpen) ChooseProfilePicture();
+                if (i == model_.Live().currentProfile && !menuWasOpen) ChooseProfilePicture();
             } else {
                 SelectSlot(i);
             }
             return;
         }
         if (slotNames_[s] && slotNames_[s]->Handle() == from) {
-            if (code == controls::BN_DOUBLECLICKED && i == live_.currentProfile && !menuWasOpen) StartRename(false);
+            if (code == controls::BN_DOUBLECLICKED && i == model_.Live().currentProfile && !menuWasOpen) StartRename(false);
             return;
         }
     }
@@ -1078,7 +1039,7 @@ void CMzcfgDlg::OnSlider(int position, int id) {
     const SliderRule& rule = kSliders[static_cast<std::size_t>(index)];
     const int value = std::clamp(position, rule.minimum, rule.maximum);
     if (CPngHSliderBar* s = sliders_[static_cast<std::size_t>(index)]) s->SetPos(value);
-    CurrentProfile().*(rule.field) = value;
+    model_.CurrentProfile().*(rule.field) = value;
     if (CMainPage* page = Page(rule.page)) page->Refresh();
     update(kPageArea);
 }
@@ -1088,8 +1049,8 @@ void CMzcfgDlg::OnMenuResult(LPARAM value) {
     const std::uint32_t item = controls::HighWord(static_cast<std::uintptr_t>(value));
     if (item >= 16 && item <= 47) {
         const int index = static_cast<int>(item) - 16;
-        if (index < live_.profileCount && index != live_.currentProfile) {
-            live_.currentProfile = index;
+        if (index < model_.Live().profileCount && index != model_.Live().currentProfile) {
+            model_.Live().currentProfile = index;
             RefreshProfiles();
         }
         return;
@@ -1109,11 +1070,11 @@ void CMzcfgDlg::OnMenuResult(LPARAM value) {
 void CMzcfgDlg::SelectSlot(int slot) {
     // A slot out of use holds no profile: selecting it would make a profile
     // current, and then active, that the file and the mouse do not have.
-    if (slot < 0 || slot >= std::min<int>(live_.profileCount, kProfileSlots)) return;
+    if (slot < 0 || slot >= std::min<int>(model_.Live().profileCount, kProfileSlots)) return;
     for (int i = 0; i < kProfileSlots; ++i)
-        if (CBitmapBtn2* f = slotFrames_[static_cast<std::size_t>(i)]) f->SetLatched(i == slot || i == live_.currentProfile);
-    if (slot != live_.currentProfile) {
-        live_.currentProfile = slot;
+        if (CBitmapBtn2* f = slotFrames_[static_cast<std::size_t>(i)]) f->SetLatched(i == slot || i == model_.Live().currentProfile);
+    if (slot != model_.Live().currentProfile) {
+        model_.Live().currentProfile = slot;
         RefreshProfiles();
     }
 }
@@ -1128,8 +1089,8 @@ void CMzcfgDlg::OpenProfileMenu() {
     menu->SetRowHeight(25);
     const QPoint at = button->mapToGlobal(QPoint(0, button->height()));
     menu->SetPosition(at.x(), at.y());
-    for (int i = 0; i < std::clamp<int>(live_.profileCount, 0, kProfileSlots); ++i) {
-        const std::u16string name = store::Text(live_.profiles[static_cast<std::size_t>(i)].name);
+    for (int i = 0; i < std::clamp<int>(model_.Live().profileCount, 0, kProfileSlots); ++i) {
+        const std::u16string name = store::Text(model_.Live().profiles[static_cast<std::size_t>(i)].name);
         menu->AddItem(name.empty() ? DefaultName(i) : FromU16(name), 16 + i, 0, true);
     }
     menu->Create();
@@ -1158,24 +1119,24 @@ void CMzcfgDlg::BringToFront() {
 }
 
 void CMzcfgDlg::AddProfile() {
-    if (live_.profileCount > 5) {
+    if (model_.Live().profileCount > 5) {
         Warn(kWarnFull);
         return;
     }
-    if (profiles::AddProfile(live_, ToU16(ProfileText())) != profiles::AddResult::Added) return;
-    const int index = live_.currentProfile;
-    if (!mainPath_.empty()) {
-        WriteProfile(live_.profiles[static_cast<std::size_t>(index)], mainPath_,
-                     live_.sectionNumbers[static_cast<std::size_t>(index)], false)
-            .LogIfFailed(mainPath_);
-        WriteSettingsHeader(live_, mainPath_).LogIfFailed(mainPath_);
+    if (profiles::AddProfile(model_.Live(), ToU16(ProfileText())) != profiles::AddResult::Added) return;
+    const int index = model_.Live().currentProfile;
+    if (!model_.FilePaths().main.empty()) {
+        WriteProfile(model_.Live().profiles[static_cast<std::size_t>(index)], model_.FilePaths().main,
+                     model_.Live().sectionNumbers[static_cast<std::size_t>(index)], false)
+            .LogIfFailed(model_.FilePaths().main);
+        WriteSettingsHeader(model_.Live(), model_.FilePaths().main).LogIfFailed(model_.FilePaths().main);
     }
     RefreshProfiles();
 }
 
 void CMzcfgDlg::DeleteProfile() {
-    if (!profiles::DeleteCurrentProfile(live_)) return;
-    if (!mainPath_.empty()) WriteSettingsHeader(live_, mainPath_).LogIfFailed(mainPath_);
+    if (!profiles::DeleteCurrentProfile(model_.Live())) return;
+    if (!model_.FilePaths().main.empty()) WriteSettingsHeader(model_.Live(), model_.FilePaths().main).LogIfFailed(model_.FilePaths().main);
     // The slot pictures moved with their records.
     for (QString& p : slotPicturePaths_) p.clear();
     RefreshProfiles();
@@ -1193,7 +1154,7 @@ void CMzcfgDlg::StartRename(bool fromMenu) {
         text = menu->GetCaption();
         rect = menu->geometry();
     } else {
-        CBitmapBtn* label = slotNames_[static_cast<std::size_t>(std::clamp(live_.currentProfile, 0, kProfileSlots - 1))];
+        CBitmapBtn* label = slotNames_[static_cast<std::size_t>(std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1))];
         if (!label) return;
         over = label;
         text = label->GetCaption();
@@ -1215,7 +1176,7 @@ void CMzcfgDlg::EndRename(bool confirm) {
         renaming_ = false;
         return;
     }
-    const int current = std::clamp(live_.currentProfile, 0, kProfileSlots - 1);
+    const int current = std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1);
     if (CBitmapBtn* label = slotNames_[static_cast<std::size_t>(current)]) label->show();
     if (renameHidden_) renameHidden_->show();
     renameHidden_ = nullptr;
@@ -1223,14 +1184,14 @@ void CMzcfgDlg::EndRename(bool confirm) {
     renaming_ = false;
     if (!confirm) return;
     const QString text = renameEdit_->text();
-    switch (profiles::RenameCurrentProfile(live_, ToU16(text))) {
+    switch (profiles::RenameCurrentProfile(model_.Live(), ToU16(text))) {
     case profiles::RenameResult::Duplicate:
         Warn(kWarnDuplicateName);
         break;
     case profiles::RenameResult::Unchanged:
         break;
     case profiles::RenameResult::Renamed: {
-        const QString stored = FromU16(store::TextView(CurrentProfile().name));
+        const QString stored = FromU16(store::TextView(model_.CurrentProfile().name));
         if (CBitmapBtn* menu = MainButton(5)) menu->SetCaption(stored);
         if (CBitmapBtn* label = slotNames_[static_cast<std::size_t>(current)]) {
             label->SetCaption(stored);
@@ -1244,8 +1205,8 @@ void CMzcfgDlg::EndRename(bool confirm) {
 void CMzcfgDlg::ChooseProfilePicture() {
     const QString path = ChooseFile(FileDialog::ProfilePicture, QString::fromStdString(platform::PicturesFolder()));
     if (path.isEmpty()) return;
-    const int current = std::clamp(live_.currentProfile, 0, kProfileSlots - 1);
-    store::SetText(CurrentProfile().picture, ToU16(QFileInfo(path).absoluteFilePath()));
+    const int current = std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1);
+    store::SetText(model_.CurrentProfile().picture, ToU16(QFileInfo(path).absoluteFilePath()));
     CBitmapBtn* button = slotPictures_[static_cast<std::size_t>(current)];
     if (!button) return;
     ShowPictureOn(button, ProfilePicture(path));
@@ -1256,7 +1217,7 @@ void CMzcfgDlg::ChooseProfilePicture() {
 void CMzcfgDlg::ImportConfiguration(bool) {
     // Both ways to import (the panel's button and the menu entry) refuse
     // alike when six profiles are kept.
-    if (live_.profileCount >= kProfileSlots) {
+    if (model_.Live().profileCount >= kProfileSlots) {
         Warn(kWarnFull);
         return;
     }
@@ -1269,26 +1230,26 @@ void CMzcfgDlg::ImportConfiguration(bool) {
         Warn(kWarnNotAProfile);
         return;
     }
-    const int current = std::clamp(live_.currentProfile, 0, kProfileSlots - 1);
+    const int current = std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1);
     const auto s = static_cast<std::size_t>(current);
-    ProfileRecord& profile = live_.profiles[s];
+    ProfileRecord& profile = model_.Live().profiles[s];
     ReadProfile(file, 0, true, profile);
-    store::SetText(profile.name, profiles::ImportedName(live_, ToU16(QFileInfo(path).fileName())));
+    store::SetText(profile.name, profiles::ImportedName(model_.Live(), ToU16(QFileInfo(path).fileName())));
     // The slot keeps its own section when it has a valid one that no other
     // slot uses: numbering it by its index could make it share a section
     // with another profile and overwrite that profile in the file.
-    int& section = live_.sectionNumbers[s];
+    int& section = model_.Live().sectionNumbers[s];
     const auto sharedWithOther = [&](int number) {
-        for (int i = 0; i < std::clamp<int>(live_.profileCount, 0, kProfileSlots); ++i)
-            if (i != current && live_.sectionNumbers[static_cast<std::size_t>(i)] == number) return true;
+        for (int i = 0; i < std::clamp<int>(model_.Live().profileCount, 0, kProfileSlots); ++i)
+            if (i != current && model_.Live().sectionNumbers[static_cast<std::size_t>(i)] == number) return true;
         return false;
     };
     if (section < 0 || section >= kProfileSlots || sharedWithOther(section)) {
-        section = sharedWithOther(current) ? profiles::FreeSectionNumber(live_) : current;
+        section = sharedWithOther(current) ? profiles::FreeSectionNumber(model_.Live()) : current;
     }
-    if (!mainPath_.empty()) {
-        WriteProfile(profile, mainPath_, section, false).LogIfFailed(mainPath_);
-        WriteSettingsHeader(live_, mainPath_).LogIfFailed(mainPath_);
+    if (!model_.FilePaths().main.empty()) {
+        WriteProfile(profile, model_.FilePaths().main, section, false).LogIfFailed(model_.FilePaths().main);
+        WriteSettingsHeader(model_.Live(), model_.FilePaths().main).LogIfFailed(model_.FilePaths().main);
     }
     slotPicturePaths_[s].clear();
     ReloadSettings();
@@ -1298,7 +1259,7 @@ void CMzcfgDlg::ImportConfiguration(bool) {
 void CMzcfgDlg::ExportConfiguration() {
     const QString path = ChooseFile(FileDialog::ExportConfiguration, QString::fromStdString(platform::DesktopFolder()));
     if (path.isEmpty()) return;
-    WriteProfile(CurrentProfile(), path.toStdString(), 0, true).LogIfFailed(path.toStdString());
+    WriteProfile(model_.CurrentProfile(), path.toStdString(), 0, true).LogIfFailed(path.toStdString());
 }
 
 // ---- Background, language ------------------------------------------------------------
@@ -1306,25 +1267,25 @@ void CMzcfgDlg::ExportConfiguration() {
 void CMzcfgDlg::ChooseBackground() {
     const QString path = ChooseFile(FileDialog::Background, QString::fromStdString(platform::PicturesFolder()));
     // A cancelled dialog clears the stored picture: the default one shows.
-    store::SetText(live_.backgroundPicture, ToU16(path));
+    store::SetText(model_.Live().backgroundPicture, ToU16(path));
     LoadBackground();
 }
 
 void CMzcfgDlg::ChangeLanguage() {
-    skin::SelectLanguage(live_.languageId);
+    skin::SelectLanguage(model_.Live().languageId);
     Reskin();
     update();
 }
 
 void CMzcfgDlg::RunPreference() {
     dialogs::CPreference dialog(this);
-    dialog.languageId = live_.languageId;
+    dialog.languageId = model_.Live().languageId;
     // Each choice inside the dialog re-skins this window at once with the
     // layout file the dialog made current.
     dialog.onLanguageChanged = [this] { Reskin(); };
     const int result = hooks_.runPreference ? hooks_.runPreference(dialog) : dialog.exec();
     if (result == dialogs::CPreference::kConfirmed) {
-        live_.languageId = dialog.languageId;
+        model_.Live().languageId = dialog.languageId;
         update();
     }
     // Whatever the result, the language of the live settings is in force.

@@ -23,6 +23,7 @@
 
 #include "controls/control_support.h"
 #include "mainwindow/main_page.h"
+#include "mainwindow/settings_model.h"
 #include "service/messages.h"
 #include "skin/skin.h"
 #include "store/settings.h"
@@ -105,22 +106,20 @@ public:
 
     // ---- What the pages and the tests use ----
     HWND Handle() const { return hwnd_; }
-    SettingsRecord& Live() { return live_; }
-    const SettingsRecord& Saved() const { return saved_; }
-    ProfileRecord& CurrentProfile();
+    SettingsRecord& Live() { return model_.Live(); }
+    const SettingsRecord& Saved() const { return model_.Saved(); }
+    ProfileRecord& CurrentProfile() { return model_.CurrentProfile(); }
+    const ProfileLibrary& Library() const { return library_; }
     int CurrentPage() const { return currentPage_; }
     bool RenameInProgress() const { return renaming_; }
     QLineEdit* RenameEdit() const { return renameEdit_; }
     bool TimerActive(int id) const;
     HWND RepeatCommand() const { return repeatCommand_; }
-    const std::string& MainSettingsPath() const { return mainPath_; }
-    const std::string& MacroSettingsPath() const { return macroPath_; }
-    const std::string& RecoilSettingsPath() const { return recoilPath_; }
+    const std::string& MainSettingsPath() const { return model_.FilePaths().main; }
+    const std::string& MacroSettingsPath() const { return model_.FilePaths().macro; }
+    const std::string& RecoilSettingsPath() const { return model_.FilePaths().recoil; }
     const QString& BackgroundInForce() const { return backgroundPath_; }
     int BuildRuns() const { return buildRuns_; }
-    // Names of the macro and recoil profiles read at the last reload.
-    const std::vector<std::u16string>& MacroNames() const { return macroNames_; }
-    const std::vector<std::u16string>& RecoilNames() const { return recoilNames_; }
 
     // The full-window pictures of a page (100001, 100002 or 100004), to cut
     // controls from. Until every picture is decoded, shortly after the first
@@ -247,17 +246,14 @@ private:
 
     Hooks hooks_;
     HWND hwnd_ = 0;
-    SettingsRecord live_;
-    SettingsRecord saved_;
-    std::vector<std::u16string> macroNames_, recoilNames_;
-    std::vector<int> macroIds_, recoilIds_;
+    SettingsModel model_;
+    ProfileLibrary library_;
     int currentPage_ = kPageButtons;
     bool relayout_ = false;
     int buildRuns_ = 0;
     bool renaming_ = false;
     QWidget* renameHidden_ = nullptr;
     HWND repeatCommand_ = 0;
-    std::string mainPath_, macroPath_, recoilPath_;
 
     // Pictures.
     skin::PictureCache pictureCache_;

@@ -31,6 +31,9 @@ public:
     ProfileRecord& CurrentProfile();
     // True when the live record has edits that were not applied.
     bool Dirty() const { return !(live_ == saved_); }
+    // The on-screen display flag, which is kept in both records and never
+    // written by itself.
+    void SetOnScreenDisplay(int flag) { live_.onScreenDisplay = saved_.onScreenDisplay = flag; }
 
     // Reads and validates the main settings file (`path`, or the main file
     // when empty) into the live record, creating the file with defaults and
