@@ -25,6 +25,8 @@
 #include "controls/slider.h"
 #include "dialogs/preference.h"
 #include "dialogs/warn_dlg.h"
+#include "mainwindow/layout_keys.h"
+#include "mainwindow/menu_items.h"
 #include "mainwindow/profile_ops.h"
 #include "platform/memory/memory.h"
 #include "platform/paths/paths.h"
@@ -58,13 +60,13 @@ struct SliderRule {
     std::int32_t ProfileRecord::*field;
 };
 constexpr std::array<SliderRule, kSliderCount> kSliders = {{
-    {5, 1, 10, kPagePerformance, &ProfileRecord::pointerSpeed},
-    {6, 1, 10, kPagePerformance, &ProfileRecord::wheelSpeed},
-    {7, 1, 10, kPagePerformance, &ProfileRecord::doubleClickSpeed},
-    {1, 0, 5, kPageLighting, &ProfileRecord::brightness},
-    {2, 1, 5, kPageLighting, &ProfileRecord::lightingSpeed},
-    {3, 0, 6, kPagePerformance, &ProfileRecord::currentLevel},
-    {4, 0, 3, kPagePerformance, &ProfileRecord::pollingRate},
+    {layout::kPointerSpeedSlider, 1, 10, kPagePerformance, &ProfileRecord::pointerSpeed},
+    {layout::kWheelSpeedSlider, 1, 10, kPagePerformance, &ProfileRecord::wheelSpeed},
+    {layout::kDoubleClickSlider, 1, 10, kPagePerformance, &ProfileRecord::doubleClickSpeed},
+    {layout::kBrightnessSlider, 0, 5, kPageLighting, &ProfileRecord::brightness},
+    {layout::kLightSpeedSlider, 1, 5, kPageLighting, &ProfileRecord::lightingSpeed},
+    {layout::kLevelSlider, 0, 6, kPagePerformance, &ProfileRecord::currentLevel},
+    {layout::kReportRateSlider, 0, 3, kPagePerformance, &ProfileRecord::pollingRate},
 }};
 
 // Frame buttons of "MAIN" and whether they show their entry's text.
@@ -73,12 +75,19 @@ struct FrameButton {
     bool caption;
 };
 constexpr std::array<FrameButton, 16> kFrameButtons = {{
-    {1, true}, {3, false}, {4, false}, {7, true}, {8, true}, {99, true}, {9, true}, {10, true},
-    {11, true}, {12, true}, {13, true}, {20, true}, {5, false}, {6, false}, {14, false}, {15, false},
+    {layout::kTitle, true},         {layout::kMinimise, false},     {layout::kClose, false},
+    {layout::kTabButtons, true},    {layout::kTabPerformance, true}, {layout::kTabEmpty, true},
+    {layout::kTabLighting, true},   {layout::kOk, true},            {layout::kApply, true},
+    {layout::kCancel, true},        {layout::kReset, true},         {layout::kBackground, true},
+    {layout::kProfileMenu, false},  {layout::kProfileEdit, false},  {layout::kDeleteProfile, false},
+    {layout::kAddProfile, false},
 }};
 
 constexpr std::array<std::pair<int, int>, 4> kTabs = {{
-    {7, kPageButtons}, {8, kPagePerformance}, {99, kPageEmpty}, {9, kPageLighting}}};
+    {layout::kTabButtons, kPageButtons},
+    {layout::kTabPerformance, kPagePerformance},
+    {layout::kTabEmpty, kPageEmpty},
+    {layout::kTabLighting, kPageLighting}}};
 
 QString FromU16(std::u16string_view s) {
     return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
@@ -222,11 +231,6 @@ CPngHSliderBar* CMzcfgDlg::Slider(int id) const {
     return i >= 0 && i < kSliderCount ? sliders_[static_cast<std::size_t>(i)] : nullptr;
 }
 
-QWidget* CMzcfgDlg::ListPanelButton(int key) const {
-    const auto it = listButtons_.find(key);
-    return it == listButtons_.end() ? nullptr : it->second;
-}
-
 CMainPage* CMzcfgDlg::Page(int number) const {
     for (const auto& p : pages_)
         if (p->PageNumber() == number) return p.get();
@@ -288,7 +292,7 @@ void CMzcfgDlg::BuildControls() {
     skin::LayoutItem item;
     for (const FrameButton& f : kFrameButtons) {
         CBitmapBtn*& button = mainButtons_[f.key];
-        PlaceButton(this, button, "MAIN", std::to_string(f.key), &item);
+        PlaceButton(this, button, layout::kMain, std::to_string(f.key), &item);
         const bool light = f.key == 13 || f.key == 20;
         CutFrom(button, light ? lightPictures_ : mouse, skin::ToQRect(item.rect));
         if (f.caption) button->SetCaption(QString::fromStdString(item.text));
@@ -301,7 +305,7 @@ void CMzcfgDlg::BuildControls() {
     {
         QWidget* widget = preference_;
         const skin::ControlFactory make = [](QWidget* p) -> QWidget* { return new CPngListBtn(p); };
-        skin::PlacePictureButtonImpl(this, widget, "MAIN", "2", make,
+        skin::PlacePictureButtonImpl(this, widget, layout::kMain, std::to_string(layout::kPreferences), make,
                                      [](QWidget* w) -> skin::StateImages& { return static_cast<CPngListBtn*>(w)->StatePictures(); });
         preference_ = static_cast<CPngListBtn*>(widget);
     }
@@ -314,53 +318,54 @@ void CMzcfgDlg::BuildControls() {
     }();
     for (int i = 0; i < kProfileSlots; ++i) {
         const auto s = static_cast<std::size_t>(i);
-        PlaceButton(this, slotPictures_[s], "SYNC", std::to_string(i + 1), &item);
+        PlaceButton(this, slotPictures_[s], layout::kSync, std::to_string(layout::SlotPicture(i)), &item);
         CutFrom(slotPictures_[s], mouse, skin::ToQRect(item.rect));
         slotPicturePaths_[s].clear();
 
         QWidget* frame = slotFrames_[s];
         const skin::ControlFactory makeFrame = [](QWidget* p) -> QWidget* { return new CBitmapBtn2(p); };
-        item = skin::PlaceControlImpl(this, frame, "SYNC", std::to_string(i + 21), makeFrame);
+        item = skin::PlaceControlImpl(this, frame, layout::kSync, std::to_string(layout::SlotFrame(i)), makeFrame);
         slotFrames_[s] = static_cast<CBitmapBtn2*>(frame);
         slotFrames_[s]->SetStateImages(mouse, skin::ToQRect(item.rect));
         slotFrames_[s]->SetMaskPicture(slotMask);
         // The picture sits on top of its frame.
         slotPictures_[s]->raise();
 
-        PlaceButton(this, slotNames_[s], "SYNC", std::to_string(i + 11), &item);
+        PlaceButton(this, slotNames_[s], layout::kSync, std::to_string(layout::SlotName(i)), &item);
         CutFrom(slotNames_[s], mouse, skin::ToQRect(item.rect));
         // A name starts next to its picture, where the rename edit starts it.
         slotNames_[s]->SetTextAlign(CBitmapBtn::kAlignLeft);
     }
-    PlaceButton(this, import_, "SYNC", "7", &item);
+    PlaceButton(this, import_, layout::kSync, std::to_string(layout::kImportProfile), &item);
     CutFrom(import_, mouse, skin::ToQRect(item.rect));
     import_->SetCaption(QString::fromStdString(item.text));
-    PlaceButton(this, export_, "SYNC", "8", &item);
+    PlaceButton(this, export_, layout::kSync, std::to_string(layout::kExportProfile), &item);
     CutFrom(export_, mouse, skin::ToQRect(item.rect));
     export_->SetCaption(QString::fromStdString(item.text));
 
     // List panel buttons.
-    for (int key : {9, 10, 3, 4, 5, 6, 7}) {
+    for (int key : {layout::kMacroTab, layout::kRecoilTab, layout::kNewEntry, layout::kEditEntry, layout::kDeleteEntry,
+                    layout::kImportEntry, layout::kExportEntry}) {
         CBitmapBtn*& button = listButtons_[key];
-        PlaceButton(this, button, "ADVANCE", std::to_string(key), &item);
+        PlaceButton(this, button, layout::kAdvance, std::to_string(key), &item);
         CutFrom(button, mouse, skin::ToQRect(item.rect));
         button->SetCaption(QString::fromStdString(item.text));
-        if (key == 9 || key == 10) {
+        if (key == layout::kMacroTab || key == layout::kRecoilTab) {
             button->SetFontHeight(21);
-            if (key == 9) button->SetBold();
+            if (key == layout::kMacroTab) button->SetBold();
         }
     }
-    listButtons_[9]->SetLatched(macroTabShown_);
-    listButtons_[10]->SetLatched(!macroTabShown_);
+    listButtons_[layout::kMacroTab]->SetLatched(macroTabShown_);
+    listButtons_[layout::kRecoilTab]->SetLatched(!macroTabShown_);
 
     // Sliders.
     for (int i = 0; i < kSliderCount; ++i) {
         const SliderRule& rule = kSliders[static_cast<std::size_t>(i)];
-        const skin::LayoutItem entry = skin::ReadLayoutItem("SLIDERS", std::to_string(rule.key));
+        const skin::LayoutItem entry = skin::ReadLayoutItem(layout::kSliders, std::to_string(rule.key));
         CPngHSliderBar*& slider = sliders_[static_cast<std::size_t>(i)];
         if (!slider) {
             slider = new CPngHSliderBar(this);
-            skin::NameControl(slider, "SLIDERS", std::to_string(rule.key));
+            skin::NameControl(slider, layout::kSliders, std::to_string(rule.key));
             slider->Create(kFirstSliderId + i, this, skin::ToQRect(entry.rect));
         } else {
             slider->setGeometry(skin::ToQRect(entry.rect));
@@ -379,7 +384,7 @@ void CMzcfgDlg::BuildControls() {
         renameEdit_->setMaxLength(static_cast<int>(kNameChars) - 1);
     }
     renameEdit_->setFont(skin::SkinFont(18));
-    if (CBitmapBtn* menu = MainButton(5)) renameEdit_->setGeometry(menu->geometry());
+    if (CBitmapBtn* menu = MainButton(layout::kProfileMenu)) renameEdit_->setGeometry(menu->geometry());
 
     if (!relayout_) {
         pages_ = CreatePages(*this);
@@ -402,7 +407,7 @@ QString CMzcfgDlg::ProfileText() const { return QString::fromStdString(skin::Loo
 QString CMzcfgDlg::DefaultName(int slot) const { return FromU16(profiles::DefaultName(ToU16(ProfileText()), slot)); }
 
 void CMzcfgDlg::SetProfileMenuCaption() {
-    CBitmapBtn* menu = MainButton(5);
+    CBitmapBtn* menu = MainButton(layout::kProfileMenu);
     if (!menu) return;
     const std::u16string name = store::Text(model_.CurrentProfile().name);
     menu->SetCaption(name.empty() ? DefaultName(model_.Live().currentProfile) : FromU16(name));
@@ -470,11 +475,11 @@ void CMzcfgDlg::ShowPage(int page) {
     if (page == kPageButtons) SetTimer(kTimerButtonRows, 200);
     else KillTimer(kTimerButtonRows);
     SetTimer(kTimerProfiles, 200);
-    for (int key : {13, 20})
+    for (int key : {layout::kReset, layout::kBackground})
         if (CBitmapBtn* b = MainButton(key)) b->setVisible(page == kPageLighting);
     for (const auto& [key, number] : kTabs)
         if (CBitmapBtn* b = MainButton(key)) b->SetLatched(number == page);
-    for (int key : {5, 6, 14, 15}) {
+    for (int key : {layout::kProfileMenu, layout::kProfileEdit, layout::kDeleteProfile, layout::kAddProfile}) {
         CBitmapBtn* b = MainButton(key);
         // The profile menu button stays hidden while the rename edit covers it.
         if (b && !(renaming_ && b == renameHidden_)) b->setVisible(page == kPageButtons);
@@ -965,28 +970,28 @@ void CMzcfgDlg::OnCommand(WPARAM wParam, HWND from) {
             return;
         }
     }
-    if (CBitmapBtn* b = MainButton(4); b && b->Handle() == from) return reject();
-    if (CBitmapBtn* b = MainButton(12); b && b->Handle() == from) return reject();
-    if (CBitmapBtn* b = MainButton(10); b && b->Handle() == from) {
+    if (CBitmapBtn* b = MainButton(layout::kClose); b && b->Handle() == from) return reject();
+    if (CBitmapBtn* b = MainButton(layout::kCancel); b && b->Handle() == from) return reject();
+    if (CBitmapBtn* b = MainButton(layout::kOk); b && b->Handle() == from) {
         // A failed apply keeps the window open, so no edit is lost.
         if (ApplySettings()) accept();
         return;
     }
-    if (CBitmapBtn* b = MainButton(11); b && b->Handle() == from) {
+    if (CBitmapBtn* b = MainButton(layout::kApply); b && b->Handle() == from) {
         ApplySettings();
         RefreshProfiles();
         return;
     }
-    if (CBitmapBtn* b = MainButton(3); b && b->Handle() == from) return showMinimized();
-    if (CBitmapBtn* b = MainButton(13); b && b->Handle() == from) return ResetCurrentProfile();
-    if (CBitmapBtn* b = MainButton(20); b && b->Handle() == from) return ChooseBackground();
-    if (CBitmapBtn* b = MainButton(14); b && b->Handle() == from) return DeleteProfile();
-    if (CBitmapBtn* b = MainButton(15); b && b->Handle() == from) return AddProfile();
-    if (CBitmapBtn* b = MainButton(5); b && b->Handle() == from) {
+    if (CBitmapBtn* b = MainButton(layout::kMinimise); b && b->Handle() == from) return showMinimized();
+    if (CBitmapBtn* b = MainButton(layout::kReset); b && b->Handle() == from) return ResetCurrentProfile();
+    if (CBitmapBtn* b = MainButton(layout::kBackground); b && b->Handle() == from) return ChooseBackground();
+    if (CBitmapBtn* b = MainButton(layout::kDeleteProfile); b && b->Handle() == from) return DeleteProfile();
+    if (CBitmapBtn* b = MainButton(layout::kAddProfile); b && b->Handle() == from) return AddProfile();
+    if (CBitmapBtn* b = MainButton(layout::kProfileMenu); b && b->Handle() == from) {
         if (!menuWasOpen) OpenProfileMenu();
         return;
     }
-    if (CBitmapBtn* b = MainButton(6); b && b->Handle() == from) {
+    if (CBitmapBtn* b = MainButton(layout::kProfileEdit); b && b->Handle() == from) {
         if (!menuWasOpen) OpenProfileEditMenu();
         return;
     }
@@ -1008,18 +1013,22 @@ void CMzcfgDlg::OnCommand(WPARAM wParam, HWND from) {
             return;
         }
     }
-    for (int key : {9, 10}) {
+    for (int key : {layout::kMacroTab, layout::kRecoilTab}) {
         CBitmapBtn* tab = listButtons_[key];
         if (tab && tab->Handle() == from) {
-            macroTabShown_ = key == 9;
-            listButtons_[9]->SetLatched(macroTabShown_);
-            listButtons_[10]->SetLatched(!macroTabShown_);
+            macroTabShown_ = key == layout::kMacroTab;
+            listButtons_[layout::kMacroTab]->SetLatched(macroTabShown_);
+            listButtons_[layout::kRecoilTab]->SetLatched(!macroTabShown_);
             if (listPanel_) listPanel_->Refresh();
             if (CMainPage* page = Page(kPageButtons)) page->Refresh();
             return;
         }
     }
-    constexpr std::array<std::pair<int, int>, 5> kListOps = {{{3, 115}, {4, 112}, {5, 114}, {6, 116}, {7, 113}}};
+    constexpr std::array<std::pair<int, int>, 5> kListOps = {{{layout::kNewEntry, 115},
+                                                               {layout::kEditEntry, 112},
+                                                               {layout::kDeleteEntry, 114},
+                                                               {layout::kImportEntry, 116},
+                                                               {layout::kExportEntry, 113}}};
     for (const auto& [key, op] : kListOps) {
         CBitmapBtn* b = listButtons_[key];
         if (b && b->Handle() == from) {
@@ -1047,18 +1056,18 @@ void CMzcfgDlg::OnSlider(int position, int id) {
 void CMzcfgDlg::OnMenuResult(LPARAM value) {
     CloseOpenMenu();
     const std::uint32_t item = controls::HighWord(static_cast<std::uintptr_t>(value));
-    if (item >= 16 && item <= 47) {
-        const int index = static_cast<int>(item) - 16;
+    if (item >= menu_items::kProfileFirst && item <= menu_items::kProfileLast) {
+        const int index = static_cast<int>(item) - menu_items::kProfileFirst;
         if (index < model_.Live().profileCount && index != model_.Live().currentProfile) {
             model_.Live().currentProfile = index;
             RefreshProfiles();
         }
         return;
     }
-    if (item >= 48 && item <= 63) {
-        if (item == 48) StartRename(true);
-        else if (item == 49) ImportConfiguration(true);
-        else if (item == 50) ExportConfiguration();
+    if (item >= menu_items::kProfileEditFirst && item <= menu_items::kProfileEditLast) {
+        if (item == menu_items::kRenameProfile) StartRename(true);
+        else if (item == menu_items::kImportProfile) ImportConfiguration(true);
+        else if (item == menu_items::kExportProfile) ExportConfiguration();
         return;
     }
     for (auto& p : pages_)
@@ -1080,7 +1089,7 @@ void CMzcfgDlg::SelectSlot(int slot) {
 }
 
 void CMzcfgDlg::OpenProfileMenu() {
-    CBitmapBtn* button = MainButton(5);
+    CBitmapBtn* button = MainButton(layout::kProfileMenu);
     if (!button) return;
     CBtnMenu* menu = CBtnMenu::Open(this, hwnd_);
     const QString normal = skin::ProgramPath("Skins/Menu/Profile_menu_normal.jpg");
@@ -1091,13 +1100,13 @@ void CMzcfgDlg::OpenProfileMenu() {
     menu->SetPosition(at.x(), at.y());
     for (int i = 0; i < std::clamp<int>(model_.Live().profileCount, 0, kProfileSlots); ++i) {
         const std::u16string name = store::Text(model_.Live().profiles[static_cast<std::size_t>(i)].name);
-        menu->AddItem(name.empty() ? DefaultName(i) : FromU16(name), 16 + i, 0, true);
+        menu->AddItem(name.empty() ? DefaultName(i) : FromU16(name), menu_items::kProfileFirst + i, 0, true);
     }
     menu->Create();
 }
 
 void CMzcfgDlg::OpenProfileEditMenu() {
-    CBitmapBtn* button = MainButton(6);
+    CBitmapBtn* button = MainButton(layout::kProfileEdit);
     if (!button) return;
     CBtnMenu* menu = CBtnMenu::Open(this, hwnd_);
     const QString normal = skin::ProgramPath("Skins/Menu/Profile_Edit_menu_normal.jpg");
@@ -1107,7 +1116,7 @@ void CMzcfgDlg::OpenProfileEditMenu() {
     menu->SetRowHeight(25);
     const QPoint at = button->mapToGlobal(QPoint(button->width() - 83, button->height()));
     menu->SetPosition(at.x(), at.y());
-    for (int id : {48, 49, 50})
+    for (int id : {menu_items::kRenameProfile, menu_items::kImportProfile, menu_items::kExportProfile})
         menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
     menu->Create();
 }
@@ -1148,7 +1157,7 @@ void CMzcfgDlg::StartRename(bool fromMenu) {
     QString text;
     QRect rect;
     if (fromMenu) {
-        CBitmapBtn* menu = MainButton(5);
+        CBitmapBtn* menu = MainButton(layout::kProfileMenu);
         if (!menu) return;
         over = menu;
         text = menu->GetCaption();
@@ -1192,7 +1201,7 @@ void CMzcfgDlg::EndRename(bool confirm) {
         break;
     case profiles::RenameResult::Renamed: {
         const QString stored = FromU16(store::TextView(model_.CurrentProfile().name));
-        if (CBitmapBtn* menu = MainButton(5)) menu->SetCaption(stored);
+        if (CBitmapBtn* menu = MainButton(layout::kProfileMenu)) menu->SetCaption(stored);
         if (CBitmapBtn* label = slotNames_[static_cast<std::size_t>(current)]) {
             label->SetCaption(stored);
             label->update();

@@ -112,7 +112,6 @@ public:
     const ProfileLibrary& Library() const { return library_; }
     int CurrentPage() const { return currentPage_; }
     bool RenameInProgress() const { return renaming_; }
-    QLineEdit* RenameEdit() const { return renameEdit_; }
     bool TimerActive(int id) const;
     HWND RepeatCommand() const { return repeatCommand_; }
     const std::string& MainSettingsPath() const { return model_.FilePaths().main; }
@@ -133,16 +132,6 @@ public:
     // Decodes what is still missing (waiting for the workers) and rebuilds.
     void CompletePictures();
 
-    // Controls by layout key.
-    controls::CBitmapBtn* MainButton(int key) const;
-    controls::CPngListBtn* PreferenceButton() const { return preference_; }
-    controls::CBitmapBtn* SlotPicture(int slot) const { return slotPictures_[slot]; }
-    controls::CBitmapBtn2* SlotFrame(int slot) const { return slotFrames_[slot]; }
-    controls::CBitmapBtn* SlotName(int slot) const { return slotNames_[slot]; }
-    controls::CBitmapBtn* ImportButton() const { return import_; }
-    controls::CBitmapBtn* ExportButton() const { return export_; }
-    controls::CPngHSliderBar* Slider(int id) const;
-    QWidget* ListPanelButton(int key) const;
 
     // ---- The window's operations ----
     void ShowPage(int page);
@@ -198,6 +187,9 @@ protected:
     void accept() override;
 
 private:
+    // Controls by layout key (others find them by object name).
+    controls::CBitmapBtn* MainButton(int key) const;
+    controls::CPngHSliderBar* Slider(int id) const;
     void StartService();
     void BuildControls();
     // Builds again after a language change or once all pictures are there.

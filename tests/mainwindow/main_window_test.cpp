@@ -66,7 +66,7 @@ TEST_F(WindowTest, PicturesBeyondTheFirstFrameFollowIt) {
         EXPECT_EQ(W().PictureDecodes(), 2);
         EXPECT_TRUE(W().PagePictures(mainwindow::kPagePerformance).main.isNull());
         EXPECT_FALSE(W().PagePictures(mainwindow::kPageButtons).down.isNull());
-        EXPECT_FALSE(overDiffersFromMain(W().ImportButton()));
+        EXPECT_FALSE(overDiffersFromMain(ImportButton()));
         if (shown) {
             W().show();
             for (int i = 0; i < 6000 && !W().AllPicturesDecoded(); ++i) {  // up to 30 s on a loaded machine
@@ -84,8 +84,8 @@ TEST_F(WindowTest, PicturesBeyondTheFirstFrameFollowIt) {
             for (const skin::TiledPicture* picture : {&p.main, &p.over, &p.down, &p.disabled}) EXPECT_FALSE(picture->isNull()) << page;
             EXPECT_NE(p.over, p.main) << page;
         }
-        EXPECT_TRUE(overDiffersFromMain(W().ImportButton()));
-        EXPECT_TRUE(overDiffersFromMain(W().MainButton(13)));  // cut from the lighting page
+        EXPECT_TRUE(overDiffersFromMain(ImportButton()));
+        EXPECT_TRUE(overDiffersFromMain(MainButton(13)));  // cut from the lighting page
     }
     W().Live().languageId = W().Live().languageId == 1 ? 2 : 1;
     W().ChangeLanguage();
@@ -199,9 +199,9 @@ TEST_F(WindowTest, ProfileMenusArePopupsOfTheWindowUnderTheirButtons) {
         int key;
         int left;  // the menu's left edge from the button's left
     };
-    for (const Case c : {Case{5, 0}, Case{6, W().MainButton(6)->width() - 83}}) {
+    for (const Case c : {Case{5, 0}, Case{6, MainButton(6)->width() - 83}}) {
         SCOPED_TRACE(c.key);
-        controls::CBitmapBtn* button = W().MainButton(c.key);
+        controls::CBitmapBtn* button = MainButton(c.key);
         Click(button);
         controls::CBtnMenu* menu = controls::CBtnMenu::Current();
         ASSERT_NE(menu, nullptr);
@@ -221,7 +221,7 @@ TEST_F(WindowTest, ProfileMenusArePopupsOfTheWindowUnderTheirButtons) {
 // Escape closes only the menu.
 TEST_F(WindowTest, ThePressThatDismissesAMenuGoesOnAsAClickThatClosedIt) {
     Open().show();
-    controls::CBitmapBtn* button = W().MainButton(5);
+    controls::CBitmapBtn* button = MainButton(5);
     const auto clickThroughMenu = [&](QWidget* target) {
         controls::CBtnMenu* menu = controls::CBtnMenu::Current();
         ASSERT_NE(menu, nullptr);
@@ -238,7 +238,7 @@ TEST_F(WindowTest, ThePressThatDismissesAMenuGoesOnAsAClickThatClosedIt) {
     ASSERT_NE(controls::CBtnMenu::Current(), nullptr);
     EXPECT_TRUE(controls::CBtnMenu::Current()->isVisible());
 
-    clickThroughMenu(W().MainButton(8));  // the performance tab
+    clickThroughMenu(MainButton(8));  // the performance tab
     EXPECT_EQ(W().CurrentPage(), mainwindow::kPagePerformance);
     EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
     W().ShowPage(mainwindow::kPageButtons);
@@ -284,7 +284,7 @@ TEST_F(WindowTest, EnterNeverClosesAndEscapeClosesWithoutWriting) {
 TEST_F(WindowTest, EscapeWithAMenuOpenClosesOnlyTheMenu) {
     Open().show();
     W().CurrentProfile().pointerSpeed = 9;  // an edit that must survive
-    Click(W().MainButton(5));
+    Click(MainButton(5));
     ASSERT_NE(controls::CBtnMenu::Current(), nullptr);
     PressKey(&W(), Qt::Key_Escape);
     EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
@@ -299,26 +299,26 @@ TEST_F(WindowTest, EscapeWithAMenuOpenClosesOnlyTheMenu) {
 TEST_F(WindowTest, EscapeDuringRenameOnlyCancelsTheRename) {
     Open().show();
     const std::u16string old = Name(W().CurrentProfile());
-    Click(W().SlotName(0), controls::BN_DOUBLECLICKED);
+    Click(SlotName(0), controls::BN_DOUBLECLICKED);
     ASSERT_TRUE(W().RenameInProgress());
-    W().RenameEdit()->setText(QStringLiteral("Typed"));
-    PressKey(W().RenameEdit(), Qt::Key_Escape);
+    RenameEdit()->setText(QStringLiteral("Typed"));
+    PressKey(RenameEdit(), Qt::Key_Escape);
     EXPECT_FALSE(W().RenameInProgress());
     EXPECT_TRUE(W().isVisible());
     EXPECT_EQ(Name(W().CurrentProfile()), old);
-    EXPECT_TRUE(W().SlotName(0)->isVisible());
+    EXPECT_TRUE(SlotName(0)->isVisible());
 }
 
 TEST_F(WindowTest, EnterInTheRenameEditConfirmsIt) {
     Open().show();
-    Click(W().SlotName(0), controls::BN_DOUBLECLICKED);
-    W().RenameEdit()->setText(QStringLiteral("Sniper"));
-    PressKey(W().RenameEdit(), Qt::Key_Return);
+    Click(SlotName(0), controls::BN_DOUBLECLICKED);
+    RenameEdit()->setText(QStringLiteral("Sniper"));
+    PressKey(RenameEdit(), Qt::Key_Return);
     EXPECT_TRUE(W().isVisible());
     EXPECT_FALSE(W().RenameInProgress());
     EXPECT_EQ(Name(W().CurrentProfile()), u"Sniper");
-    EXPECT_EQ(W().SlotName(0)->GetCaption(), QStringLiteral("Sniper"));
-    EXPECT_EQ(W().MainButton(5)->GetCaption(), QStringLiteral("Sniper"));
+    EXPECT_EQ(SlotName(0)->GetCaption(), QStringLiteral("Sniper"));
+    EXPECT_EQ(MainButton(5)->GetCaption(), QStringLiteral("Sniper"));
 }
 
 // ---- Pages and sliders -------------------------------------------------------------------
@@ -328,17 +328,17 @@ TEST_F(WindowTest, TabOfTheShownPageDoesNothing) {
     // A page switch repairs an out-of-range polling rate; a click on the
     // tab already shown must not run one.
     W().CurrentProfile().pollingRate = 9;
-    Click(W().MainButton(7));
+    Click(MainButton(7));
     EXPECT_EQ(W().CurrentProfile().pollingRate, 9);
     EXPECT_EQ(W().CurrentPage(), mainwindow::kPageButtons);
 
-    Click(W().MainButton(8));
+    Click(MainButton(8));
     EXPECT_EQ(W().CurrentPage(), mainwindow::kPagePerformance);
     EXPECT_EQ(W().CurrentProfile().pollingRate, 2);
     EXPECT_FALSE(W().TimerActive(mainwindow::kTimerButtonRows));
     EXPECT_TRUE(W().TimerActive(mainwindow::kTimerProfiles));
-    EXPECT_TRUE(W().MainButton(8)->IsLatched());
-    EXPECT_FALSE(W().MainButton(7)->IsLatched());
+    EXPECT_TRUE(MainButton(8)->IsLatched());
+    EXPECT_FALSE(MainButton(7)->IsLatched());
 }
 
 TEST_F(WindowTest, PagesShowTheirOwnFrameControlsAndSliders) {
@@ -350,11 +350,11 @@ TEST_F(WindowTest, PagesShowTheirOwnFrameControlsAndSliders) {
     for (const Case& c : {Case{9, false, true, false, true}, Case{8, false, false, true, false},
                           Case{7, true, false, false, false}}) {
         SCOPED_TRACE(c.tab);
-        Click(W().MainButton(c.tab));
-        for (int key : {5, 6, 14, 15}) EXPECT_EQ(W().MainButton(key)->isVisible(), c.profileButtons);
-        for (int key : {13, 20}) EXPECT_EQ(W().MainButton(key)->isVisible(), c.lightingButtons);
-        EXPECT_EQ(W().Slider(10005)->isVisible(), c.levelSlider);
-        EXPECT_EQ(W().Slider(10003)->isVisible(), c.brightnessSlider);
+        Click(MainButton(c.tab));
+        for (int key : {5, 6, 14, 15}) EXPECT_EQ(MainButton(key)->isVisible(), c.profileButtons);
+        for (int key : {13, 20}) EXPECT_EQ(MainButton(key)->isVisible(), c.lightingButtons);
+        EXPECT_EQ(Slider(10005)->isVisible(), c.levelSlider);
+        EXPECT_EQ(Slider(10003)->isVisible(), c.brightnessSlider);
         EXPECT_EQ(W().TimerActive(mainwindow::kTimerButtonRows), c.tab == 7);
     }
 }
@@ -382,7 +382,7 @@ TEST_F(WindowTest, SlidersStoreIntoTheCurrentProfileAndMoveThemselves) {
         SCOPED_TRACE(c.id);
         W().OnMessage(controls::kSliderMsg, static_cast<mainwindow::WPARAM>(c.position), c.id);
         EXPECT_EQ(W().CurrentProfile().*c.field, c.position);
-        EXPECT_EQ(W().Slider(c.id)->GetPos(), c.position);
+        EXPECT_EQ(Slider(c.id)->GetPos(), c.position);
     }
     EXPECT_NE(W().Live(), W().Saved());  // nothing is written before Apply
 }
@@ -405,7 +405,7 @@ TEST_F(WindowTest, ApplyWritesTheFileTakesTheSavedCopyAndTellsTheService) {
     Open();
     W().Live().currentProfile = 2;
     W().CurrentProfile().pointerSpeed = 7;
-    Click(W().MainButton(11));
+    Click(MainButton(11));
     EXPECT_EQ(W().Live().activeProfile, 2);
     EXPECT_EQ(W().Saved(), W().Live());
     const SettingsRecord file = FileRecord(W().MainSettingsPath());
@@ -414,7 +414,7 @@ TEST_F(WindowTest, ApplyWritesTheFileTakesTheSavedCopyAndTellsTheService) {
     EXPECT_EQ(service.received, std::vector<std::uint32_t>{mainwindow::kMsgApply});
     EXPECT_EQ(W().result(), 0);  // Apply keeps the window open
 
-    Click(W().MainButton(10));  // OK applies, then closes
+    Click(MainButton(10));  // OK applies, then closes
     EXPECT_EQ(service.received.size(), 2u);
     EXPECT_EQ(W().result(), CMzcfgDlg::kConfirm);
 }
@@ -427,12 +427,12 @@ TEST_F(WindowTest, ApplyThatCannotWriteTellsNoOneItApplied) {
     // Something that is not a file stands where the settings file was.
     std::filesystem::remove(W().MainSettingsPath());
     std::filesystem::create_directory(W().MainSettingsPath());
-    Click(W().MainButton(11));
+    Click(MainButton(11));
     EXPECT_TRUE(service.received.empty());
     EXPECT_EQ(W().Saved(), saved);
     EXPECT_EQ(W().CurrentProfile().pointerSpeed, 7);
     // OK does not close the window on the edits it could not save.
-    Click(W().MainButton(10));
+    Click(MainButton(10));
     EXPECT_TRUE(service.received.empty());
     EXPECT_EQ(W().result(), 0);
     EXPECT_EQ(recorder_.warnings, (std::vector<int>{21, 21}));
@@ -462,7 +462,7 @@ TEST_F(WindowTest, ApplyCopiesAssignedBodiesIntoTheButtonRecords) {
     ButtonRecord& b = W().CurrentProfile().buttons[4];
     b.function = kFunctionMacro;
     b.profileNumber = 3;
-    Click(W().MainButton(11));
+    Click(MainButton(11));
     EXPECT_EQ(FileRecord(W().MainSettingsPath()).profiles[0].buttons[4].body, body);
 }
 
@@ -507,8 +507,8 @@ TEST_F(WindowTest, CloseRoutesEndWithoutWriting) {
     const std::vector<Case> cases = {
         {"cancel message", [](WindowTest& t) { t.W().OnMessage(mainwindow::kMsgCancel, 0, 0); }},
         {"service ending", [](WindowTest& t) { t.W().OnMessage(msg::WM_COMMAND, mainwindow::kServiceEnding, 0); }},
-        {"close button", [](WindowTest& t) { t.Click(t.W().MainButton(4)); }},
-        {"cancel button", [](WindowTest& t) { t.Click(t.W().MainButton(12)); }},
+        {"close button", [](WindowTest& t) { t.Click(t.MainButton(4)); }},
+        {"cancel button", [](WindowTest& t) { t.Click(t.MainButton(12)); }},
         {"system close", [](WindowTest& t) { t.W().close(); }},
     };
     for (const Case& c : cases) {
@@ -528,7 +528,7 @@ TEST_F(WindowTest, LevelFromTheMouseMovesTheSliderAndIgnoresBadSlots) {
     Open();
     W().OnMessage(mainwindow::kMsgLevel, 0, 5);
     EXPECT_EQ(W().Live().profiles[0].currentLevel, 5);
-    EXPECT_EQ(W().Slider(10005)->GetPos(), 5);
+    EXPECT_EQ(Slider(10005)->GetPos(), 5);
     const SettingsRecord before = W().Live();
     const std::pair<long, long> bad[] = {{6, 1}, {-1, 1}, {0, 7}, {0, -1}};
     for (auto [slot, level] : bad) {
@@ -540,7 +540,7 @@ TEST_F(WindowTest, LevelFromTheMouseMovesTheSliderAndIgnoresBadSlots) {
 TEST_F(WindowTest, RepeatTimerAndSmallMessages) {
     Open();
     EXPECT_EQ(W().OnMessage(mainwindow::kMsgPing, 0, 0), 1);
-    W().OnMessage(mainwindow::kMsgRepeatStart, 0, static_cast<mainwindow::LPARAM>(W().MainButton(8)->Handle()));
+    W().OnMessage(mainwindow::kMsgRepeatStart, 0, static_cast<mainwindow::LPARAM>(MainButton(8)->Handle()));
     EXPECT_TRUE(W().TimerActive(mainwindow::kTimerRepeat));
     // Each tick is a click of the stored control: the performance tab.
     for (int i = 0; i < 200 && W().CurrentPage() != mainwindow::kPagePerformance; ++i) {
@@ -564,13 +564,13 @@ TEST_F(WindowTest, ResetNeedsConfirmationAndClearsTheBackground) {
     store::SetText(W().Live().backgroundPicture, u"/nonexistent/x.jpg");
     W().CurrentProfile().pointerSpeed = 9;
     recorder_.warnAnswer = 2;
-    Click(W().MainButton(13));
+    Click(MainButton(13));
     EXPECT_EQ(recorder_.warnings, std::vector<int>{19});
     EXPECT_EQ(W().CurrentProfile().pointerSpeed, 9);
     EXPECT_TRUE(service.received.empty());
 
     recorder_.warnAnswer = 1;
-    Click(W().MainButton(13));
+    Click(MainButton(13));
     EXPECT_EQ(W().CurrentProfile().pointerSpeed, DefaultProfileRecord().pointerSpeed);
     EXPECT_TRUE(store::Text(W().Live().backgroundPicture).empty());
     EXPECT_EQ(service.received, std::vector<std::uint32_t>{mainwindow::kMsgResetProfile});

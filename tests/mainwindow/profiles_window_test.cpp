@@ -58,7 +58,7 @@ TEST_F(ProfilesTest, AddTakesTheFirstFreeDefaultNameAndWritesAtOnce) {
     const std::u16string word = ProfileWord();
     window_.reset();
     OpenWith({word + u" 1", word + u" 3"}, 0);
-    Click(W().MainButton(15));
+    Click(MainButton(15));
     EXPECT_EQ(W().Live().profileCount, 3);
     EXPECT_EQ(W().Live().currentProfile, 2);
     EXPECT_EQ(Name(W().CurrentProfile()), word + u" 2");
@@ -71,7 +71,7 @@ TEST_F(ProfilesTest, AddTakesTheFirstFreeDefaultNameAndWritesAtOnce) {
 TEST_F(ProfilesTest, AddWithSixProfilesWarnsAndChangesNothing) {
     OpenWith({u"a", u"b", u"c", u"d", u"e", u"f"}, 1);
     const SettingsRecord before = W().Live();
-    Click(W().MainButton(15));
+    Click(MainButton(15));
     EXPECT_EQ(recorder_.warnings, std::vector<int>{12});
     EXPECT_EQ(W().Live(), before);
 }
@@ -79,7 +79,7 @@ TEST_F(ProfilesTest, AddWithSixProfilesWarnsAndChangesNothing) {
 TEST_F(ProfilesTest, AddWritesOnlyTheNewProfileAndTheHeader) {
     OpenWith({u"a", u"b"}, 0);
     W().Live().profiles[0].pointerSpeed = 10;  // an edit that was not applied
-    Click(W().MainButton(15));
+    Click(MainButton(15));
     const SettingsRecord file = FileRecord(W().MainSettingsPath());
     EXPECT_EQ(file.profileCount, 3);
     EXPECT_EQ(file.profiles[0].pointerSpeed, 1);
@@ -102,7 +102,7 @@ TEST_F(ProfilesTest, DeleteMovesTheFollowingProfilesDown) {
         SCOPED_TRACE(c.name);
         const std::vector<std::u16string> all = {u"a", u"b", u"c"};
         OpenWith(std::vector<std::u16string>(all.begin(), all.begin() + c.count), c.current);
-        Click(W().MainButton(14));
+        Click(MainButton(14));
         EXPECT_EQ(Names(W().Live()), c.left);
         EXPECT_EQ(W().Live().currentProfile, c.currentAfter);
         // The header is written at once; every remaining slot still reads
@@ -134,9 +134,9 @@ TEST_F(ProfilesTest, RenameRules) {
         SCOPED_TRACE(c.name);
         OpenWith({u"Game", u"Work"}, 0);
         W().show();
-        Click(W().SlotName(0), controls::BN_DOUBLECLICKED);
+        Click(SlotName(0), controls::BN_DOUBLECLICKED);
         ASSERT_TRUE(W().RenameInProgress());
-        W().RenameEdit()->setText(c.typed);
+        RenameEdit()->setText(c.typed);
         W().EndRename(true);
         EXPECT_EQ(Name(W().CurrentProfile()), c.result);
         EXPECT_EQ(recorder_.warnings, c.warnings);
@@ -149,21 +149,21 @@ TEST_F(ProfilesTest, RenameIsCutToTheStoredField) {
     OpenWith({u"Game"}, 0);
     W().show();
     W().StartRename(true);  // from the profile edit menu
-    EXPECT_FALSE(W().MainButton(5)->isVisible());
-    W().RenameEdit()->setText(QString(80, QLatin1Char('x')));
-    Click(W().MainButton(7));  // any other command confirms
+    EXPECT_FALSE(MainButton(5)->isVisible());
+    RenameEdit()->setText(QString(80, QLatin1Char('x')));
+    Click(MainButton(7));  // any other command confirms
     EXPECT_FALSE(W().RenameInProgress());
-    EXPECT_TRUE(W().MainButton(5)->isVisible());
+    EXPECT_TRUE(MainButton(5)->isVisible());
     EXPECT_EQ(Name(W().CurrentProfile()).size(), kNameChars - 1);
 }
 
 TEST_F(ProfilesTest, DoubleClickOnAnotherSlotNeitherRenamesNorChoosesAPicture) {
     OpenWith({u"Game", u"Work"}, 0);
-    Click(W().SlotName(1), controls::BN_DOUBLECLICKED);
-    Click(W().SlotPicture(1), controls::BN_DOUBLECLICKED);
+    Click(SlotName(1), controls::BN_DOUBLECLICKED);
+    Click(SlotPicture(1), controls::BN_DOUBLECLICKED);
     EXPECT_FALSE(W().RenameInProgress());
     EXPECT_TRUE(recorder_.fileDialogs.empty());
-    Click(W().SlotPicture(1));  // a press selects it
+    Click(SlotPicture(1));  // a press selects it
     EXPECT_EQ(W().Live().currentProfile, 1);
 }
 
@@ -188,7 +188,7 @@ TEST_F(ProfilesTest, ImportNamesAreMadeUniqueAmongTheOtherProfiles) {
         ASSERT_TRUE(WriteProfile(exported, file, 0, true));
         OpenWith(c.profiles, c.current);
         recorder_.chosenFile = QString::fromStdString(file);
-        Click(W().ImportButton());
+        Click(ImportButton());
         EXPECT_EQ(Name(W().CurrentProfile()), c.imported);
         EXPECT_EQ(W().CurrentProfile().pointerSpeed, 9);
         const SettingsRecord onDisk = FileRecord(W().MainSettingsPath());
@@ -204,14 +204,14 @@ TEST_F(ProfilesTest, ImportKeepsTheOtherProfilesInTheFile) {
     const std::string file = env_.Base() + "/home/Game.ini";
     ASSERT_TRUE(WriteProfile(DefaultProfileRecord(), file, 0, true));
     recorder_.chosenFile = QString::fromStdString(file);
-    Click(W().ImportButton());
+    Click(ImportButton());
     EXPECT_EQ(Names(FileRecord(W().MainSettingsPath())), (std::vector<std::u16string>{u"Game", u"B", u"C"}));
 }
 
 TEST_F(ProfilesTest, ImportIsRefusedWithSixProfilesFromTheMenuAndTheButton) {
     OpenWith({u"a", u"b", u"c", u"d", u"e", u"f"}, 0);
     W().OnMessage(controls::kMenuChoiceMsg, 0, 49 << 16);
-    Click(W().ImportButton());
+    Click(ImportButton());
     EXPECT_EQ(recorder_.warnings, (std::vector<int>{12, 12}));
     EXPECT_TRUE(recorder_.fileDialogs.empty());
 }
@@ -241,7 +241,7 @@ TEST_F(ProfilesTest, ImportRefusesFilesWithoutAProfileAndChangesNothing) {
         const SettingsRecord before = W().Live();
         const SettingsRecord onDisk = FileRecord(W().MainSettingsPath());
         recorder_.chosenFile = QString::fromStdString(file);
-        Click(W().ImportButton());
+        Click(ImportButton());
         EXPECT_EQ(recorder_.warnings, std::vector<int>{20});
         EXPECT_EQ(W().Live(), before);
         EXPECT_EQ(FileRecord(W().MainSettingsPath()), onDisk);
@@ -252,16 +252,16 @@ TEST_F(ProfilesTest, ImportRefusesFilesWithoutAProfileAndChangesNothing) {
 
 TEST_F(ProfilesTest, DeletedProfileLeavesNoSlotToSelectOrApply) {
     OpenWith({u"a", u"b", u"c", u"d", u"e", u"f"}, 0);
-    Click(W().MainButton(14));
+    Click(MainButton(14));
     ASSERT_EQ(W().Live().profileCount, 5);
-    EXPECT_TRUE(W().SlotName(5)->GetCaption().isEmpty());
+    EXPECT_TRUE(SlotName(5)->GetCaption().isEmpty());
     EXPECT_TRUE(Name(W().Live().profiles[5]).empty());
     // The freed slot cannot become current, so Apply never stores a
     // profile that is not in use.
-    Click(W().SlotPicture(5));
+    Click(SlotPicture(5));
     EXPECT_EQ(W().Live().currentProfile, 0);
     W().Live().currentProfile = 5;  // even if something else put it there
-    Click(W().MainButton(11));
+    Click(MainButton(11));
     const SettingsRecord file = FileRecord(W().MainSettingsPath());
     const platform::ini::File raw = platform::ini::File::Load(W().MainSettingsPath());
     EXPECT_LT(raw.GetInt("Setting", "Current", -1), raw.GetInt("Setting", "Totle", 0));
@@ -271,8 +271,8 @@ TEST_F(ProfilesTest, DeletedProfileLeavesNoSlotToSelectOrApply) {
     // After a restart the empty slot is still empty and cannot be chosen.
     window_.reset();
     Open();
-    EXPECT_TRUE(W().SlotName(5)->GetCaption().isEmpty());
-    Click(W().SlotPicture(5));
+    EXPECT_TRUE(SlotName(5)->GetCaption().isEmpty());
+    Click(SlotPicture(5));
     EXPECT_LT(W().Live().currentProfile, 5);
 }
 
@@ -283,10 +283,10 @@ TEST_F(ProfilesTest, RestoreDefaultsNamesTheProfileUniquelyEverywhere) {
     // The slot's default name is taken by the other profile.
     OpenWith({u"Game", word + u" 1"}, 0);
     recorder_.warnAnswer = 1;
-    Click(W().MainButton(13));
+    Click(MainButton(13));
     EXPECT_EQ(Name(W().CurrentProfile()), word + u" 2");
-    EXPECT_EQ(W().MainButton(5)->GetCaption().toStdU16String(), word + u" 2");
-    EXPECT_EQ(W().SlotName(0)->GetCaption().toStdU16String(), word + u" 2");
+    EXPECT_EQ(MainButton(5)->GetCaption().toStdU16String(), word + u" 2");
+    EXPECT_EQ(SlotName(0)->GetCaption().toStdU16String(), word + u" 2");
 }
 
 TEST_F(ProfilesTest, PictureThatIsNotAnImageShowsTheDefaultPicture) {
@@ -296,17 +296,17 @@ TEST_F(ProfilesTest, PictureThatIsNotAnImageShowsTheDefaultPicture) {
         out << "not a picture\n";
     }
     OpenWith({u"A", u"B"}, 0);
-    const QImage fallback = W().SlotPicture(1)->StatePictures()[skin::ButtonState::Normal];
+    const QImage fallback = SlotPicture(1)->StatePictures()[skin::ButtonState::Normal];
     ASSERT_FALSE(fallback.isNull());
     // Chosen now, and stored from before.
     recorder_.chosenFile = QString::fromStdString(notes);
-    Click(W().SlotPicture(0), controls::BN_DOUBLECLICKED);
-    EXPECT_EQ(W().SlotPicture(0)->StatePictures()[skin::ButtonState::Normal], fallback);
-    Click(W().MainButton(11));
+    Click(SlotPicture(0), controls::BN_DOUBLECLICKED);
+    EXPECT_EQ(SlotPicture(0)->StatePictures()[skin::ButtonState::Normal], fallback);
+    Click(MainButton(11));
     window_.reset();
     Open();
     EXPECT_EQ(store::TextUtf8(W().Live().profiles[0].picture), notes);
-    EXPECT_EQ(W().SlotPicture(0)->StatePictures()[skin::ButtonState::Normal], fallback);
+    EXPECT_EQ(SlotPicture(0)->StatePictures()[skin::ButtonState::Normal], fallback);
 }
 
 TEST_F(ProfilesTest, FileChoosersStartInAFolderThatExists) {
@@ -314,8 +314,8 @@ TEST_F(ProfilesTest, FileChoosersStartInAFolderThatExists) {
     // No desktop folder in this home: the chooser would take "Desktop"
     // for a file name to fill in.
     ASSERT_FALSE(std::filesystem::exists(platform::DesktopFolder()));
-    Click(W().ImportButton());
-    Click(W().ExportButton());
+    Click(ImportButton());
+    Click(ExportButton());
     ASSERT_EQ(recorder_.fileFolders.size(), 2u);
     for (const QString& folder : recorder_.fileFolders) {
         EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
@@ -326,7 +326,7 @@ TEST_F(ProfilesTest, FileChoosersStartInAFolderThatExists) {
 TEST_F(ProfilesTest, ExportWritesTheCurrentProfileAndCancelWritesNothing) {
     OpenWith({u"A", u"B"}, 1);
     const std::string file = env_.Base() + "/home/out.ini";
-    Click(W().ExportButton());  // cancelled
+    Click(ExportButton());  // cancelled
     EXPECT_FALSE(std::filesystem::exists(file));
     recorder_.chosenFile = QString::fromStdString(file);
     W().OnMessage(controls::kMenuChoiceMsg, 0, 50 << 16);
@@ -339,7 +339,7 @@ TEST_F(ProfilesTest, ProfileMenuChoiceSelectsAProfileInUse) {
     OpenWith({u"A", u"B", u"C"}, 0);
     W().OnMessage(controls::kMenuChoiceMsg, 0, (16 + 2) << 16);
     EXPECT_EQ(W().Live().currentProfile, 2);
-    EXPECT_EQ(W().MainButton(5)->GetCaption(), QStringLiteral("C"));
+    EXPECT_EQ(MainButton(5)->GetCaption(), QStringLiteral("C"));
     W().OnMessage(controls::kMenuChoiceMsg, 0, (16 + 4) << 16);  // not in use
     EXPECT_EQ(W().Live().currentProfile, 2);
 }
@@ -347,9 +347,9 @@ TEST_F(ProfilesTest, ProfileMenuChoiceSelectsAProfileInUse) {
 TEST_F(ProfilesTest, EmptyNamesShowTheDefaultName) {
     OpenWith({u"", u"B"}, 0);
     EXPECT_EQ(Name(W().Live().profiles[0]), P(1));
-    EXPECT_EQ(W().SlotName(0)->GetCaption().toStdU16String(), P(1));
+    EXPECT_EQ(SlotName(0)->GetCaption().toStdU16String(), P(1));
     // A slot out of use shows no name at all.
-    EXPECT_TRUE(W().SlotName(5)->GetCaption().isEmpty());
+    EXPECT_TRUE(SlotName(5)->GetCaption().isEmpty());
     EXPECT_TRUE(Name(W().Live().profiles[5]).empty());
 }
 
@@ -379,7 +379,7 @@ TEST_F(WindowTest, LanguageChangeReskinsAtOnceAndCancelRestoresIt) {
         EXPECT_EQ(fileInDialog, skin::LayoutFilePath(1));
         EXPECT_EQ(W().Live().languageId, c.languageAfter);
         EXPECT_EQ(skin::CurrentLayoutFile(), skin::LayoutFilePath(c.languageAfter));
-        EXPECT_EQ(W().MainButton(7)->GetCaption(),
+        EXPECT_EQ(MainButton(7)->GetCaption(),
                   QString::fromStdString(skin::ReadLayoutItem("MAIN", "7").text));
         window_.reset();
     }
@@ -445,12 +445,12 @@ TEST_F(WindowTest, CancelledBackgroundDialogClearsTheStoredPicture) {
     ASSERT_TRUE(picture.save(QString::fromStdString(red)));
     Open();
     recorder_.chosenFile = QString::fromStdString(red);
-    Click(W().MainButton(20));
+    Click(MainButton(20));
     EXPECT_EQ(store::TextUtf8(W().Live().backgroundPicture), red);
     EXPECT_EQ(W().BackgroundInForce().toStdString(), red);
 
     recorder_.chosenFile.clear();
-    Click(W().MainButton(20));
+    Click(MainButton(20));
     EXPECT_TRUE(store::Text(W().Live().backgroundPicture).empty());
     EXPECT_TRUE(W().BackgroundInForce().endsWith(QStringLiteral("BGDef.jpg")));
     EXPECT_EQ(recorder_.fileDialogs.size(), 2u);
@@ -470,7 +470,7 @@ TEST_F(WindowTest, PageShowsThroughOnlyWhereTheBackgroundIsTransparent) {
         ASSERT_TRUE(picture.save(QString::fromStdString(path)));
         Open();
         recorder_.chosenFile = QString::fromStdString(path);
-        Click(W().MainButton(20));
+        Click(MainButton(20));
         const QRgb overPage = BackgroundPixel(W());
         W().ShowPage(mainwindow::kPageEmpty);  // no page picture: black under the layer
         const QRgb overBlack = BackgroundPixel(W());
@@ -488,7 +488,7 @@ TEST_F(WindowTest, BackgroundThatIsNotAPictureShowsTheDefault) {
         out << "not a picture\n";
     }
     recorder_.chosenFile = QString::fromStdString(notes);
-    Click(W().MainButton(20));
+    Click(MainButton(20));
     EXPECT_EQ(store::TextUtf8(W().Live().backgroundPicture), notes);
     EXPECT_EQ(W().Compose().copy(mainwindow::kBackgroundArea), standard);
 }
@@ -503,7 +503,7 @@ TEST_F(WindowTest, BackgroundFileIsReadAgainOnlyWhenItChanges) {
     save(Qt::red);
     Open();
     recorder_.chosenFile = QString::fromStdString(path);
-    Click(W().MainButton(20));
+    Click(MainButton(20));
     const QRgb first = BackgroundPixel(W());
     EXPECT_EQ(BackgroundPixel(W()), first);
 

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <QLineEdit>
+
+#include "controls/bitmap_btn.h"
+#include "controls/slider.h"
+#include "mainwindow/layout_keys.h"
 #include "mainwindow/mzcfg_dlg.h"
 #include "platform/paths/paths.h"
 #include "skin/language.h"
@@ -121,6 +126,30 @@ public:
         W().OnMessage(msg::WM_COMMAND, static_cast<mainwindow::WPARAM>(code) << 16,
                       static_cast<mainwindow::LPARAM>(button->Handle()));
     }
+    // Controls found by their layout entry ("MAIN.14"), as anyone
+    // inspecting the window finds them.
+    template <class T = controls::CBitmapBtn>
+    T* Control(const char* section, int key) {
+        return W().findChild<T*>(QString::fromLatin1(section) + QLatin1Char('.') + QString::number(key));
+    }
+    controls::CBitmapBtn* MainButton(int key) { return Control(mainwindow::layout::kMain, key); }
+    controls::CBitmapBtn* SlotPicture(int slot) {
+        return Control(mainwindow::layout::kSync, mainwindow::layout::SlotPicture(slot));
+    }
+    controls::CBitmapBtn* SlotName(int slot) { return Control(mainwindow::layout::kSync, mainwindow::layout::SlotName(slot)); }
+    controls::CBitmapBtn* ImportButton() { return Control(mainwindow::layout::kSync, mainwindow::layout::kImportProfile); }
+    controls::CBitmapBtn* ExportButton() { return Control(mainwindow::layout::kSync, mainwindow::layout::kExportProfile); }
+    // The slider of a slider id (10000 + 0..6).
+    controls::CPngHSliderBar* Slider(int id) {
+        using namespace mainwindow::layout;
+        static constexpr int kKeys[] = {kPointerSpeedSlider, kWheelSpeedSlider, kDoubleClickSlider, kBrightnessSlider,
+                                        kLightSpeedSlider,   kLevelSlider,      kReportRateSlider};
+        const int index = id - mainwindow::kFirstSliderId;
+        if (index < 0 || index >= 7) return nullptr;
+        return Control<controls::CPngHSliderBar>(kSliders, kKeys[index]);
+    }
+    QLineEdit* RenameEdit() { return W().findChild<QLineEdit*>(QStringLiteral("RenameEdit")); }
+
     // The profile text the window uses for default names.
     static std::u16string ProfileWord() {
         return QString::fromStdString(skin::LookupFunctionText(16)).toStdU16String();
