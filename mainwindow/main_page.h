@@ -5,19 +5,45 @@
 // RefreshCurrentProfile and offers it every command, menu result and timer
 // tick that the window itself does not handle.
 #include <QPainter>
+#include <QRect>
 #include <memory>
 #include <vector>
 
 #include "controls/control_support.h"
+#include "skin/skin.h"
+#include "store/settings.h"
+
+class QWidget;
 
 namespace mainwindow {
 
-class CMzcfgDlg;
+class ProfileLibrary;
 
 inline constexpr int kPageButtons = 100001;
 inline constexpr int kPagePerformance = 100002;
 inline constexpr int kPageEmpty = 100003;
 inline constexpr int kPageLighting = 100004;
+
+// What a page or the list panel may use of the main window, and nothing
+// more: the settings (the current profile is what pages show and edit), the
+// macro and recoil names, the full-window pictures to cut controls from, the
+// window that owns their controls and receives their messages, a repaint of
+// an area, and the warning box.
+class PageContext {
+public:
+    virtual ~PageContext() = default;
+    virtual SettingsRecord& Live() = 0;
+    virtual ProfileRecord& CurrentProfile() = 0;
+    virtual const ProfileLibrary& Library() const = 0;
+    // The full-window pictures of a page (100001, 100002, 100004).
+    virtual const skin::ScreenTiles& PagePictures(int page) const = 0;
+    // The parent of the page's controls, and the window id they report to.
+    virtual QWidget* Owner() = 0;
+    virtual controls::HWND OwnerHandle() const = 0;
+    virtual void Repaint(const QRect& area) = 0;
+    // Runs the warning box of `kind`; 1 when confirmed.
+    virtual int Warn(int kind) = 0;
+};
 
 class CMainPage {
 public:
@@ -43,7 +69,7 @@ public:
     virtual void OnMouseMove(const QPoint& /*point*/) {}
 };
 
-// The macro and recoil lists at the right of the window.
+// The macro and recoil lists under the profiles.
 class CListPanel {
 public:
     virtual ~CListPanel() = default;
@@ -63,7 +89,7 @@ public:
 // The pages and the list panel of the window; made during the first build.
 // Pages that do not exist yet are simply absent: the window then shows an
 // empty page area for them.
-std::vector<std::unique_ptr<CMainPage>> CreatePages(CMzcfgDlg& window);
-std::unique_ptr<CListPanel> CreateListPanel(CMzcfgDlg& window);
+std::vector<std::unique_ptr<CMainPage>> CreatePages(PageContext& context);
+std::unique_ptr<CListPanel> CreateListPanel(PageContext& context);
 
 }  // namespace mainwindow

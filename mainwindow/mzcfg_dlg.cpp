@@ -131,6 +131,23 @@ void ShowPictureOn(CBitmapBtn* button, const QImage& picture) {
 
 }  // namespace
 
+// The window as its pages see it.
+class WindowContext final : public PageContext {
+public:
+    explicit WindowContext(CMzcfgDlg& window) : window_(window) {}
+    SettingsRecord& Live() override { return window_.Live(); }
+    ProfileRecord& CurrentProfile() override { return window_.CurrentProfile(); }
+    const ProfileLibrary& Library() const override { return window_.Library(); }
+    const skin::ScreenTiles& PagePictures(int page) const override { return window_.PagePictures(page); }
+    QWidget* Owner() override { return &window_; }
+    controls::HWND OwnerHandle() const override { return window_.Handle(); }
+    void Repaint(const QRect& area) override { window_.update(area); }
+    int Warn(int kind) override { return window_.Warn(kind); }
+
+private:
+    CMzcfgDlg& window_;
+};
+
 CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint), hooks_(std::move(hooks)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -387,8 +404,9 @@ void CMzcfgDlg::BuildControls() {
     if (CBitmapBtn* menu = MainButton(layout::kProfileMenu)) renameEdit_->setGeometry(menu->geometry());
 
     if (!relayout_) {
-        pages_ = CreatePages(*this);
-        listPanel_ = CreateListPanel(*this);
+        context_ = std::make_unique<WindowContext>(*this);
+        pages_ = CreatePages(*context_);
+        listPanel_ = CreateListPanel(*context_);
     }
     for (auto& p : pages_) p->Build(relayout_);
     if (listPanel_) listPanel_->Build(relayout_);

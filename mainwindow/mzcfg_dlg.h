@@ -85,8 +85,12 @@ inline constexpr QRect kBackgroundArea(313, 0, 856, 700);
 // What a page switch redraws.
 inline constexpr QRect kPageArea(421, 155, 670, 450);
 
+class WindowContext;
+
 class CMzcfgDlg : public QDialog {
     Q_OBJECT
+    friend class WindowContext;
+
 public:
     enum class FileDialog { ProfilePicture, Background, ImportConfiguration, ExportConfiguration };
     struct Hooks {
@@ -279,6 +283,7 @@ private:
     QLineEdit* renameEdit_ = nullptr;
     std::map<int, QTimer*> timers_;
 
+    std::unique_ptr<PageContext> context_;  // what the pages see of the window
     std::vector<std::unique_ptr<CMainPage>> pages_;
     std::unique_ptr<CListPanel> listPanel_;
     bool ended_ = false;
