@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +150,11 @@ public:
     std::string ProgramFolder() const { return root_ + "/program/"; }
     std::string SettingsFile() const { return root_ + "/config/Talvex/Fennimo/Fennimo"; }
     std::string GamingMarker() const { return root_ + "/gaming-started"; }
+    // How often the stand-in Gaming was started.
+    int GamingStarts() const {
+        const std::string text = ReadFile(GamingMarker());
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
     std::string RuntimeFolder() const { return root_ + "/runtime/talvex-fennimo/"; }
 
     Process& StartListener() {

@@ -210,10 +210,7 @@ protected:
         return WaitFor([&] { return !OpenMenuWindow().has_value(); }, 10s);
     }
 
-    int GamingStarts() const {
-        const std::string text = ReadFile(fixture.GamingMarker());
-        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    }
+    int GamingStarts() const { return fixture.GamingStarts(); }
 
     HidFixture fixture;
     std::unique_ptr<PrivateBus> bus;

@@ -138,10 +138,7 @@ protected:
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) return {};
         return DecodeLayout(reply.arguments().at(1).value<QDBusArgument>());
     }
-    int GamingStarts() const {
-        const std::string text = ReadFile(fixture.GamingMarker());
-        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    }
+    int GamingStarts() const { return fixture.GamingStarts(); }
 
     HidFixture fixture;
     std::unique_ptr<PrivateBus> bus;
