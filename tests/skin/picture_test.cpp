@@ -353,6 +353,8 @@ TEST_F(Pictures, CacheTilesWholePicturesLaterWithoutDecodingAgain) {
     cache.Prefetch({"main.png", "down.png", "other.png"});
     const skin::TiledPicture tiledMain = cache.Get("main.png");
     const skin::TiledPicture tiledDown = cache.Get("down.png");
+    // The missing file is looked for on a worker of its own: wait for it too.
+    EXPECT_TRUE(cache.Get("other.png").isNull());
     EXPECT_TRUE(cache.Ready({"main.png", "down.png", "other.png"}));
     EXPECT_FALSE(tiledMain.IsWhole());
     EXPECT_FALSE(tiledDown.IsWhole());
