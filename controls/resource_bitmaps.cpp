@@ -1,8 +1,10 @@
 #include "controls/resource_bitmaps.h"
 
 #include <QDir>
+#include <QPixmap>
 #include <mutex>
 
+#include "platform/log/log.h"
 #include "platform/paths/paths.h"
 #include "skin/skin.h"
 
@@ -23,17 +25,30 @@ QString ResourceFolder() {
     return g_folder;
 }
 
+namespace {
+QString ResourcePath(const std::string& name) {
+    const QString folder = ResourceFolder();
+    return folder.isEmpty() ? skin::ProgramPath("skins/Res/" + name)
+                            : QString::fromStdString(platform::ResolvePathCaseInsensitive(folder.toStdString(), name));
+}
+}  // namespace
+
 QImage ResourceBitmap(int id) {
     if (id <= 0) return QImage();
-    const std::string name = std::to_string(id) + ".bmp";
-    const QString folder = ResourceFolder();
-    const QString path = folder.isEmpty()
-                             ? skin::ProgramPath("skins/Res/" + name)
-                             : QString::fromStdString(platform::ResolvePathCaseInsensitive(
-                                   folder.toStdString(), name));
     QImage image;
-    skin::LoadPicture(path, image);
+    skin::LoadPicture(ResourcePath(std::to_string(id) + ".bmp"), image);
     return image;
+}
+
+std::optional<QCursor> ResourceCursor(int id) {
+    if (id <= 0) return std::nullopt;
+    const QString path = ResourcePath(std::to_string(id) + ".png");
+    QImage image;
+    if (!skin::LoadPicture(path, image)) {
+        platform::log::Warning("no cursor picture " + path.toStdString() + "; a standard cursor stands in");
+        return std::nullopt;
+    }
+    return QCursor(QPixmap::fromImage(image), image.width() / 2, image.height() / 2);
 }
 
 }  // namespace controls

@@ -1,0 +1,106 @@
+#include "dialogs/color_dlg.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "controls/bitmap_btn.h"
+#include "controls/resource_bitmaps.h"
+
+namespace dialogs {
+
+namespace {
+constexpr const char* kPositions = "COLOR_POS";
+constexpr const char* kScreen = "DPICOLOR_SCREEN";
+// The texts may wrap inside their rectangles; what still does not fit ends
+// with an ellipsis rather than running out of the dialog.
+constexpr unsigned kTextFormat =
+    skin::kTextWordBreak | skin::kTextEditControl | skin::kTextEndEllipsis | skin::kTextNoPrefix;
+
+controls::COLORREF FromRgb(QRgb pixel) { return controls::RGB(qRed(pixel), qGreen(pixel), qBlue(pixel)); }
+}  // namespace
+
+CColorDlg::CColorDlg(QWidget* parent) : CSkinnedDialog(parent, kTitle, kPositions) {
+    // The cursor changes over the colour picture without a button held.
+    setMouseTracking(true);
+    if (std::optional<QCursor> cursor = controls::ResourceCursor(controls::kPickerCursor)) pickerCursor_ = *cursor;
+    setCursor(Qt::ArrowCursor);
+}
+
+void CColorDlg::Skin() {
+    BeginSkin(kScreen);
+    PlaceButton(close_, "1", [this] { reject(); }, false);
+    PlaceButton(cancel_, "2", [this] { reject(); });
+    PlaceButton(confirm_, "3", [this] {
+        colourBefore_.reset();
+        done(kConfirmed);
+    });
+    picker_ = skin::ToQRect(skin::ReadLayoutItem(kPositions, "20").rect);
+    preview_ = skin::ToQRect(skin::ReadLayoutItem(kPositions, "21").rect);
+    EndSkin();
+}
+
+void CColorDlg::PaintContents(QPainter& p) const {
+    p.setPen(Qt::white);
+    p.setFont(skin::SkinFont(21));
+    skin::DrawLayoutText(kPositions, "11", p, kTextFormat);
+    // An empty caption leaves the value line empty rather than showing the
+    // entry's own text.
+    if (!captionText.isEmpty()) {
+        p.setFont(skin::SkinFont(18));
+        skin::DrawLayoutText(kPositions, "12", p, skin::kTextRight | kTextFormat, captionText);
+    }
+    if (preview_.isEmpty()) return;
+    p.fillRect(preview_, controls::ToQColor(pickedColour));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(Qt::NoBrush);
+    // A 1-pixel pen covers the rectangle's right and bottom edges as well,
+    // so the frame is one pixel narrower than the area it encloses.
+    const QRect frame = PreviewFrame();
+    p.drawRoundedRect(QRect(frame.topLeft(), frame.size() - QSize(1, 1)), 1, 1);
+    p.restore();
+}
+
+void CColorDlg::TrackPointer(QPoint at) {
+    const bool over = picker_.contains(at);
+    if (over == overPicker_) return;
+    overPicker_ = over;
+    setCursor(over ? pickerCursor_ : QCursor(Qt::ArrowCursor));
+}
+
+void CColorDlg::mouseMoveEvent(QMouseEvent* e) {
+    TrackPointer(e->position().toPoint());
+    CSkinnedDialog::mouseMoveEvent(e);
+}
+
+void CColorDlg::leaveEvent(QEvent* e) {
+    TrackPointer(QPoint(-1, -1));
+    CSkinnedDialog::leaveEvent(e);
+}
+
+void CColorDlg::mousePressEvent(QMouseEvent* e) {
+    const QPoint at = e->position().toPoint();
+    TrackPointer(at);
+    if (e->button() == Qt::LeftButton && picker_.contains(at)) {
+        // The colour is the one the user sees under the pointer: the
+        // dialog's own painting, never the screen (which a Wayland client
+        // cannot read, and where another window may lie over the dialog).
+        const QImage painted = Compose();
+        if (painted.rect().contains(at)) {
+            if (!colourBefore_) colourBefore_ = pickedColour;
+            pickedColour = FromRgb(painted.pixel(at));
+            update(PreviewFrame());
+        }
+    }
+    CSkinnedDialog::mousePressEvent(e);
+}
+
+void CColorDlg::reject() {
+    // Whatever was clicked, a cancelled choice leaves the colour as it was.
+    if (colourBefore_) pickedColour = *colourBefore_;
+    colourBefore_.reset();
+    done(kCancelled);
+}
+
+}  // namespace dialogs
