@@ -30,10 +30,7 @@ void CColorDlg::Skin() {
     BeginSkin(kScreen);
     PlaceButton(close_, "1", [this] { reject(); }, false);
     PlaceButton(cancel_, "2", [this] { reject(); });
-    PlaceButton(confirm_, "3", [this] {
-        colourBefore_.reset();
-        done(kConfirmed);
-    });
+    PlaceButton(confirm_, "3", [this] { done(kConfirmed); });
     picker_ = skin::ToQRect(skin::ReadLayoutItem(kPositions, "20").rect);
     preview_ = skin::ToQRect(skin::ReadLayoutItem(kPositions, "21").rect);
     EndSkin();
@@ -51,14 +48,17 @@ void CColorDlg::PaintContents(QPainter& p) const {
     }
     if (preview_.isEmpty()) return;
     p.fillRect(preview_, controls::ToQColor(pickedColour));
+    // A white frame around the swatch, its corners rounded off by leaving
+    // out the corner pixels: at one pixel wide that is all the rounding
+    // there is, and unlike a curve it comes out the same at every corner.
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(Qt::white, 1));
-    p.setBrush(Qt::NoBrush);
-    // A 1-pixel pen covers the rectangle's right and bottom edges as well,
-    // so the frame is one pixel narrower than the area it encloses.
-    const QRect frame = PreviewFrame();
-    p.drawRoundedRect(QRect(frame.topLeft(), frame.size() - QSize(1, 1)), 1, 1);
+    const QRect f = PreviewFrame();
+    p.drawLine(f.left() + 1, f.top(), f.right() - 1, f.top());
+    p.drawLine(f.left() + 1, f.bottom(), f.right() - 1, f.bottom());
+    p.drawLine(f.left(), f.top() + 1, f.left(), f.bottom() - 1);
+    p.drawLine(f.right(), f.top() + 1, f.right(), f.bottom() - 1);
     p.restore();
 }
 
@@ -96,11 +96,14 @@ void CColorDlg::mousePressEvent(QMouseEvent* e) {
     CSkinnedDialog::mousePressEvent(e);
 }
 
-void CColorDlg::reject() {
-    // Whatever was clicked, a cancelled choice leaves the colour as it was.
-    if (colourBefore_) pickedColour = *colourBefore_;
+void CColorDlg::reject() { done(kCancelled); }
+
+void CColorDlg::done(int result) {
+    // Whatever was clicked, a choice that was not confirmed leaves the
+    // colour as it was, however the dialog was ended.
+    if (result != kConfirmed && colourBefore_) pickedColour = *colourBefore_;
     colourBefore_.reset();
-    done(kCancelled);
+    CSkinnedDialog::done(result);
 }
 
 }  // namespace dialogs

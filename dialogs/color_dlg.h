@@ -53,6 +53,7 @@ public:
     controls::CBitmapBtn* ConfirmButton() const { return confirm_; }
 
     void reject() override;
+    void done(int result) override;
 
 protected:
     void PaintContents(QPainter& painter) const override;

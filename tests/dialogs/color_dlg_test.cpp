@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "dialogs/color_dlg.h"
 #include "skin/language.h"
 #include "tests/controls/widget_test_support.h"
+
+// Colours in failure messages as #rrggbb.
+static void PrintTo(const QColor& c, std::ostream* out) { *out << c.name().toStdString(); }
 
 using namespace testsupport;
 using controls::COLORREF;
@@ -125,6 +129,14 @@ TEST_F(ColorDlgTest, PreviewHasAWhiteFrameOnePixelOutside) {
                             QPoint(frame.left(), frame.center().y()), QPoint(frame.right(), frame.center().y())}) {
         EXPECT_EQ(image.pixelColor(at), QColor(Qt::white)) << at.x() << "," << at.y();
     }
+    // The corners are rounded off, each alike.
+    for (const QPoint at : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()}) {
+        EXPECT_EQ(image.pixel(at), kBackground) << at.x() << "," << at.y();
+    }
+    for (const QPoint at : {frame.topLeft() + QPoint(1, 0), frame.topRight() + QPoint(0, 1),
+                            frame.bottomLeft() + QPoint(0, -1), frame.bottomRight() + QPoint(-1, 0)}) {
+        EXPECT_EQ(image.pixelColor(at), QColor(Qt::white)) << at.x() << "," << at.y();
+    }
     // Nothing beyond the frame, and the swatch fills all inside it.
     EXPECT_EQ(image.pixel(frame.center().x(), frame.top() - 1), kBackground);
     EXPECT_EQ(image.pixel(frame.right() + 1, frame.center().y()), kBackground);
@@ -157,7 +169,7 @@ TEST_F(ColorDlgTest, ConfirmKeepsThePickEveryOtherEndingRestoresTheColour) {
     };
     const QPoint pick(300, 200);
     for (const Case c : {Case{"confirm", 1}, Case{"cancel", 2}, Case{"close", 2}, Case{"escape", 2},
-                         Case{"close message", 2}}) {
+                         Case{"close message", 2}, Case{"other result", 0}}) {
         SCOPED_TRACE(c.how);
         CColorDlg dlg;
         dlg.pickedColour = controls::RGB(9, 8, 7);
@@ -176,6 +188,8 @@ TEST_F(ColorDlgTest, ConfirmKeepsThePickEveryOtherEndingRestoresTheColour) {
         } else if (how == "escape") {
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(&dlg, &escape);
+        } else if (how == "other result") {
+            dlg.done(0);
         } else {
             EXPECT_TRUE(platform::PostMessage(std::string(CColorDlg::kTitle), controls::WM_CLOSE, 0, 0));
         }
