@@ -61,4 +61,42 @@ enum SliderKey : int {
     kDoubleClickSlider = 7,
 };
 
+// "SENSITIVITY": the performance page; levels and rates count from 0.
+inline constexpr const char* kSensitivity = "SENSITIVITY";
+constexpr int LevelButton(int level) { return 1 + level; }   // hidden; its rectangle labels the slider
+constexpr int LevelColour(int level) { return 21 + level; }
+constexpr int LevelValue(int level) { return 41 + level; }
+constexpr int RateLabel(int rate) { return 50 + rate; }      // hidden button; its rectangle is the label
+enum SensitivityKey : int {
+    kLevelArea = 8,
+    kRateArea = 54,
+    kEnhanceOff = 61,
+    kEnhanceOn = 62,
+    kPageScrollOff = 63,
+};
+// The layout file spells this key with a trailing space.
+inline constexpr const char* kPageScrollOnKey = "64 ";
+
+// "MOUSE": the lighting page's light type button and colour preview (the
+// buttons page's rows are named through "F1".."F7" and "F21".."F27").
+inline constexpr const char* kMouse = "MOUSE";
+enum MouseKey : int {
+    kLightType = 14,
+    kLightPreview = 15,
+};
+
+// "LIGHT_SELRECT": the lighting page's colour input; swatches and cycle
+// boxes count from 0.
+inline constexpr const char* kLightSelect = "LIGHT_SELRECT";
+constexpr int Swatch(int index) { return 1 + index; }
+constexpr int CycleBox(int index) { return 41 + index; }
+enum LightSelectKey : int {
+    kPicker = 30,
+    kRedEdit = 31,
+    kGreenEdit = 32,
+    kBlueEdit = 33,
+    kCycleToggle = 35,
+    kCycleArea = 40,
+};
+
 }  // namespace mainwindow::layout

@@ -5,7 +5,11 @@
 // RefreshCurrentProfile and offers it every command, menu result and timer
 // tick that the window itself does not handle.
 #include <QPainter>
+#include <QPoint>
 #include <QRect>
+#include <QString>
+
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -28,21 +32,36 @@ inline constexpr int kPageLighting = 100004;
 // more: the settings (the current profile is what pages show and edit), the
 // macro and recoil names, the full-window pictures to cut controls from, the
 // window that owns their controls and receives their messages, a repaint of
-// an area, and the warning box.
+// an area, the modal boxes, and the two window actions that the lighting
+// page's buttons start.
 class PageContext {
 public:
     virtual ~PageContext() = default;
     virtual SettingsRecord& Live() = 0;
     virtual ProfileRecord& CurrentProfile() = 0;
     virtual const ProfileLibrary& Library() const = 0;
+    virtual int CurrentPage() const = 0;
     // The full-window pictures of a page (100001, 100002, 100004).
     virtual const skin::ScreenTiles& PagePictures(int page) const = 0;
+    // The composed window (page picture and background layer) under `area`,
+    // for controls that draw on what lies beneath them.
+    virtual QImage Background(const QRect& area) = 0;
+    // The sliders' knob.
+    virtual const QImage& Knob() const = 0;
     // The parent of the page's controls, and the window id they report to.
     virtual QWidget* Owner() = 0;
     virtual controls::HWND OwnerHandle() const = 0;
     virtual void Repaint(const QRect& area) = 0;
     // Runs the warning box of `kind`; 1 when confirmed.
     virtual int Warn(int kind) = 0;
+    // The colour of the window's own picture (controls included) at a point.
+    virtual std::uint32_t PixelAt(const QPoint& point) = 0;
+    // Runs the colour dialog with `caption` starting at `colour`; true with
+    // the chosen colour in `colour` when the user confirmed.
+    virtual bool ChooseColour(const QString& caption, std::uint32_t& colour) = 0;
+    // Asks and resets the current profile; chooses the background picture.
+    virtual void ResetProfile() = 0;
+    virtual void ChooseBackground() = 0;
 };
 
 class CMainPage {
@@ -57,15 +76,28 @@ public:
     // Shows the current profile on the page's controls.
     virtual void Refresh() = 0;
     // A command from one of the page's controls; true when it was one.
-    virtual bool OnCommand(controls::HWND /*from*/, std::uint32_t /*code*/) { return false; }
+    // `menuWasOpen`: the click closed an open menu (and opens none).
+    virtual bool OnCommand(controls::HWND /*from*/, std::uint32_t /*code*/, bool /*menuWasOpen*/) { return false; }
     // A drop-down menu result whose item number the page owns.
     virtual bool OnMenu(std::uint32_t /*item*/, controls::LPARAM /*value*/) { return false; }
-    // The page's own drawings over the composed window picture.
+    // A slider of the page moved (id 10000..10006); true when it is the
+    // page's. The value is stored in the current profile.
+    virtual bool OnSlider(int /*id*/, int /*position*/) { return false; }
+    // The mouse reports that profile `profile` now uses level `level`.
+    virtual void OnLevelReport(int /*profile*/, int /*level*/) {}
+    // The composed window changed (background, language): controls that
+    // draw what lies beneath them take it again.
+    virtual void RebuildBackgrounds() {}
+    // The page's fixed pictures and texts and its own drawings over the
+    // composed window picture.
     virtual void Paint(QPainter& /*painter*/) {}
-    // Timer ticks of the window (4: pointer tracking, 40001: key release).
+    // Stores what the user is still typing, before the settings are applied.
+    virtual void Commit() {}
+    // Timer ticks of the window (4: pointer tracking of the buttons page).
     virtual void OnTimer(int /*id*/) {}
     // A press on the window at a client point, before the drag starts.
-    virtual void OnLeftButtonDown(const QPoint& /*point*/) {}
+    // `menuWasOpen`: the press closed an open menu (and opens none).
+    virtual void OnLeftButtonDown(const QPoint& /*point*/, bool /*menuWasOpen*/) {}
     virtual void OnMouseMove(const QPoint& /*point*/) {}
 };
 

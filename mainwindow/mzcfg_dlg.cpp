@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -20,67 +19,41 @@
 #include <filesystem>
 
 #include "controls/bitmap_btn.h"
-#include "controls/bitmap_btn2.h"
 #include "controls/btn_menu.h"
-#include "controls/slider.h"
+#include "dialogs/color_dlg.h"
+#include "dialogs/dialog_support.h"
 #include "dialogs/preference.h"
 #include "dialogs/warn_dlg.h"
 #include "mainwindow/layout_keys.h"
-#include "mainwindow/menu_items.h"
+#include "mainwindow/placing.h"
 #include "mainwindow/profile_ops.h"
 #include "platform/memory/memory.h"
 #include "platform/paths/paths.h"
-#include "platform/ini/ini.h"
 #include "platform/log/log.h"
-#include "store/macro_files.h"
 
 namespace mainwindow {
 
 using controls::CBitmapBtn;
-using controls::CBitmapBtn2;
 using controls::CBtnMenu;
-using controls::CPngHSliderBar;
 using controls::CPngListBtn;
+using dialogs::FromStoreText;
+using dialogs::ToStoreText;
 
 namespace {
 
-constexpr int kWarnFull = 12;
-constexpr int kWarnDuplicateName = 16;
 constexpr int kWarnReset = 19;
-constexpr int kWarnNotAProfile = 20;
 constexpr int kWarnNotSaved = 21;
-constexpr std::uint32_t kProfileText = 16;
-
-// Slider id - 10000 -> "SLIDERS" key, range and the profile field it edits.
-struct SliderRule {
-    int key;
-    int minimum;
-    int maximum;
-    int page;
-    std::int32_t ProfileRecord::*field;
-};
-constexpr std::array<SliderRule, kSliderCount> kSliders = {{
-    {layout::kPointerSpeedSlider, 1, 10, kPagePerformance, &ProfileRecord::pointerSpeed},
-    {layout::kWheelSpeedSlider, 1, 10, kPagePerformance, &ProfileRecord::wheelSpeed},
-    {layout::kDoubleClickSlider, 1, 10, kPagePerformance, &ProfileRecord::doubleClickSpeed},
-    {layout::kBrightnessSlider, 0, 5, kPageLighting, &ProfileRecord::brightness},
-    {layout::kLightSpeedSlider, 1, 5, kPageLighting, &ProfileRecord::lightingSpeed},
-    {layout::kLevelSlider, 0, 6, kPagePerformance, &ProfileRecord::currentLevel},
-    {layout::kReportRateSlider, 0, 3, kPagePerformance, &ProfileRecord::pollingRate},
-}};
 
 // Frame buttons of "MAIN" and whether they show their entry's text.
 struct FrameButton {
     int key;
     bool caption;
 };
-constexpr std::array<FrameButton, 16> kFrameButtons = {{
-    {layout::kTitle, true},         {layout::kMinimise, false},     {layout::kClose, false},
-    {layout::kTabButtons, true},    {layout::kTabPerformance, true}, {layout::kTabEmpty, true},
-    {layout::kTabLighting, true},   {layout::kOk, true},            {layout::kApply, true},
-    {layout::kCancel, true},        {layout::kReset, true},         {layout::kBackground, true},
-    {layout::kProfileMenu, false},  {layout::kProfileEdit, false},  {layout::kDeleteProfile, false},
-    {layout::kAddProfile, false},
+constexpr std::array<FrameButton, 10> kFrameButtons = {{
+    {layout::kTitle, true},      {layout::kMinimise, false},      {layout::kClose, false},
+    {layout::kTabButtons, true}, {layout::kTabPerformance, true}, {layout::kTabEmpty, true},
+    {layout::kTabLighting, true}, {layout::kOk, true},            {layout::kApply, true},
+    {layout::kCancel, true},
 }};
 
 constexpr std::array<std::pair<int, int>, 4> kTabs = {{
@@ -88,46 +61,6 @@ constexpr std::array<std::pair<int, int>, 4> kTabs = {{
     {layout::kTabPerformance, kPagePerformance},
     {layout::kTabEmpty, kPageEmpty},
     {layout::kTabLighting, kPageLighting}}};
-
-QString FromU16(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::u16string ToU16(const QString& s) {
-    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
-}
-
-CBitmapBtn* PlaceButton(QWidget* parent, CBitmapBtn*& button, std::string_view section, std::string_view key,
-                        skin::LayoutItem* item) {
-    QWidget* widget = button;
-    const skin::ControlFactory make = [](QWidget* p) -> QWidget* { return new CBitmapBtn(p); };
-    *item = skin::PlaceControl(parent, widget, section, key, make);
-    button = static_cast<CBitmapBtn*>(widget);
-    return button;
-}
-
-void CutFrom(CBitmapBtn* button, const skin::ScreenTiles& p, const QRect& rect) {
-    button->SetStateImages(p, rect);
-}
-
-// The picture of a profile slot: the file, or the default picture when the
-// file is missing or is not a picture that can be decoded.
-QImage ProfilePicture(const QString& path) {
-    QImage picture;
-    if (!path.isEmpty() && skin::LoadPicture(path, picture) && !picture.isNull()) return picture;
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        platform::log::Warning("the profile picture " + path.toStdString() + " is not a picture; showing the default one");
-    skin::LoadPicture(skin::ProgramPath("skins/DefaultPic/ProfileDef.jpg"), picture);
-    return picture;
-}
-
-// A picture scaled to a button's size, serving all four states.
-void ShowPictureOn(CBitmapBtn* button, const QImage& picture) {
-    const QImage scaled = picture.isNull()
-                              ? QImage()
-                              : picture.scaled(button->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    button->SetStatePictures(scaled, scaled, scaled, scaled);
-}
 
 }  // namespace
 
@@ -138,11 +71,40 @@ public:
     SettingsRecord& Live() override { return window_.Live(); }
     ProfileRecord& CurrentProfile() override { return window_.CurrentProfile(); }
     const ProfileLibrary& Library() const override { return window_.Library(); }
+    int CurrentPage() const override { return window_.CurrentPage(); }
     const skin::ScreenTiles& PagePictures(int page) const override { return window_.PagePictures(page); }
+    QImage Background(const QRect& area) override { return window_.ComposeBase(area); }
+    const QImage& Knob() const override { return window_.knob_; }
     QWidget* Owner() override { return &window_; }
     controls::HWND OwnerHandle() const override { return window_.Handle(); }
     void Repaint(const QRect& area) override { window_.update(area); }
+    std::uint32_t PixelAt(const QPoint& point) override {
+        // What the user sees there: the window's picture with its controls.
+        const QImage pixel = window_.grab(QRect(point, QSize(1, 1))).toImage();
+        if (pixel.isNull()) return 0;
+        const QRgb c = pixel.pixel(0, 0);
+        return controls::RGB(qRed(c), qGreen(c), qBlue(c));
+    }
+    bool ChooseColour(const QString& caption, std::uint32_t& colour) override { return window_.ChooseColour(caption, colour); }
     int Warn(int kind) override { return window_.Warn(kind); }
+    void ResetProfile() override { window_.ResetCurrentProfile(); }
+    void ChooseBackground() override { window_.ChooseBackground(); }
+
+private:
+    CMzcfgDlg& window_;
+};
+
+// The window as its profile panel sees it.
+class WindowProfileOwner final : public ProfilePanel::Owner {
+public:
+    explicit WindowProfileOwner(CMzcfgDlg& window) : window_(window) {}
+    int Warn(int kind) override { return window_.Warn(kind); }
+    QString ChooseFile(FileDialog kind, const QString& folder) override { return window_.ChooseFile(kind, folder); }
+    void ProfilesChanged() override { window_.RefreshProfiles(); }
+    void SettingsFileChanged() override {
+        window_.ReloadSettings();
+        window_.RefreshProfiles();
+    }
 
 private:
     CMzcfgDlg& window_;
@@ -207,6 +169,7 @@ void CMzcfgDlg::ReloadSettings(const std::string& path) {
 }
 
 bool CMzcfgDlg::ApplySettings() {
+    for (auto& p : pages_) p->Commit();
     if (listPanel_) listPanel_->SaveMacroFile();
     if (!model_.Apply().LogIfFailed(model_.FilePaths().main)) {
         // The service would apply the file as it was: tell it nothing, keep
@@ -228,8 +191,8 @@ void CMzcfgDlg::SendToService(std::uint32_t message) {
 
 void CMzcfgDlg::ResetCurrentProfile() {
     if (Warn(kWarnReset) != dialogs::CWarnDlg::kConfirmed) return;
-    profiles::ResetCurrentProfile(model_.Live(), ToU16(ProfileText()));
-    SetProfileMenuCaption();
+    profiles::ResetCurrentProfile(model_.Live(), ToStoreText(ProfilePanel::ProfileWord()));
+    profiles_->SetMenuCaption();
     RefreshCurrentProfile();
     model_.Live().backgroundPicture.fill(u'\0');
     LoadBackground();
@@ -241,11 +204,6 @@ void CMzcfgDlg::ResetCurrentProfile() {
 CBitmapBtn* CMzcfgDlg::MainButton(int key) const {
     const auto it = mainButtons_.find(key);
     return it == mainButtons_.end() ? nullptr : it->second;
-}
-
-CPngHSliderBar* CMzcfgDlg::Slider(int id) const {
-    const int i = id - kFirstSliderId;
-    return i >= 0 && i < kSliderCount ? sliders_[static_cast<std::size_t>(i)] : nullptr;
 }
 
 CMainPage* CMzcfgDlg::Page(int number) const {
@@ -304,16 +262,11 @@ void CMzcfgDlg::BuildControls() {
     pagePictures_[3] = lightPictures_.main;
     // Fixed files, the same in every language.
     if (knob_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/ball.png"), knob_);
-    fixedPictures_.clear();
 
-    skin::LayoutItem item;
     for (const FrameButton& f : kFrameButtons) {
         CBitmapBtn*& button = mainButtons_[f.key];
-        PlaceButton(this, button, layout::kMain, std::to_string(f.key), &item);
-        const bool light = f.key == 13 || f.key == 20;
-        CutFrom(button, light ? lightPictures_ : mouse, skin::ToQRect(item.rect));
-        if (f.caption) button->SetCaption(QString::fromStdString(item.text));
-        if (f.key == 1) {
+        PlaceImageButton(this, button, layout::kMain, std::to_string(f.key), mouse, f.caption);
+        if (f.key == layout::kTitle) {
             // The title reads on from the logo beside it.
             button->SetFontHeight(21);
             button->SetTextAlign(CBitmapBtn::kAlignLeft);
@@ -327,46 +280,17 @@ void CMzcfgDlg::BuildControls() {
         preference_ = static_cast<CPngListBtn*>(widget);
     }
 
-    // Profile slots.
-    const QImage slotMask = [] {
-        QImage m;
-        skin::LoadPicture(skin::ProgramPath("skins/SYNC_Btn_Mask2.bmp"), m);
-        return m;
-    }();
-    for (int i = 0; i < kProfileSlots; ++i) {
-        const auto s = static_cast<std::size_t>(i);
-        PlaceButton(this, slotPictures_[s], layout::kSync, std::to_string(layout::SlotPicture(i)), &item);
-        CutFrom(slotPictures_[s], mouse, skin::ToQRect(item.rect));
-        slotPicturePaths_[s].clear();
-
-        QWidget* frame = slotFrames_[s];
-        const skin::ControlFactory makeFrame = [](QWidget* p) -> QWidget* { return new CBitmapBtn2(p); };
-        item = skin::PlaceControlImpl(this, frame, layout::kSync, std::to_string(layout::SlotFrame(i)), makeFrame);
-        slotFrames_[s] = static_cast<CBitmapBtn2*>(frame);
-        slotFrames_[s]->SetStateImages(mouse, skin::ToQRect(item.rect));
-        slotFrames_[s]->SetMaskPicture(slotMask);
-        // The picture sits on top of its frame.
-        slotPictures_[s]->raise();
-
-        PlaceButton(this, slotNames_[s], layout::kSync, std::to_string(layout::SlotName(i)), &item);
-        CutFrom(slotNames_[s], mouse, skin::ToQRect(item.rect));
-        // A name starts next to its picture, where the rename edit starts it.
-        slotNames_[s]->SetTextAlign(CBitmapBtn::kAlignLeft);
+    if (!profiles_) {
+        profileOwner_ = std::make_unique<WindowProfileOwner>(*this);
+        profiles_ = std::make_unique<ProfilePanel>(this, hwnd_, model_, *profileOwner_);
     }
-    PlaceButton(this, import_, layout::kSync, std::to_string(layout::kImportProfile), &item);
-    CutFrom(import_, mouse, skin::ToQRect(item.rect));
-    import_->SetCaption(QString::fromStdString(item.text));
-    PlaceButton(this, export_, layout::kSync, std::to_string(layout::kExportProfile), &item);
-    CutFrom(export_, mouse, skin::ToQRect(item.rect));
-    export_->SetCaption(QString::fromStdString(item.text));
+    profiles_->Build(mouse);
 
     // List panel buttons.
     for (int key : {layout::kMacroTab, layout::kRecoilTab, layout::kNewEntry, layout::kEditEntry, layout::kDeleteEntry,
                     layout::kImportEntry, layout::kExportEntry}) {
         CBitmapBtn*& button = listButtons_[key];
-        PlaceButton(this, button, layout::kAdvance, std::to_string(key), &item);
-        CutFrom(button, mouse, skin::ToQRect(item.rect));
-        button->SetCaption(QString::fromStdString(item.text));
+        PlaceImageButton(this, button, layout::kAdvance, std::to_string(key), mouse, true);
         if (key == layout::kMacroTab || key == layout::kRecoilTab) {
             button->SetFontHeight(21);
             if (key == layout::kMacroTab) button->SetBold();
@@ -375,34 +299,6 @@ void CMzcfgDlg::BuildControls() {
     listButtons_[layout::kMacroTab]->SetLatched(macroTabShown_);
     listButtons_[layout::kRecoilTab]->SetLatched(!macroTabShown_);
 
-    // Sliders.
-    for (int i = 0; i < kSliderCount; ++i) {
-        const SliderRule& rule = kSliders[static_cast<std::size_t>(i)];
-        const skin::LayoutItem entry = skin::ReadLayoutItem(layout::kSliders, std::to_string(rule.key));
-        CPngHSliderBar*& slider = sliders_[static_cast<std::size_t>(i)];
-        if (!slider) {
-            slider = new CPngHSliderBar(this);
-            skin::NameControl(slider, layout::kSliders, std::to_string(rule.key));
-            slider->Create(kFirstSliderId + i, this, skin::ToQRect(entry.rect));
-        } else {
-            slider->setGeometry(skin::ToQRect(entry.rect));
-        }
-        slider->SetRange(rule.minimum, rule.maximum);
-        slider->SetThumbPictures(knob_, knob_, false);
-    }
-
-    // The rename edit, over the profile menu button.
-    if (!renameEdit_) {
-        renameEdit_ = new QLineEdit(this);
-        renameEdit_->setObjectName(QStringLiteral("RenameEdit"));
-        renameEdit_->setFrame(true);
-        renameEdit_->hide();
-        renameEdit_->installEventFilter(this);
-        renameEdit_->setMaxLength(static_cast<int>(kNameChars) - 1);
-    }
-    renameEdit_->setFont(skin::SkinFont(18));
-    if (CBitmapBtn* menu = MainButton(layout::kProfileMenu)) renameEdit_->setGeometry(menu->geometry());
-
     if (!relayout_) {
         context_ = std::make_unique<WindowContext>(*this);
         pages_ = CreatePages(*context_);
@@ -410,6 +306,7 @@ void CMzcfgDlg::BuildControls() {
     }
     for (auto& p : pages_) p->Build(relayout_);
     if (listPanel_) listPanel_->Build(relayout_);
+    fixed_.Forget();
 
     mouseSkin_.End();
     relayout_ = true;
@@ -420,69 +317,15 @@ void CMzcfgDlg::BuildControls() {
 
 // ---- Showing ----------------------------------------------------------------------
 
-QString CMzcfgDlg::ProfileText() const { return QString::fromStdString(skin::LookupFunctionText(kProfileText)); }
-
-QString CMzcfgDlg::DefaultName(int slot) const { return FromU16(profiles::DefaultName(ToU16(ProfileText()), slot)); }
-
-void CMzcfgDlg::SetProfileMenuCaption() {
-    CBitmapBtn* menu = MainButton(layout::kProfileMenu);
-    if (!menu) return;
-    const std::u16string name = store::Text(model_.CurrentProfile().name);
-    menu->SetCaption(name.empty() ? DefaultName(model_.Live().currentProfile) : FromU16(name));
-}
-
-void CMzcfgDlg::RefreshProfilePanel() {
-    profiles::FillDefaultNames(model_.Live(), ToU16(ProfileText()));
-    const QString fallback = skin::ProgramPath("skins/DefaultPic/ProfileDef.jpg");
-    for (int i = 0; i < kProfileSlots; ++i) {
-        const auto s = static_cast<std::size_t>(i);
-        const bool inUse = i < model_.Live().profileCount;
-        // A slot out of use shows no name: there is no profile to name.
-        if (slotNames_[s]) slotNames_[s]->SetCaption(inUse ? FromU16(store::TextView(model_.Live().profiles[s].name)) : QString());
-        if (!slotPictures_[s]) continue;
-        // An empty slot looks and acts disabled until a profile is added.
-        slotPictures_[s]->setEnabled(inUse);
-        if (!inUse) {
-            // A slot out of use shows the window's own picture again.
-            if (!slotPicturePaths_[s].isEmpty()) {
-                CutFrom(slotPictures_[s], mousePictures_, slotPictures_[s]->geometry());
-                slotPicturePaths_[s].clear();
-            }
-            continue;
-        }
-        QString path = FromU16(store::TextView(model_.Live().profiles[s].picture));
-        if (path.isEmpty() || !QFileInfo::exists(path)) path = fallback;
-        if (path == slotPicturePaths_[s]) continue;  // already showing that picture
-        ShowPictureOn(slotPictures_[s], ProfilePicture(path));
-        slotPicturePaths_[s] = path;
-    }
-    for (int i = 0; i < kProfileSlots; ++i)
-        if (slotFrames_[static_cast<std::size_t>(i)])
-            slotFrames_[static_cast<std::size_t>(i)]->SetLatched(i == model_.Live().currentProfile);
-}
-
-void CMzcfgDlg::UpdateSliderPositions() {
-    ProfileRecord& profile = model_.CurrentProfile();
-    for (int i = 0; i < kSliderCount; ++i)
-        if (CPngHSliderBar* s = sliders_[static_cast<std::size_t>(i)]) s->SetPos(profile.*(kSliders[static_cast<std::size_t>(i)].field));
-}
-
-void CMzcfgDlg::UpdateSliderVisibility() {
-    for (int i = 0; i < kSliderCount; ++i)
-        if (CPngHSliderBar* s = sliders_[static_cast<std::size_t>(i)])
-            s->setVisible(kSliders[static_cast<std::size_t>(i)].page == currentPage_);
-}
-
 void CMzcfgDlg::RefreshCurrentProfile() {
     for (auto& p : pages_) p->Refresh();
-    UpdateSliderPositions();
-    RefreshProfilePanel();
+    profiles_->Refresh();
     ShowPage(currentPage_);
 }
 
 void CMzcfgDlg::RefreshProfiles() {
-    RefreshProfilePanel();
-    SetProfileMenuCaption();
+    profiles_->Refresh();
+    profiles_->SetMenuCaption();
     if (listPanel_) listPanel_->Refresh();
     RefreshCurrentProfile();
 }
@@ -493,27 +336,17 @@ void CMzcfgDlg::ShowPage(int page) {
     if (page == kPageButtons) SetTimer(kTimerButtonRows, 200);
     else KillTimer(kTimerButtonRows);
     SetTimer(kTimerProfiles, 200);
-    for (int key : {layout::kReset, layout::kBackground})
-        if (CBitmapBtn* b = MainButton(key)) b->setVisible(page == kPageLighting);
     for (const auto& [key, number] : kTabs)
         if (CBitmapBtn* b = MainButton(key)) b->SetLatched(number == page);
-    for (int key : {layout::kProfileMenu, layout::kProfileEdit, layout::kDeleteProfile, layout::kAddProfile}) {
-        CBitmapBtn* b = MainButton(key);
-        // The profile menu button stays hidden while the rename edit covers it.
-        if (b && !(renaming_ && b == renameHidden_)) b->setVisible(page == kPageButtons);
-    }
+    profiles_->Show(page == kPageButtons);
     for (auto& p : pages_) p->Show(p->PageNumber() == page);
-    UpdateSliderVisibility();
-    ProfileRecord& profile = model_.CurrentProfile();
-    if (profile.pollingRate < 0 || profile.pollingRate > 3) profile.pollingRate = 2;
-    if (profile.currentLevel < 0 || profile.currentLevel > 6) profile.currentLevel = 3;
     update(kPageArea);
 }
 
 // ---- Painting ---------------------------------------------------------------------
 
 void CMzcfgDlg::LoadBackground() {
-    const QString stored = FromU16(store::TextView(model_.Live().backgroundPicture));
+    const QString stored = FromStoreText(store::TextView(model_.Live().backgroundPicture));
     backgroundPath_ = !stored.isEmpty() && QFileInfo(stored).isFile() ? stored
                                                                       : skin::ProgramPath("skins/DefaultPic/BGDef.jpg");
     const BackgroundFile file = StatBackground();
@@ -631,63 +464,10 @@ QImage CMzcfgDlg::ComposeBase(const QRect& area) {
 }
 
 void CMzcfgDlg::RebuildControlBackgrounds() {
-    for (int i = 0; i < kSliderCount; ++i) {
-        CPngHSliderBar* s = sliders_[static_cast<std::size_t>(i)];
-        if (!s) continue;
-        const QRect r = s->geometry();
-        // The filled part of the track is the page's pressed picture where it
-        // has one, drawn over the page and background under the slider.
-        const QImage empty = ComposeBase(r);
-        QImage filled = empty.copy();
-        const skin::ScreenTiles& page = kSliders[static_cast<std::size_t>(i)].page == kPageLighting ? lightPictures_ : sensiPictures_;
-        if (!page.down.isNull()) {
-            QPainter fp(&filled);
-            page.down.Draw(fp, QPoint(0, 0), r);
-        }
-        s->SetTrackPictures(empty, filled, 0, 0, r.width(), r.height());
-    }
+    for (auto& p : pages_) p->RebuildBackgrounds();
     if (preference_) {
         const QRect r = preference_->geometry();
         preference_->SetBackground(ComposeBase(r), QRect(QPoint(0, 0), r.size()));
-    }
-}
-
-void CMzcfgDlg::PaintFixedDrawings(QPainter& p) {
-    const auto picture = [&](std::string_view section, std::string_view key) {
-        const skin::LayoutItem item = skin::ReadLayoutItem(section, key);
-        const std::string id = std::string(section) + "/" + std::string(key);
-        auto it = fixedPictures_.find(id);
-        if (it == fixedPictures_.end()) {
-            QImage image;
-            skin::LoadAlphaImage(skin::ProgramPath("skins/DefaultPic/" + item.text), image);
-            it = fixedPictures_.emplace(id, image).first;
-        }
-        if (!it->second.isNull()) p.drawImage(skin::ToQRect(item.rect), it->second);
-    };
-    const auto text = [&](std::string_view section, std::string_view key, int height) {
-        p.setFont(skin::SkinFont(height));
-        dialogs::DrawFittedLayoutText(p, section, key, skin::kTextLeft);
-    };
-    p.setPen(Qt::white);
-    picture("MAIN_PIC", "LOGO");
-    switch (currentPage_) {
-    case kPageButtons:
-        picture("MOUSE_PIC", "Mouse");
-        text("MOUSE_TEXT", "1", 21);
-        break;
-    case kPagePerformance:
-        for (const char* key : {"1", "2", "5", "6", "7", "3", "8", "9"}) text("SENSITIVITY_TEXT", key, 18);
-        p.fillRect(QRect(541, 253, 430, 3), QColor(0x4D, 0x4D, 0x4D));
-        break;
-    case kPageLighting:
-        picture("MOUSE_PIC", "Light");
-        for (const char* key : {"3", "4", "6"}) text("MOUSE_TEXT", key, 18);
-        text("MOUSE_TEXT", "2", 21);
-        text("MOUSE_TEXT", "8", 21);
-        for (int x : {882, 943, 1006}) p.fillRect(QRect(x, 226, 33, 16), QColor(0x2A, 0x2A, 0x2A));
-        break;
-    default:
-        break;
     }
 }
 
@@ -698,7 +478,7 @@ void CMzcfgDlg::PaintWindow(QPainter& p, const QRect& area) {
         rebuild_ = false;
     }
     PaintBase(p, area);
-    PaintFixedDrawings(p);
+    fixed_.Picture(p, "MAIN_PIC", "LOGO");
     if (CMainPage* page = Page(currentPage_)) page->Paint(p);
     mouseSkin_.ClearOutside(p);
 }
@@ -752,8 +532,8 @@ void CMzcfgDlg::CompletePictures() {
 
 void CMzcfgDlg::Reskin() {
     BuildControls();
-    SetProfileMenuCaption();
-    for (QString& p : slotPicturePaths_) p.clear();
+    profiles_->SetMenuCaption();
+    profiles_->ForgetPictures();
     RefreshCurrentProfile();
 }
 
@@ -770,9 +550,11 @@ void CMzcfgDlg::CloseOpenMenu() {
 }
 
 void CMzcfgDlg::mousePressEvent(QMouseEvent* e) {
+    const bool menuWasOpen = CBtnMenu::Current() != nullptr && CBtnMenu::Current()->Owner() == hwnd_;
     CloseOpenMenu();
-    EndRename(true);
-    if (CMainPage* page = Page(currentPage_)) page->OnLeftButtonDown(e->position().toPoint());
+    profiles_->EndRename(true);
+    if (CMainPage* page = Page(currentPage_); page && e->button() == Qt::LeftButton)
+        page->OnLeftButtonDown(e->position().toPoint(), menuWasOpen);
     if (e->button() == Qt::LeftButton) {
         // A press on any free spot drags the window.
         if (QWindow* w = windowHandle()) w->startSystemMove();
@@ -807,25 +589,10 @@ void CMzcfgDlg::keyPressEvent(QKeyEvent* e) {
     }
 }
 
-void CMzcfgDlg::keyReleaseEvent(QKeyEvent* e) {
-    // The lighting page reads its colour fields a second after typing stops.
-    SetTimer(kTimerKeyRelease, 1000, true);
-    QDialog::keyReleaseEvent(e);
-}
-
 bool CMzcfgDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyRelease) SetTimer(kTimerKeyRelease, 1000, true);
-    if (watched == renameEdit_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape) {
-            EndRename(false);
-            return true;
-        }
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            EndRename(true);
-            return true;
-        }
-    }
+    if (event->type() == QEvent::KeyPress && profiles_ && profiles_->IsRenameEdit(watched) &&
+        profiles_->OnRenameKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 
@@ -872,27 +639,14 @@ bool CMzcfgDlg::TimerActive(int id) const {
 void CMzcfgDlg::OnTimer(int id) {
     switch (id) {
     case kTimerProfiles:
-        if (isActiveWindow()) TrackProfiles(mapFromGlobal(QCursor::pos()));
+        if (isActiveWindow()) profiles_->Track(mapFromGlobal(QCursor::pos()));
         break;
     case kTimerRepeat:
         if (repeatCommand_ != 0) OnMessage(controls::WM_COMMAND, 0, static_cast<LPARAM>(repeatCommand_));
         break;
     default:
         if (CMainPage* page = Page(currentPage_); page && id == kTimerButtonRows) page->OnTimer(id);
-        if (id == kTimerKeyRelease)
-            if (CMainPage* lighting = Page(kPageLighting)) lighting->OnTimer(id);
         break;
-    }
-}
-
-void CMzcfgDlg::TrackProfiles(const QPoint& point) {
-    for (int i = 0; i < kProfileSlots; ++i) {
-        const auto s = static_cast<std::size_t>(i);
-        if (!slotFrames_[s] || !slotPictures_[s]) continue;
-        const bool over = i < model_.Live().profileCount &&
-                          (slotPictures_[s]->geometry().contains(point) || slotFrames_[s]->geometry().contains(point));
-        const bool selected = over || i == model_.Live().currentProfile;
-        if (slotFrames_[s]->IsLatched() != selected) slotFrames_[s]->SetLatched(selected);
     }
 }
 
@@ -928,9 +682,7 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
         // not stored anywhere.
         if (index < 0 || index >= kProfileSlots || level < 0 || level >= kLevels) return 0;
         model_.Live().profiles[static_cast<std::size_t>(index)].currentLevel = static_cast<std::int32_t>(level);
-        if (CPngHSliderBar* s = Slider(kFirstSliderId + 5)) s->SetPos(static_cast<int>(level));
-        if (CMainPage* page = Page(kPagePerformance)) page->Refresh();
-        update(kPageArea);
+        if (CMainPage* page = Page(kPagePerformance)) page->OnLevelReport(static_cast<int>(index), static_cast<int>(level));
         return 0;
     }
     case kMsgCancel:
@@ -979,7 +731,7 @@ void CMzcfgDlg::OnCommand(WPARAM wParam, HWND from) {
     const bool menuWasOpen = CBtnMenu::Current() != nullptr && CBtnMenu::Current()->Owner() == hwnd_;
     CloseOpenMenu();
     if (from == 0) return;
-    EndRename(true);
+    profiles_->EndRename(true);
 
     for (const auto& [key, page] : kTabs) {
         CBitmapBtn* tab = MainButton(key);
@@ -1001,36 +753,8 @@ void CMzcfgDlg::OnCommand(WPARAM wParam, HWND from) {
         return;
     }
     if (CBitmapBtn* b = MainButton(layout::kMinimise); b && b->Handle() == from) return showMinimized();
-    if (CBitmapBtn* b = MainButton(layout::kReset); b && b->Handle() == from) return ResetCurrentProfile();
-    if (CBitmapBtn* b = MainButton(layout::kBackground); b && b->Handle() == from) return ChooseBackground();
-    if (CBitmapBtn* b = MainButton(layout::kDeleteProfile); b && b->Handle() == from) return DeleteProfile();
-    if (CBitmapBtn* b = MainButton(layout::kAddProfile); b && b->Handle() == from) return AddProfile();
-    if (CBitmapBtn* b = MainButton(layout::kProfileMenu); b && b->Handle() == from) {
-        if (!menuWasOpen) OpenProfileMenu();
-        return;
-    }
-    if (CBitmapBtn* b = MainButton(layout::kProfileEdit); b && b->Handle() == from) {
-        if (!menuWasOpen) OpenProfileEditMenu();
-        return;
-    }
     if (preference_ && preference_->Handle() == from) return RunPreference();
-    if (import_ && import_->Handle() == from) return ImportConfiguration(false);
-    if (export_ && export_->Handle() == from) return ExportConfiguration();
-    for (int i = 0; i < kProfileSlots; ++i) {
-        const auto s = static_cast<std::size_t>(i);
-        if (slotPictures_[s] && slotPictures_[s]->Handle() == from) {
-            if (code == controls::BN_DOUBLECLICKED) {
-                if (i == model_.Live().currentProfile && !menuWasOpen) ChooseProfilePicture();
-            } else {
-                SelectSlot(i);
-            }
-            return;
-        }
-        if (slotNames_[s] && slotNames_[s]->Handle() == from) {
-            if (code == controls::BN_DOUBLECLICKED && i == model_.Live().currentProfile && !menuWasOpen) StartRename(false);
-            return;
-        }
-    }
+    if (profiles_->OnCommand(from, code, menuWasOpen)) return;
     for (int key : {layout::kMacroTab, layout::kRecoilTab}) {
         CBitmapBtn* tab = listButtons_[key];
         if (tab && tab->Handle() == from) {
@@ -1056,87 +780,21 @@ void CMzcfgDlg::OnCommand(WPARAM wParam, HWND from) {
     }
     if (listPanel_ && listPanel_->OnCommand(from, code)) return;
     for (auto& p : pages_)
-        if (p->OnCommand(from, code)) return;
+        if (p->OnCommand(from, code, menuWasOpen)) return;
 }
 
 void CMzcfgDlg::OnSlider(int position, int id) {
     CloseOpenMenu();
-    const int index = id - kFirstSliderId;
-    if (index < 0 || index >= kSliderCount) return;
-    const SliderRule& rule = kSliders[static_cast<std::size_t>(index)];
-    const int value = std::clamp(position, rule.minimum, rule.maximum);
-    if (CPngHSliderBar* s = sliders_[static_cast<std::size_t>(index)]) s->SetPos(value);
-    model_.CurrentProfile().*(rule.field) = value;
-    if (CMainPage* page = Page(rule.page)) page->Refresh();
-    update(kPageArea);
+    for (auto& p : pages_)
+        if (p->OnSlider(id, position)) return;
 }
 
 void CMzcfgDlg::OnMenuResult(LPARAM value) {
     CloseOpenMenu();
     const std::uint32_t item = controls::HighWord(static_cast<std::uintptr_t>(value));
-    if (item >= menu_items::kProfileFirst && item <= menu_items::kProfileLast) {
-        const int index = static_cast<int>(item) - menu_items::kProfileFirst;
-        if (index < model_.Live().profileCount && index != model_.Live().currentProfile) {
-            model_.Live().currentProfile = index;
-            RefreshProfiles();
-        }
-        return;
-    }
-    if (item >= menu_items::kProfileEditFirst && item <= menu_items::kProfileEditLast) {
-        if (item == menu_items::kRenameProfile) StartRename(true);
-        else if (item == menu_items::kImportProfile) ImportConfiguration(true);
-        else if (item == menu_items::kExportProfile) ExportConfiguration();
-        return;
-    }
+    if (profiles_->OnMenu(item)) return;
     for (auto& p : pages_)
         if (p->OnMenu(item, value)) return;
-}
-
-// ---- Profiles ---------------------------------------------------------------------
-
-void CMzcfgDlg::SelectSlot(int slot) {
-    // A slot out of use holds no profile: selecting it would make a profile
-    // current, and then active, that the file and the mouse do not have.
-    if (slot < 0 || slot >= std::min<int>(model_.Live().profileCount, kProfileSlots)) return;
-    for (int i = 0; i < kProfileSlots; ++i)
-        if (CBitmapBtn2* f = slotFrames_[static_cast<std::size_t>(i)]) f->SetLatched(i == slot || i == model_.Live().currentProfile);
-    if (slot != model_.Live().currentProfile) {
-        model_.Live().currentProfile = slot;
-        RefreshProfiles();
-    }
-}
-
-void CMzcfgDlg::OpenProfileMenu() {
-    CBitmapBtn* button = MainButton(layout::kProfileMenu);
-    if (!button) return;
-    CBtnMenu* menu = CBtnMenu::Open(this, hwnd_);
-    const QString normal = skin::ProgramPath("Skins/Menu/Profile_menu_normal.jpg");
-    const QString over = skin::ProgramPath("Skins/Menu/Profile_menu_over.jpg");
-    menu->SetMenuPictures(normal, over, over, normal, QString(), false);
-    menu->SetRowHeight(25);
-    const QPoint at = button->mapToGlobal(QPoint(0, button->height()));
-    menu->SetPosition(at.x(), at.y());
-    for (int i = 0; i < std::clamp<int>(model_.Live().profileCount, 0, kProfileSlots); ++i) {
-        const std::u16string name = store::Text(model_.Live().profiles[static_cast<std::size_t>(i)].name);
-        menu->AddItem(name.empty() ? DefaultName(i) : FromU16(name), menu_items::kProfileFirst + i, 0, true);
-    }
-    menu->Create();
-}
-
-void CMzcfgDlg::OpenProfileEditMenu() {
-    CBitmapBtn* button = MainButton(layout::kProfileEdit);
-    if (!button) return;
-    CBtnMenu* menu = CBtnMenu::Open(this, hwnd_);
-    const QString normal = skin::ProgramPath("Skins/Menu/Profile_Edit_menu_normal.jpg");
-    const QString over = skin::ProgramPath("Skins/Menu/Profile_Edit_menu_over.jpg");
-    const QString shape = skin::ProgramPath("Skins/Menu/Profile_Edit_menu.bmp");
-    menu->SetMenuPictures(normal, over, over, normal, QFileInfo::exists(shape) ? shape : QString(), false);
-    menu->SetRowHeight(25);
-    const QPoint at = button->mapToGlobal(QPoint(button->width() - 83, button->height()));
-    menu->SetPosition(at.x(), at.y());
-    for (int id : {menu_items::kRenameProfile, menu_items::kImportProfile, menu_items::kExportProfile})
-        menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
-    menu->Create();
 }
 
 void CMzcfgDlg::BringToFront() {
@@ -1145,156 +803,12 @@ void CMzcfgDlg::BringToFront() {
     activateWindow();
 }
 
-void CMzcfgDlg::AddProfile() {
-    if (model_.Live().profileCount > 5) {
-        Warn(kWarnFull);
-        return;
-    }
-    if (profiles::AddProfile(model_.Live(), ToU16(ProfileText())) != profiles::AddResult::Added) return;
-    const int index = model_.Live().currentProfile;
-    if (!model_.FilePaths().main.empty()) {
-        WriteProfile(model_.Live().profiles[static_cast<std::size_t>(index)], model_.FilePaths().main,
-                     model_.Live().sectionNumbers[static_cast<std::size_t>(index)], false)
-            .LogIfFailed(model_.FilePaths().main);
-        WriteSettingsHeader(model_.Live(), model_.FilePaths().main).LogIfFailed(model_.FilePaths().main);
-    }
-    RefreshProfiles();
-}
-
-void CMzcfgDlg::DeleteProfile() {
-    if (!profiles::DeleteCurrentProfile(model_.Live())) return;
-    if (!model_.FilePaths().main.empty()) WriteSettingsHeader(model_.Live(), model_.FilePaths().main).LogIfFailed(model_.FilePaths().main);
-    // The slot pictures moved with their records.
-    for (QString& p : slotPicturePaths_) p.clear();
-    RefreshProfiles();
-}
-
-void CMzcfgDlg::StartRename(bool fromMenu) {
-    if (renaming_) EndRename(true);
-    QWidget* over = nullptr;
-    QString text;
-    QRect rect;
-    if (fromMenu) {
-        CBitmapBtn* menu = MainButton(layout::kProfileMenu);
-        if (!menu) return;
-        over = menu;
-        text = menu->GetCaption();
-        rect = menu->geometry();
-    } else {
-        CBitmapBtn* label = slotNames_[static_cast<std::size_t>(std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1))];
-        if (!label) return;
-        over = label;
-        text = label->GetCaption();
-        rect = label->geometry().adjusted(0, -2, 0, 2);
-    }
-    renameEdit_->setGeometry(rect);
-    over->hide();
-    renameHidden_ = over;
-    renameEdit_->setText(text);
-    renameEdit_->selectAll();
-    renameEdit_->show();
-    renameEdit_->raise();
-    renameEdit_->setFocus();
-    renaming_ = true;
-}
-
-void CMzcfgDlg::EndRename(bool confirm) {
-    if (!renameEdit_ || !renameEdit_->isVisible()) {
-        renaming_ = false;
-        return;
-    }
-    const int current = std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1);
-    if (CBitmapBtn* label = slotNames_[static_cast<std::size_t>(current)]) label->show();
-    if (renameHidden_) renameHidden_->show();
-    renameHidden_ = nullptr;
-    renameEdit_->hide();
-    renaming_ = false;
-    if (!confirm) return;
-    const QString text = renameEdit_->text();
-    switch (profiles::RenameCurrentProfile(model_.Live(), ToU16(text))) {
-    case profiles::RenameResult::Duplicate:
-        Warn(kWarnDuplicateName);
-        break;
-    case profiles::RenameResult::Unchanged:
-        break;
-    case profiles::RenameResult::Renamed: {
-        const QString stored = FromU16(store::TextView(model_.CurrentProfile().name));
-        if (CBitmapBtn* menu = MainButton(layout::kProfileMenu)) menu->SetCaption(stored);
-        if (CBitmapBtn* label = slotNames_[static_cast<std::size_t>(current)]) {
-            label->SetCaption(stored);
-            label->update();
-        }
-        break;
-    }
-    }
-}
-
-void CMzcfgDlg::ChooseProfilePicture() {
-    const QString path = ChooseFile(FileDialog::ProfilePicture, QString::fromStdString(platform::PicturesFolder()));
-    if (path.isEmpty()) return;
-    const int current = std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1);
-    store::SetText(model_.CurrentProfile().picture, ToU16(QFileInfo(path).absoluteFilePath()));
-    CBitmapBtn* button = slotPictures_[static_cast<std::size_t>(current)];
-    if (!button) return;
-    ShowPictureOn(button, ProfilePicture(path));
-    slotPicturePaths_[static_cast<std::size_t>(current)] = path;
-    button->setEnabled(true);
-}
-
-void CMzcfgDlg::ImportConfiguration(bool) {
-    // Both ways to import (the panel's button and the menu entry) refuse
-    // alike when six profiles are kept.
-    if (model_.Live().profileCount >= kProfileSlots) {
-        Warn(kWarnFull);
-        return;
-    }
-    const QString path = ChooseFile(FileDialog::ImportConfiguration, QString::fromStdString(platform::DesktopFolder()));
-    if (path.isEmpty()) return;
-    const platform::ini::File file = platform::ini::File::Load(path.toStdString());
-    if (!IsProfileConfiguration(file)) {
-        // Anything else would replace the current profile with defaults.
-        platform::log::Warning("not imported: " + path.toStdString() + " holds no profile configuration");
-        Warn(kWarnNotAProfile);
-        return;
-    }
-    const int current = std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1);
-    const auto s = static_cast<std::size_t>(current);
-    ProfileRecord& profile = model_.Live().profiles[s];
-    ReadProfile(file, 0, true, profile);
-    store::SetText(profile.name, profiles::ImportedName(model_.Live(), ToU16(QFileInfo(path).fileName())));
-    // The slot keeps its own section when it has a valid one that no other
-    // slot uses: numbering it by its index could make it share a section
-    // with another profile and overwrite that profile in the file.
-    int& section = model_.Live().sectionNumbers[s];
-    const auto sharedWithOther = [&](int number) {
-        for (int i = 0; i < std::clamp<int>(model_.Live().profileCount, 0, kProfileSlots); ++i)
-            if (i != current && model_.Live().sectionNumbers[static_cast<std::size_t>(i)] == number) return true;
-        return false;
-    };
-    if (section < 0 || section >= kProfileSlots || sharedWithOther(section)) {
-        section = sharedWithOther(current) ? profiles::FreeSectionNumber(model_.Live()) : current;
-    }
-    if (!model_.FilePaths().main.empty()) {
-        WriteProfile(profile, model_.FilePaths().main, section, false).LogIfFailed(model_.FilePaths().main);
-        WriteSettingsHeader(model_.Live(), model_.FilePaths().main).LogIfFailed(model_.FilePaths().main);
-    }
-    slotPicturePaths_[s].clear();
-    ReloadSettings();
-    RefreshProfiles();
-}
-
-void CMzcfgDlg::ExportConfiguration() {
-    const QString path = ChooseFile(FileDialog::ExportConfiguration, QString::fromStdString(platform::DesktopFolder()));
-    if (path.isEmpty()) return;
-    WriteProfile(model_.CurrentProfile(), path.toStdString(), 0, true).LogIfFailed(path.toStdString());
-}
-
 // ---- Background, language ------------------------------------------------------------
 
 void CMzcfgDlg::ChooseBackground() {
     const QString path = ChooseFile(FileDialog::Background, QString::fromStdString(platform::PicturesFolder()));
     // A cancelled dialog clears the stored picture: the default one shows.
-    store::SetText(model_.Live().backgroundPicture, ToU16(path));
+    store::SetText(model_.Live().backgroundPicture, ToStoreText(path));
     LoadBackground();
 }
 
@@ -1320,6 +834,17 @@ void CMzcfgDlg::RunPreference() {
 }
 
 // ---- Modal helpers ---------------------------------------------------------------------
+
+bool CMzcfgDlg::ChooseColour(const QString& caption, std::uint32_t& colour) {
+    dialogs::CColorDlg dialog(this);
+    dialog.mode = dialogs::CColorDlg::kSensitivityMode;
+    dialog.captionText = caption;
+    dialog.pickedColour = colour;
+    const int result = hooks_.runColour ? hooks_.runColour(dialog) : dialog.exec();
+    if (result != dialogs::CColorDlg::kConfirmed) return false;
+    colour = dialog.pickedColour & 0xFFFFFF;
+    return true;
+}
 
 int CMzcfgDlg::Warn(int kind) {
     if (hooks_.warn) return hooks_.warn(this, kind);

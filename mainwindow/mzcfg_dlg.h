@@ -22,25 +22,26 @@
 #include <vector>
 
 #include "controls/control_support.h"
+#include "mainwindow/file_dialogs.h"
 #include "mainwindow/main_page.h"
+#include "mainwindow/pages/page_support.h"
+#include "mainwindow/profile_panel.h"
 #include "mainwindow/settings_model.h"
 #include "service/messages.h"
 #include "skin/skin.h"
 #include "store/settings.h"
 
-class QLineEdit;
 class QTimer;
 
 namespace controls {
 class CBitmapBtn;
-class CBitmapBtn2;
 class CPngListBtn;
-class CPngHSliderBar;
 }  // namespace controls
 
 namespace dialogs {
+class CColorDlg;
 class CPreference;
-}
+}  // namespace dialogs
 
 namespace mainwindow {
 
@@ -74,9 +75,8 @@ inline constexpr const char* kServiceTitle = messages::kServiceTitle;
 inline constexpr int kTimerButtonRows = 4;
 inline constexpr int kTimerProfiles = 5;
 inline constexpr int kTimerRepeat = 10008;
-inline constexpr int kTimerKeyRelease = 40001;
 
-// Slider ids 10000..10006 and their "SLIDERS" keys 5, 6, 7, 1, 2, 3, 4.
+// Slider ids 10000..10006 (the pages' sliders, page_support.h).
 inline constexpr int kFirstSliderId = 10000;
 inline constexpr int kSliderCount = 7;
 
@@ -86,13 +86,15 @@ inline constexpr QRect kBackgroundArea(313, 0, 856, 700);
 inline constexpr QRect kPageArea(421, 155, 670, 450);
 
 class WindowContext;
+class WindowProfileOwner;
 
 class CMzcfgDlg : public QDialog {
     Q_OBJECT
     friend class WindowContext;
+    friend class WindowProfileOwner;
 
 public:
-    enum class FileDialog { ProfilePicture, Background, ImportConfiguration, ExportConfiguration };
+    using FileDialog = mainwindow::FileDialog;
     struct Hooks {
         // Runs a warning box of `kind`; returns 1 (confirmed) or 2.
         std::function<int(QWidget* parent, int kind)> warn;
@@ -101,6 +103,8 @@ public:
         std::function<QString(QWidget* parent, FileDialog kind, const QString& folder)> chooseFile;
         // Runs the preference dialog (already set up); returns its result.
         std::function<int(dialogs::CPreference& dialog)> runPreference;
+        // Runs the colour dialog (already set up); returns its result.
+        std::function<int(dialogs::CColorDlg& dialog)> runColour;
         // Starts the device service program at `path`.
         std::function<void(const QString& path)> startService;
     };
@@ -115,7 +119,10 @@ public:
     ProfileRecord& CurrentProfile() { return model_.CurrentProfile(); }
     const ProfileLibrary& Library() const { return library_; }
     int CurrentPage() const { return currentPage_; }
-    bool RenameInProgress() const { return renaming_; }
+    bool RenameInProgress() const { return profiles_ && profiles_->Renaming(); }
+    ProfilePanel& Profiles() { return *profiles_; }
+    // The page object of a page number (null for the empty page).
+    CMainPage* Page(int number) const;
     bool TimerActive(int id) const;
     HWND RepeatCommand() const { return repeatCommand_; }
     const std::string& MainSettingsPath() const { return model_.FilePaths().main; }
@@ -146,26 +153,16 @@ public:
     // edits kept unsaved) when the settings file could not be written.
     bool ApplySettings();
     void ResetCurrentProfile();
+    // Runs the colour dialog; true with the chosen colour when confirmed.
+    bool ChooseColour(const QString& caption, std::uint32_t& colour);
     void CloseOpenMenu();
     // Re-selects the layout file of the live language and rebuilds.
     void ChangeLanguage();
     void RunPreference();
     void ChooseBackground();
     void LoadBackground();
-    void AddProfile();
-    void DeleteProfile();
-    void SelectSlot(int slot);
-    void StartRename(bool fromMenu);
-    void EndRename(bool confirm);
-    void ChooseProfilePicture();
-    void ImportConfiguration(bool fromMenu);
-    void ExportConfiguration();
-    void OpenProfileMenu();
-    void OpenProfileEditMenu();
     // Restores the window and puts it in front of the others.
     void BringToFront();
-    // Pointer tracking over the profile slots at a window point.
-    void TrackProfiles(const QPoint& point);
 
     // Handles one numbered message, as every message to the window does.
     platform::LRESULT OnMessage(std::uint32_t msg, WPARAM wParam, LPARAM lParam);
@@ -184,7 +181,6 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
-    void keyReleaseEvent(QKeyEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent*) override;
     void reject() override;
@@ -193,7 +189,6 @@ protected:
 private:
     // Controls by layout key (others find them by object name).
     controls::CBitmapBtn* MainButton(int key) const;
-    controls::CPngHSliderBar* Slider(int id) const;
     void StartService();
     void BuildControls();
     // Builds again after a language change or once all pictures are there.
@@ -202,10 +197,6 @@ private:
     std::vector<std::string> ScreenNames(bool all) const;
     skin::ScreenTiles ScreenFromCache(std::string_view section);
     void WaitForPictures();
-    void RefreshProfilePanel();
-    void SetProfileMenuCaption();
-    QString DefaultName(int slot) const;
-    QString ProfileText() const;
     void OnCommand(WPARAM wParam, HWND from);
     void OnSlider(int position, int id);
     void OnMenuResult(LPARAM value);
@@ -232,11 +223,6 @@ private:
     QImage ComposeBase(const QRect& area);
     void PaintWindow(QPainter& p, const QRect& area);
     void RebuildControlBackgrounds();
-    void PaintFixedDrawings(QPainter& p);
-    int SliderKey(int id) const;
-    void UpdateSliderPositions();
-    void UpdateSliderVisibility();
-    CMainPage* Page(int number) const;
     QString ChooseFile(FileDialog kind, const QString& folder);
     int Warn(int kind);
 
@@ -247,8 +233,6 @@ private:
     int currentPage_ = kPageButtons;
     bool relayout_ = false;
     int buildRuns_ = 0;
-    bool renaming_ = false;
-    QWidget* renameHidden_ = nullptr;
     HWND repeatCommand_ = 0;
 
     // Pictures.
@@ -266,23 +250,17 @@ private:
     std::future<LayerCache> pendingLayer_;  // the layer being composed on a worker
     std::shared_future<QImage> frame_;
     bool rebuild_ = true;
-    std::map<std::string, QImage> fixedPictures_;
+    FixedDrawings fixed_;
 
     // Controls.
     std::map<int, controls::CBitmapBtn*> mainButtons_;
     controls::CPngListBtn* preference_ = nullptr;
-    std::array<controls::CBitmapBtn*, kProfileSlots> slotPictures_{};
-    std::array<controls::CBitmapBtn2*, kProfileSlots> slotFrames_{};
-    std::array<controls::CBitmapBtn*, kProfileSlots> slotNames_{};
-    std::array<QString, kProfileSlots> slotPicturePaths_;
-    controls::CBitmapBtn* import_ = nullptr;
-    controls::CBitmapBtn* export_ = nullptr;
     std::map<int, controls::CBitmapBtn*> listButtons_;  // "ADVANCE" 3..7, 9, 10
     bool macroTabShown_ = true;
-    std::array<controls::CPngHSliderBar*, kSliderCount> sliders_{};
-    QLineEdit* renameEdit_ = nullptr;
     std::map<int, QTimer*> timers_;
 
+    std::unique_ptr<WindowProfileOwner> profileOwner_;
+    std::unique_ptr<ProfilePanel> profiles_;
     std::unique_ptr<PageContext> context_;  // what the pages see of the window
     std::vector<std::unique_ptr<CMainPage>> pages_;
     std::unique_ptr<CListPanel> listPanel_;

@@ -137,7 +137,7 @@ TEST_F(ProfilesTest, RenameRules) {
         Click(SlotName(0), controls::BN_DOUBLECLICKED);
         ASSERT_TRUE(W().RenameInProgress());
         RenameEdit()->setText(c.typed);
-        W().EndRename(true);
+        W().Profiles().EndRename(true);
         EXPECT_EQ(Name(W().CurrentProfile()), c.result);
         EXPECT_EQ(recorder_.warnings, c.warnings);
         recorder_.warnings.clear();
@@ -148,7 +148,7 @@ TEST_F(ProfilesTest, RenameRules) {
 TEST_F(ProfilesTest, RenameIsCutToTheStoredField) {
     OpenWith({u"Game"}, 0);
     W().show();
-    W().StartRename(true);  // from the profile edit menu
+    W().Profiles().StartRename(true);  // from the profile edit menu
     EXPECT_FALSE(MainButton(5)->isVisible());
     RenameEdit()->setText(QString(80, QLatin1Char('x')));
     Click(MainButton(7));  // any other command confirms

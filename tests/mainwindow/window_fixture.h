@@ -17,6 +17,7 @@
 
 #include "controls/bitmap_btn.h"
 #include "controls/slider.h"
+#include "dialogs/color_dlg.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/mzcfg_dlg.h"
 #include "platform/paths/paths.h"
@@ -91,6 +92,11 @@ struct Recorder {
     std::vector<QString> fileFolders;  // where each chooser was to start
     std::vector<QString> serviceStarts;
     std::function<int(dialogs::CPreference&)> preference;
+    // The colour dialog: what it was opened with, and how the user ends it
+    // (cancel when unset).
+    std::vector<QString> colourCaptions;
+    std::vector<std::uint32_t> colourStarts;
+    std::function<int(dialogs::CColorDlg&)> colour;
 
     mainwindow::CMzcfgDlg::Hooks Hooks() {
         mainwindow::CMzcfgDlg::Hooks h;
@@ -105,6 +111,11 @@ struct Recorder {
         };
         h.startService = [this](const QString& path) { serviceStarts.push_back(path); };
         h.runPreference = [this](dialogs::CPreference& d) { return preference ? preference(d) : 2; };
+        h.runColour = [this](dialogs::CColorDlg& d) {
+            colourCaptions.push_back(d.captionText);
+            colourStarts.push_back(d.pickedColour);
+            return colour ? colour(d) : 2;
+        };
         return h;
     }
 };

@@ -1,0 +1,79 @@
+#pragma once
+// What the pages share: their sliders (one rule per slider id) and their
+// fixed pictures and texts from the layout file.
+#include <QImage>
+#include <QPainter>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "mainwindow/layout_keys.h"
+#include "mainwindow/main_page.h"
+#include "store/settings.h"
+
+namespace controls {
+class CPngHSliderBar;
+}
+
+namespace mainwindow {
+
+// A slider of a page: its id, its "SLIDERS" key, its range and the field of
+// the current profile it edits.
+struct SliderRule {
+    int id;
+    int key;
+    int minimum;
+    int maximum;
+    std::int32_t ProfileRecord::*field;
+};
+inline constexpr SliderRule kPointerSpeedRule{10000, layout::kPointerSpeedSlider, 1, 10, &ProfileRecord::pointerSpeed};
+inline constexpr SliderRule kWheelSpeedRule{10001, layout::kWheelSpeedSlider, 1, 10, &ProfileRecord::wheelSpeed};
+inline constexpr SliderRule kDoubleClickRule{10002, layout::kDoubleClickSlider, 1, 10, &ProfileRecord::doubleClickSpeed};
+inline constexpr SliderRule kBrightnessRule{10003, layout::kBrightnessSlider, 0, 5, &ProfileRecord::brightness};
+inline constexpr SliderRule kLightSpeedRule{10004, layout::kLightSpeedSlider, 1, 5, &ProfileRecord::lightingSpeed};
+inline constexpr SliderRule kLevelRule{10005, layout::kLevelSlider, 0, 6, &ProfileRecord::currentLevel};
+inline constexpr SliderRule kReportRateRule{10006, layout::kReportRateSlider, 0, 3, &ProfileRecord::pollingRate};
+
+class PageSlider {
+public:
+    explicit PageSlider(const SliderRule& rule) : rule_(rule) {}
+    // Creates (first run) or moves the slider over the context's window.
+    void Build(PageContext& context);
+    bool Is(int id) const { return id == rule_.id; }
+    // Stores `position`, clamped to the range, in `profile` and moves the
+    // slider there; returns the stored value.
+    int Store(ProfileRecord& profile, int position);
+    // Moves the slider to what `profile` holds.
+    void ShowValue(const ProfileRecord& profile);
+    void SetPosition(int position);
+    void SetVisible(bool visible);
+    void SetEnabled(bool enabled);
+    // The track: empty is the window under the slider, filled is the page's
+    // pressed picture over it.
+    void RebuildBackground(PageContext& context, const skin::ScreenTiles& page);
+    controls::CPngHSliderBar* Bar() const { return bar_; }
+
+private:
+    SliderRule rule_;
+    controls::CPngHSliderBar* bar_ = nullptr;
+};
+
+// A page's fixed pictures (from the default picture folder, decoded once)
+// and texts (white, the skin font) at their layout rectangles.
+class FixedDrawings {
+public:
+    void Picture(QPainter& painter, std::string_view section, std::string_view key);
+    void Text(QPainter& painter, std::string_view section, std::string_view key, int fontHeight);
+    // After a language change the entries may name other files.
+    void Forget() { pictures_.clear(); }
+
+private:
+    std::map<std::string, QImage> pictures_;
+};
+
+// A rectangle of the current layout file.
+QRect LayoutRect(std::string_view section, std::string_view key);
+
+}  // namespace mainwindow

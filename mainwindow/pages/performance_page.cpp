@@ -1,0 +1,280 @@
+#include "mainwindow/pages/performance_page.h"
+
+#include <algorithm>
+
+#include "controls/bitmap_btn.h"
+#include "controls/btn_menu.h"
+#include "controls/slider.h"
+#include "mainwindow/menu_items.h"
+#include "mainwindow/placing.h"
+#include "skin/skin.h"
+
+namespace mainwindow {
+
+using controls::CBitmapBtn;
+using controls::CBtnMenu;
+using controls::CPngListBtn;
+
+namespace {
+
+constexpr std::array<int, 8> kResolutions = {0, 600, 1200, 2000, 3000, 4000, 5000, 7000};
+constexpr std::array<int, 4> kReportRates = {125, 250, 500, 1000};
+constexpr QColor kOtherLabel(0x36, 0x36, 0x36);
+constexpr int kValueFont = 18;
+
+std::string Key(int key) { return std::to_string(key); }
+
+bool From(const CBitmapBtn* button, controls::HWND handle) { return button && button->Handle() == handle; }
+
+}  // namespace
+
+std::optional<int> LevelResolution(int value) {
+    if (value <= 0 || value >= static_cast<int>(kResolutions.size())) return std::nullopt;
+    return kResolutions[static_cast<std::size_t>(value)];
+}
+
+QString LevelText(int value) {
+    const std::optional<int> dpi = LevelResolution(value);
+    return dpi ? QString::number(*dpi) : QStringLiteral("X");
+}
+
+int ReportRate(int rate) { return kReportRates[static_cast<std::size_t>(std::clamp(rate, 0, 3))]; }
+
+PerformancePage::PerformancePage(PageContext& context) : context_(context) {}
+
+QRect PerformancePage::ColourBox(int level) const { return LayoutRect(layout::kSensitivity, Key(layout::LevelColour(level))); }
+
+QRect PerformancePage::LevelLabel(int level) const { return LayoutRect(layout::kSensitivity, Key(layout::LevelButton(level))); }
+
+QRect PerformancePage::ColourBoxesArea() const {
+    const QRect first = ColourBox(0);
+    const QRect last = ColourBox(kLevels - 1);
+    return QRect(QPoint(first.left(), first.top()), QPoint(last.right(), first.bottom())).adjusted(-4, -4, 4, 4);
+}
+
+void PerformancePage::Build(bool) {
+    fixed_.Forget();
+    QWidget* owner = context_.Owner();
+    const skin::ScreenTiles& pictures = context_.PagePictures(kPagePerformance);
+    // The level and rate buttons are never shown: their rectangles are the
+    // labels, and a level button anchors the value menu.
+    for (int i = 0; i < kLevels; ++i) {
+        CBitmapBtn*& b = levelButtons_[static_cast<std::size_t>(i)];
+        PlaceImageButton(owner, b, layout::kSensitivity, Key(layout::LevelButton(i)), pictures, false);
+        b->hide();
+    }
+    for (int i = 0; i < 4; ++i) {
+        CBitmapBtn*& b = rateButtons_[static_cast<std::size_t>(i)];
+        PlaceImageButton(owner, b, layout::kSensitivity, Key(layout::RateLabel(i)), pictures, false);
+        b->hide();
+    }
+    PlacePngButton(owner, enhanceOff_, layout::kSensitivity, Key(layout::kEnhanceOff));
+    PlacePngButton(owner, enhanceOn_, layout::kSensitivity, Key(layout::kEnhanceOn));
+    PlacePngButton(owner, pageScrollOff_, layout::kSensitivity, Key(layout::kPageScrollOff));
+    PlacePngButton(owner, pageScrollOn_, layout::kSensitivity, layout::kPageScrollOnKey);
+    for (PageSlider* s : {&pointerSpeed_, &wheelSpeed_, &doubleClick_, &level_, &reportRate_}) s->Build(context_);
+}
+
+void PerformancePage::RebuildBackgrounds() {
+    const skin::ScreenTiles& pictures = context_.PagePictures(kPagePerformance);
+    for (PageSlider* s : {&pointerSpeed_, &wheelSpeed_, &doubleClick_, &level_, &reportRate_})
+        s->RebuildBackground(context_, pictures);
+    for (CPngListBtn* b : {enhanceOff_, enhanceOn_, pageScrollOff_, pageScrollOn_})
+        if (b) b->SetBackground(context_.Background(b->geometry()), QRect(QPoint(0, 0), b->size()));
+}
+
+void PerformancePage::Repair() {
+    ProfileRecord& profile = context_.CurrentProfile();
+    if (profile.pollingRate < 0 || profile.pollingRate > 3) profile.pollingRate = 2;
+    if (profile.currentLevel < 0 || profile.currentLevel >= kLevels) profile.currentLevel = 3;
+    levelShown_ = std::clamp(levelShown_, 0, kLevels - 1);
+    rateShown_ = std::clamp(rateShown_, 0, 3);
+    for (CBitmapBtn* b : levelButtons_)
+        if (b) b->hide();
+    for (CBitmapBtn* b : rateButtons_)
+        if (b) b->hide();
+}
+
+void PerformancePage::ShowToggles() {
+    const ProfileRecord& profile = context_.CurrentProfile();
+    const auto show = [&](CPngListBtn* b, bool visible) {
+        if (b) b->setVisible(shown_ && visible);
+    };
+    show(enhanceOff_, profile.pointerPrecision == 0);
+    show(enhanceOn_, profile.pointerPrecision != 0);
+    show(pageScrollOff_, profile.pageScrolling == 0);
+    show(pageScrollOn_, profile.pageScrolling != 0);
+    // The wheel turns whole pages then; its speed stays stored.
+    wheelSpeed_.SetEnabled(profile.pageScrolling == 0);
+}
+
+void PerformancePage::Show(bool visible) {
+    shown_ = visible;
+    for (PageSlider* s : {&pointerSpeed_, &wheelSpeed_, &doubleClick_, &level_, &reportRate_}) s->SetVisible(visible);
+    ShowToggles();
+    if (!visible) hovered_ = -1;
+    Repair();
+}
+
+void PerformancePage::Refresh() {
+    Repair();
+    const ProfileRecord& profile = context_.CurrentProfile();
+    for (PageSlider* s : {&pointerSpeed_, &wheelSpeed_, &doubleClick_, &level_, &reportRate_}) s->ShowValue(profile);
+    levelShown_ = profile.currentLevel;
+    rateShown_ = profile.pollingRate;
+    ShowToggles();
+    context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::kLevelArea)));
+    context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::kRateArea)));
+}
+
+bool PerformancePage::OnSlider(int id, int position) {
+    ProfileRecord& profile = context_.CurrentProfile();
+    if (level_.Is(id)) {
+        levelShown_ = level_.Store(profile, position);
+        context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::kLevelArea)));
+        Repair();
+        return true;
+    }
+    if (reportRate_.Is(id)) {
+        rateShown_ = reportRate_.Store(profile, position);
+        context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::kRateArea)));
+        Repair();
+        return true;
+    }
+    for (PageSlider* s : {&pointerSpeed_, &wheelSpeed_, &doubleClick_}) {
+        if (s->Is(id)) {
+            s->Store(profile, position);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PerformancePage::OnLevelReport(int, int level) {
+    // The slider follows the mouse's button whichever profile it names.
+    level_.SetPosition(level);
+    context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::kLevelArea)));
+}
+
+bool PerformancePage::OnCommand(controls::HWND from, std::uint32_t, bool menuWasOpen) {
+    for (int i = 0; i < kLevels; ++i) {
+        if (From(levelButtons_[static_cast<std::size_t>(i)], from)) {
+            if (!menuWasOpen) OpenValueMenu(i);
+            return true;
+        }
+    }
+    ProfileRecord& profile = context_.CurrentProfile();
+    const auto toggle = [&](std::int32_t& field, std::int32_t value) {
+        field = value;
+        ShowToggles();
+        return true;
+    };
+    if (From(enhanceOff_, from)) return toggle(profile.pointerPrecision, 1);
+    if (From(enhanceOn_, from)) return toggle(profile.pointerPrecision, 0);
+    if (From(pageScrollOff_, from)) return toggle(profile.pageScrolling, 1);
+    if (From(pageScrollOn_, from)) return toggle(profile.pageScrolling, 0);
+    return false;
+}
+
+void PerformancePage::OpenValueMenu(int level) {
+    CBitmapBtn* anchor = levelButtons_[static_cast<std::size_t>(std::clamp(level, 0, kLevels - 1))];
+    if (!anchor) return;
+    CBtnMenu* menu = CBtnMenu::Open(context_.Owner(), context_.OwnerHandle());
+    const QString normal = skin::ProgramPath("Skins/Menu/DPI_menu_normal.jpg");
+    const QString over = skin::ProgramPath("Skins/Menu/DPI_menu_over.jpg");
+    menu->SetMenuPictures(normal, over, over, normal, QString(), false);
+    menu->SetRowHeight(24);
+    // The anchor is hidden; its place in the window still says where.
+    const QPoint at = context_.Owner()->mapToGlobal(anchor->geometry().bottomLeft() + QPoint(0, 1));
+    menu->SetPosition(at.x(), at.y());
+    for (int value = menu_items::kLevelValueFirst; value <= menu_items::kLevelValueLast; ++value)
+        menu->AddItem(LevelText(value), value, 0, true);
+    menu->Create();
+}
+
+bool PerformancePage::OnMenu(std::uint32_t item, controls::LPARAM) {
+    if (item > static_cast<std::uint32_t>(menu_items::kLevelValueLast)) return false;
+    ProfileRecord& profile = context_.CurrentProfile();
+    // The menu always edits the level in use, whichever label anchored it.
+    const int level = std::clamp(profile.currentLevel, 0, kLevels - 1);
+    profile.levelValues[static_cast<std::size_t>(level)] = static_cast<std::int32_t>(item);
+    context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::LevelValue(level))));
+    context_.Repaint(LevelLabel(level));
+    context_.Repaint(ColourBoxesArea());
+    return true;
+}
+
+void PerformancePage::OnLeftButtonDown(const QPoint& point, bool menuWasOpen) {
+    ProfileRecord& profile = context_.CurrentProfile();
+    for (int i = 0; i < kLevels; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        const int value = profile.levelValues[s];
+        if (value != 0 && ColourBox(i).contains(point)) {
+            std::uint32_t colour = static_cast<std::uint32_t>(profile.levelColors[s]) & 0xFFFFFF;
+            const QString caption = QStringLiteral("%1 DPI: ").arg(LevelText(value));
+            if (context_.ChooseColour(caption, colour)) {
+                // The profile may have changed while the dialog ran (a
+                // reload from the service): store into the one shown now.
+                context_.CurrentProfile().levelColors[s] = static_cast<std::int32_t>(colour & 0xFFFFFF);
+                context_.Repaint(ColourBox(i).adjusted(-2, -2, 2, 2));
+            }
+            return;
+        }
+        if (LevelLabel(i).contains(point) && i == profile.currentLevel) {
+            if (!menuWasOpen) OpenValueMenu(i);
+            return;
+        }
+    }
+}
+
+void PerformancePage::OnMouseMove(const QPoint& point) {
+    const QRect area = ColourBoxesArea();
+    int hovered = -1;
+    if (area.contains(point)) {
+        const ProfileRecord& profile = context_.CurrentProfile();
+        for (int i = 0; i < kLevels; ++i) {
+            if (profile.levelValues[static_cast<std::size_t>(i)] != 0 && ColourBox(i).contains(point)) {
+                hovered = i;
+                break;
+            }
+        }
+    }
+    if (hovered == hovered_) return;
+    hovered_ = hovered;
+    context_.Repaint(area);
+}
+
+void PerformancePage::Paint(QPainter& p) {
+    for (const char* key : {"1", "2", "5", "6", "7", "3", "8", "9"}) fixed_.Text(p, "SENSITIVITY_TEXT", key, kValueFont);
+    p.fillRect(QRect(541, 253, 430, 3), QColor(0x4D, 0x4D, 0x4D));
+
+    const ProfileRecord& profile = context_.CurrentProfile();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < kLevels; ++i) {
+        const QRect box = ColourBox(i);
+        p.fillRect(box, controls::ToQColor(static_cast<controls::COLORREF>(profile.levelColors[static_cast<std::size_t>(i)])));
+    }
+    if (hovered_ >= 0 && hovered_ < kLevels && profile.levelValues[static_cast<std::size_t>(hovered_)] != 0) {
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(ColourBox(hovered_).adjusted(-1, -1, 1, 1)).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    }
+    p.restore();
+
+    p.setFont(skin::SkinFont(kValueFont));
+    for (int i = 0; i < kLevels; ++i) {
+        const QString text = LevelText(profile.levelValues[static_cast<std::size_t>(i)]);
+        p.setPen(Qt::white);
+        p.drawText(LayoutRect(layout::kSensitivity, Key(layout::LevelValue(i))), Qt::AlignCenter, text);
+        p.setPen(i == levelShown_ ? QColor(Qt::white) : kOtherLabel);
+        p.drawText(LevelLabel(i), Qt::AlignCenter, text);
+    }
+    for (int rate = 0; rate < 4; ++rate) {
+        p.setPen(rate == rateShown_ ? QColor(Qt::white) : kOtherLabel);
+        p.drawText(LayoutRect(layout::kSensitivity, Key(layout::RateLabel(rate))), Qt::AlignCenter,
+                   QStringLiteral("%1Hz").arg(ReportRate(rate)));
+    }
+}
+
+}  // namespace mainwindow

@@ -1,0 +1,453 @@
+#include "mainwindow/profile_panel.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <algorithm>
+
+#include "controls/bitmap_btn.h"
+#include "controls/bitmap_btn2.h"
+#include "controls/btn_menu.h"
+#include "dialogs/dialog_support.h"
+#include "mainwindow/layout_keys.h"
+#include "mainwindow/menu_items.h"
+#include "mainwindow/placing.h"
+#include "mainwindow/profile_ops.h"
+#include "mainwindow/settings_model.h"
+#include "platform/ini/ini.h"
+#include "platform/log/log.h"
+#include "platform/paths/paths.h"
+
+namespace mainwindow {
+
+using controls::CBitmapBtn;
+using controls::CBitmapBtn2;
+using controls::CBtnMenu;
+using dialogs::FromStoreText;
+using dialogs::ToStoreText;
+
+namespace {
+
+constexpr int kWarnFull = 12;
+constexpr int kWarnDuplicateName = 16;
+constexpr int kWarnNotAProfile = 20;
+constexpr std::uint32_t kProfileText = 16;
+
+// The picture of a profile slot: the file, or the default picture when the
+// file is missing or is not a picture that can be decoded.
+QImage ProfilePicture(const QString& path) {
+    QImage picture;
+    if (!path.isEmpty() && skin::LoadPicture(path, picture) && !picture.isNull()) return picture;
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        platform::log::Warning("the profile picture " + path.toStdString() + " is not a picture; showing the default one");
+    skin::LoadPicture(skin::ProgramPath("skins/DefaultPic/ProfileDef.jpg"), picture);
+    return picture;
+}
+
+// A picture scaled to a button's size, serving all four states.
+void ShowPictureOn(CBitmapBtn* button, const QImage& picture) {
+    const QImage scaled = picture.isNull()
+                              ? QImage()
+                              : picture.scaled(button->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    button->SetStatePictures(scaled, scaled, scaled, scaled);
+}
+
+bool From(const QWidget* control, controls::HWND handle) {
+    const auto* button = qobject_cast<const CBitmapBtn*>(control);
+    return button && button->Handle() == handle;
+}
+
+}  // namespace
+
+ProfilePanel::ProfilePanel(QWidget* window, controls::HWND windowHandle, SettingsModel& model, Owner& owner)
+    : window_(window), windowHandle_(windowHandle), model_(model), owner_(owner) {}
+
+ProfilePanel::~ProfilePanel() = default;
+
+QString ProfilePanel::ProfileWord() { return QString::fromStdString(skin::LookupFunctionText(kProfileText)); }
+
+QString ProfilePanel::DefaultName(int slot) const {
+    return FromStoreText(profiles::DefaultName(ToStoreText(ProfileWord()), slot));
+}
+
+// ---- Building and showing ----------------------------------------------------------
+
+void ProfilePanel::Build(const skin::ScreenTiles& pictures) {
+    pictures_ = pictures;
+    PlaceImageButton(window_, menu_, layout::kMain, std::to_string(layout::kProfileMenu), pictures, false);
+    PlaceImageButton(window_, edit_, layout::kMain, std::to_string(layout::kProfileEdit), pictures, false);
+    PlaceImageButton(window_, delete_, layout::kMain, std::to_string(layout::kDeleteProfile), pictures, false);
+    PlaceImageButton(window_, add_, layout::kMain, std::to_string(layout::kAddProfile), pictures, false);
+
+    const QImage slotMask = [] {
+        QImage m;
+        skin::LoadPicture(skin::ProgramPath("skins/SYNC_Btn_Mask2.bmp"), m);
+        return m;
+    }();
+    for (int i = 0; i < kProfileSlots; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        PlaceImageButton(window_, slotPictures_[s], layout::kSync, std::to_string(layout::SlotPicture(i)), pictures,
+                         false);
+        slotPicturePaths_[s].clear();
+
+        const skin::LayoutItem frame = skin::PlaceControl(window_, slotFrames_[s], layout::kSync,
+                                                          std::to_string(layout::SlotFrame(i)),
+                                                          [](QWidget* p) { return new CBitmapBtn2(p); });
+        slotFrames_[s]->SetStateImages(pictures, skin::ToQRect(frame.rect));
+        slotFrames_[s]->SetMaskPicture(slotMask);
+        // The picture sits on top of its frame.
+        slotPictures_[s]->raise();
+
+        PlaceImageButton(window_, slotNames_[s], layout::kSync, std::to_string(layout::SlotName(i)), pictures, false);
+        // A name starts next to its picture, where the rename edit starts it.
+        slotNames_[s]->SetTextAlign(CBitmapBtn::kAlignLeft);
+    }
+    PlaceImageButton(window_, import_, layout::kSync, std::to_string(layout::kImportProfile), pictures, true);
+    PlaceImageButton(window_, export_, layout::kSync, std::to_string(layout::kExportProfile), pictures, true);
+
+    // The rename edit, over the profile menu button.
+    if (!renameEdit_) {
+        renameEdit_ = new QLineEdit(window_);
+        renameEdit_->setObjectName(QStringLiteral("RenameEdit"));
+        renameEdit_->setFrame(true);
+        renameEdit_->hide();
+        renameEdit_->installEventFilter(window_);
+        renameEdit_->setMaxLength(static_cast<int>(kNameChars) - 1);
+    }
+    renameEdit_->setFont(skin::SkinFont(18));
+    renameEdit_->setGeometry(menu_->geometry());
+}
+
+void ProfilePanel::Show(bool buttonsPage) {
+    buttonsPage_ = buttonsPage;
+    for (CBitmapBtn* b : {menu_, edit_, delete_, add_}) {
+        // The profile menu button stays hidden while the rename edit covers it.
+        if (b && !(renaming_ && b == renameHidden_)) b->setVisible(buttonsPage);
+    }
+}
+
+void ProfilePanel::ForgetPictures() {
+    for (QString& p : slotPicturePaths_) p.clear();
+}
+
+void ProfilePanel::SetMenuCaption() {
+    if (!menu_) return;
+    const std::u16string name = store::Text(model_.CurrentProfile().name);
+    menu_->SetCaption(name.empty() ? DefaultName(model_.Live().currentProfile) : FromStoreText(name));
+}
+
+void ProfilePanel::Refresh() {
+    SettingsRecord& live = model_.Live();
+    profiles::FillDefaultNames(live, ToStoreText(ProfileWord()));
+    const QString fallback = skin::ProgramPath("skins/DefaultPic/ProfileDef.jpg");
+    for (int i = 0; i < kProfileSlots; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        const bool inUse = i < live.profileCount;
+        // A slot out of use shows no name: there is no profile to name.
+        if (slotNames_[s]) slotNames_[s]->SetCaption(inUse ? FromStoreText(store::TextView(live.profiles[s].name)) : QString());
+        if (!slotPictures_[s]) continue;
+        // An empty slot looks and acts disabled until a profile is added.
+        slotPictures_[s]->setEnabled(inUse);
+        if (!inUse) {
+            // A slot out of use shows the window's own picture again.
+            if (!slotPicturePaths_[s].isEmpty()) {
+                slotPictures_[s]->SetStateImages(pictures_, slotPictures_[s]->geometry());
+                slotPicturePaths_[s].clear();
+            }
+            continue;
+        }
+        QString path = FromStoreText(store::TextView(live.profiles[s].picture));
+        if (path.isEmpty() || !QFileInfo::exists(path)) path = fallback;
+        if (path == slotPicturePaths_[s]) continue;  // already showing that picture
+        ShowPictureOn(slotPictures_[s], ProfilePicture(path));
+        slotPicturePaths_[s] = path;
+    }
+    for (int i = 0; i < kProfileSlots; ++i)
+        if (slotFrames_[static_cast<std::size_t>(i)])
+            slotFrames_[static_cast<std::size_t>(i)]->SetLatched(i == live.currentProfile);
+}
+
+void ProfilePanel::Track(const QPoint& point) {
+    for (int i = 0; i < kProfileSlots; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        if (!slotFrames_[s] || !slotPictures_[s]) continue;
+        const bool over = i < model_.Live().profileCount &&
+                          (slotPictures_[s]->geometry().contains(point) || slotFrames_[s]->geometry().contains(point));
+        const bool selected = over || i == model_.Live().currentProfile;
+        if (slotFrames_[s]->IsLatched() != selected) slotFrames_[s]->SetLatched(selected);
+    }
+}
+
+// ---- Commands -------------------------------------------------------------------------
+
+bool ProfilePanel::OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) {
+    if (From(delete_, from)) {
+        DeleteProfile();
+        return true;
+    }
+    if (From(add_, from)) {
+        AddProfile();
+        return true;
+    }
+    if (From(menu_, from)) {
+        if (!menuWasOpen) OpenProfileMenu();
+        return true;
+    }
+    if (From(edit_, from)) {
+        if (!menuWasOpen) OpenProfileEditMenu();
+        return true;
+    }
+    if (From(import_, from)) {
+        ImportConfiguration();
+        return true;
+    }
+    if (From(export_, from)) {
+        ExportConfiguration();
+        return true;
+    }
+    for (int i = 0; i < kProfileSlots; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        if (From(slotPictures_[s], from)) {
+            if (code == controls::BN_DOUBLECLICKED) {
+                if (i == model_.Live().currentProfile && !menuWasOpen) ChooseProfilePicture();
+            } else {
+                SelectSlot(i);
+            }
+            return true;
+        }
+        if (From(slotNames_[s], from)) {
+            if (code == controls::BN_DOUBLECLICKED && i == model_.Live().currentProfile && !menuWasOpen) StartRename(false);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ProfilePanel::OnMenu(std::uint32_t item) {
+    if (item >= menu_items::kProfileFirst && item <= menu_items::kProfileLast) {
+        const int index = static_cast<int>(item) - menu_items::kProfileFirst;
+        if (index < model_.Live().profileCount && index != model_.Live().currentProfile) {
+            model_.Live().currentProfile = index;
+            owner_.ProfilesChanged();
+        }
+        return true;
+    }
+    if (item >= menu_items::kProfileEditFirst && item <= menu_items::kProfileEditLast) {
+        if (item == menu_items::kRenameProfile) StartRename(true);
+        else if (item == menu_items::kImportProfile) ImportConfiguration();
+        else if (item == menu_items::kExportProfile) ExportConfiguration();
+        return true;
+    }
+    return false;
+}
+
+void ProfilePanel::SelectSlot(int slot) {
+    // A slot out of use holds no profile: selecting it would make a profile
+    // current, and then active, that the file and the mouse do not have.
+    if (slot < 0 || slot >= std::min<int>(model_.Live().profileCount, kProfileSlots)) return;
+    for (int i = 0; i < kProfileSlots; ++i)
+        if (CBitmapBtn2* f = slotFrames_[static_cast<std::size_t>(i)]) f->SetLatched(i == slot || i == model_.Live().currentProfile);
+    if (slot != model_.Live().currentProfile) {
+        model_.Live().currentProfile = slot;
+        owner_.ProfilesChanged();
+    }
+}
+
+void ProfilePanel::OpenProfileMenu() {
+    if (!menu_) return;
+    CBtnMenu* menu = CBtnMenu::Open(window_, windowHandle_);
+    const QString normal = skin::ProgramPath("Skins/Menu/Profile_menu_normal.jpg");
+    const QString over = skin::ProgramPath("Skins/Menu/Profile_menu_over.jpg");
+    menu->SetMenuPictures(normal, over, over, normal, QString(), false);
+    menu->SetRowHeight(25);
+    const QPoint at = menu_->mapToGlobal(QPoint(0, menu_->height()));
+    menu->SetPosition(at.x(), at.y());
+    for (int i = 0; i < std::clamp<int>(model_.Live().profileCount, 0, kProfileSlots); ++i) {
+        const std::u16string name = store::Text(model_.Live().profiles[static_cast<std::size_t>(i)].name);
+        menu->AddItem(name.empty() ? DefaultName(i) : FromStoreText(name), menu_items::kProfileFirst + i, 0, true);
+    }
+    menu->Create();
+}
+
+void ProfilePanel::OpenProfileEditMenu() {
+    if (!edit_) return;
+    CBtnMenu* menu = CBtnMenu::Open(window_, windowHandle_);
+    const QString normal = skin::ProgramPath("Skins/Menu/Profile_Edit_menu_normal.jpg");
+    const QString over = skin::ProgramPath("Skins/Menu/Profile_Edit_menu_over.jpg");
+    const QString shape = skin::ProgramPath("Skins/Menu/Profile_Edit_menu.bmp");
+    menu->SetMenuPictures(normal, over, over, normal, QFileInfo::exists(shape) ? shape : QString(), false);
+    menu->SetRowHeight(25);
+    const QPoint at = edit_->mapToGlobal(QPoint(edit_->width() - 83, edit_->height()));
+    menu->SetPosition(at.x(), at.y());
+    for (int id : {menu_items::kRenameProfile, menu_items::kImportProfile, menu_items::kExportProfile})
+        menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
+    menu->Create();
+}
+
+// ---- Adding, deleting, renaming -----------------------------------------------------------
+
+void ProfilePanel::AddProfile() {
+    if (model_.Live().profileCount > 5) {
+        owner_.Warn(kWarnFull);
+        return;
+    }
+    if (profiles::AddProfile(model_.Live(), ToStoreText(ProfileWord())) != profiles::AddResult::Added) return;
+    const int index = model_.Live().currentProfile;
+    const std::string& file = model_.FilePaths().main;
+    if (!file.empty()) {
+        WriteProfile(model_.Live().profiles[static_cast<std::size_t>(index)], file,
+                     model_.Live().sectionNumbers[static_cast<std::size_t>(index)], false)
+            .LogIfFailed(file);
+        WriteSettingsHeader(model_.Live(), file).LogIfFailed(file);
+    }
+    owner_.ProfilesChanged();
+}
+
+void ProfilePanel::DeleteProfile() {
+    if (!profiles::DeleteCurrentProfile(model_.Live())) return;
+    const std::string& file = model_.FilePaths().main;
+    if (!file.empty()) WriteSettingsHeader(model_.Live(), file).LogIfFailed(file);
+    // The slot pictures moved with their records.
+    ForgetPictures();
+    owner_.ProfilesChanged();
+}
+
+bool ProfilePanel::IsRenameEdit(const QObject* object) const { return renameEdit_ && object == renameEdit_; }
+
+bool ProfilePanel::OnRenameKey(int key) {
+    if (key == Qt::Key_Escape) {
+        EndRename(false);
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        EndRename(true);
+        return true;
+    }
+    return false;
+}
+
+void ProfilePanel::StartRename(bool fromMenu) {
+    if (renaming_) EndRename(true);
+    QWidget* over = nullptr;
+    QString text;
+    QRect rect;
+    if (fromMenu) {
+        if (!menu_) return;
+        over = menu_;
+        text = menu_->GetCaption();
+        rect = menu_->geometry();
+    } else {
+        CBitmapBtn* label = slotNames_[static_cast<std::size_t>(std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1))];
+        if (!label) return;
+        over = label;
+        text = label->GetCaption();
+        rect = label->geometry().adjusted(0, -2, 0, 2);
+    }
+    renameEdit_->setGeometry(rect);
+    over->hide();
+    renameHidden_ = over;
+    renameEdit_->setText(text);
+    renameEdit_->selectAll();
+    renameEdit_->show();
+    renameEdit_->raise();
+    renameEdit_->setFocus();
+    renaming_ = true;
+}
+
+void ProfilePanel::EndRename(bool confirm) {
+    if (!renameEdit_ || !renameEdit_->isVisible()) {
+        renaming_ = false;
+        return;
+    }
+    const int current = std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1);
+    if (CBitmapBtn* label = slotNames_[static_cast<std::size_t>(current)]) label->show();
+    if (renameHidden_) renameHidden_->setVisible(renameHidden_ != menu_ || buttonsPage_);
+    renameHidden_ = nullptr;
+    renameEdit_->hide();
+    renaming_ = false;
+    if (!confirm) return;
+    const QString text = renameEdit_->text();
+    switch (profiles::RenameCurrentProfile(model_.Live(), ToStoreText(text))) {
+    case profiles::RenameResult::Duplicate:
+        owner_.Warn(kWarnDuplicateName);
+        break;
+    case profiles::RenameResult::Unchanged:
+        break;
+    case profiles::RenameResult::Renamed: {
+        const QString stored = FromStoreText(store::TextView(model_.CurrentProfile().name));
+        if (menu_) menu_->SetCaption(stored);
+        if (CBitmapBtn* label = slotNames_[static_cast<std::size_t>(current)]) {
+            label->SetCaption(stored);
+            label->update();
+        }
+        break;
+    }
+    }
+}
+
+// ---- Pictures, import and export -------------------------------------------------------------
+
+void ProfilePanel::ChooseProfilePicture() {
+    const QString path = owner_.ChooseFile(FileDialog::ProfilePicture, QString::fromStdString(platform::PicturesFolder()));
+    if (path.isEmpty()) return;
+    const int current = std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1);
+    store::SetText(model_.CurrentProfile().picture, ToStoreText(QFileInfo(path).absoluteFilePath()));
+    CBitmapBtn* button = slotPictures_[static_cast<std::size_t>(current)];
+    if (!button) return;
+    ShowPictureOn(button, ProfilePicture(path));
+    slotPicturePaths_[static_cast<std::size_t>(current)] = path;
+    button->setEnabled(true);
+}
+
+void ProfilePanel::ImportConfiguration() {
+    // Both ways to import (the panel's button and the menu entry) refuse
+    // alike when six profiles are kept.
+    SettingsRecord& live = model_.Live();
+    if (live.profileCount >= kProfileSlots) {
+        owner_.Warn(kWarnFull);
+        return;
+    }
+    const QString path = owner_.ChooseFile(FileDialog::ImportConfiguration, QString::fromStdString(platform::DesktopFolder()));
+    if (path.isEmpty()) return;
+    const platform::ini::File file = platform::ini::File::Load(path.toStdString());
+    if (!IsProfileConfiguration(file)) {
+        // Anything else would replace the current profile with defaults.
+        platform::log::Warning("not imported: " + path.toStdString() + " holds no profile configuration");
+        owner_.Warn(kWarnNotAProfile);
+        return;
+    }
+    const int current = std::clamp(live.currentProfile, 0, kProfileSlots - 1);
+    const auto s = static_cast<std::size_t>(current);
+    ProfileRecord& profile = live.profiles[s];
+    ReadProfile(file, 0, true, profile);
+    store::SetText(profile.name, profiles::ImportedName(live, ToStoreText(QFileInfo(path).fileName())));
+    // The slot keeps its own section when it has a valid one that no other
+    // slot uses: numbering it by its index could make it share a section
+    // with another profile and overwrite that profile in the file.
+    int& section = live.sectionNumbers[s];
+    const auto sharedWithOther = [&](int number) {
+        for (int i = 0; i < std::clamp<int>(live.profileCount, 0, kProfileSlots); ++i)
+            if (i != current && live.sectionNumbers[static_cast<std::size_t>(i)] == number) return true;
+        return false;
+    };
+    if (section < 0 || section >= kProfileSlots || sharedWithOther(section)) {
+        section = sharedWithOther(current) ? profiles::FreeSectionNumber(live) : current;
+    }
+    const std::string& settingsFile = model_.FilePaths().main;
+    if (!settingsFile.empty()) {
+        WriteProfile(profile, settingsFile, section, false).LogIfFailed(settingsFile);
+        WriteSettingsHeader(live, settingsFile).LogIfFailed(settingsFile);
+    }
+    slotPicturePaths_[s].clear();
+    owner_.SettingsFileChanged();
+}
+
+void ProfilePanel::ExportConfiguration() {
+    const QString path = owner_.ChooseFile(FileDialog::ExportConfiguration, QString::fromStdString(platform::DesktopFolder()));
+    if (path.isEmpty()) return;
+    WriteProfile(model_.CurrentProfile(), path.toStdString(), 0, true).LogIfFailed(path.toStdString());
+}
+
+}  // namespace mainwindow

@@ -1,0 +1,211 @@
+// The lighting page in the real window on the offscreen platform: the
+// modes, what each lets the user change, the colour picture, the swatches,
+// the cycle colours and the typed colour.
+#include <QImage>
+#include <QTest>
+
+#include "controls/bitmap_btn2.h"
+#include "controls/clr_edit.h"
+#include "mainwindow/pages/lighting_page.h"
+#include "mainwindow/pages/page_support.h"
+#include "skin/skin.h"
+#include "window_fixture.h"
+
+namespace {
+
+using mainwindow::LayoutRect;
+using mainwindow::LightingPage;
+namespace layout = mainwindow::layout;
+
+std::array<std::int32_t, kLevels> AllOf(std::uint32_t colour) {
+    std::array<std::int32_t, kLevels> a{};
+    a.fill(static_cast<std::int32_t>(colour));
+    return a;
+}
+
+class LightingPageTest : public mwtest::WindowTest {
+public:
+    // The window on the lighting page, shown, with `setup` applied to the
+    // current profile first.
+    void OpenPage(const std::function<void(ProfileRecord&)>& setup = {}) {
+        Open();
+        if (setup) setup(W().CurrentProfile());
+        W().show();
+        Click(MainButton(layout::kTabLighting));
+        W().RefreshCurrentProfile();
+        ASSERT_EQ(W().CurrentPage(), mainwindow::kPageLighting);
+    }
+    LightingPage& Page() { return *static_cast<LightingPage*>(W().Page(mainwindow::kPageLighting)); }
+    static QRect Select(int key) { return LayoutRect(layout::kLightSelect, std::to_string(key)); }
+    void Press(const QPoint& at) { QTest::mousePress(&W(), Qt::LeftButton, Qt::NoModifier, at); }
+    controls::CClrEdit* Field(int key) { return Control<controls::CClrEdit>(layout::kLightSelect, key); }
+    controls::CBitmapBtn2* CycleToggle(bool on) {
+        return W().findChild<controls::CBitmapBtn2*>(skin::ControlName(layout::kLightSelect, on ? "35.on" : "35.off"));
+    }
+};
+
+TEST_F(LightingPageTest, BrightnessZeroSwitchesTheLightingOffAndBack) {
+    OpenPage([](ProfileRecord& p) { p.lightingEffect = 6; });
+    auto* lightType = Control(layout::kMouse, layout::kLightType);
+    W().OnMessage(controls::kSliderMsg, 0, 10003);
+    EXPECT_EQ(W().CurrentProfile().lightingOn, 0);
+    EXPECT_EQ(W().CurrentProfile().brightness, 0);
+    EXPECT_EQ(Page().Mode(), 0);
+    EXPECT_FALSE(Slider(10004)->isEnabled());
+    EXPECT_FALSE(lightType->isEnabled());
+
+    W().OnMessage(controls::kSliderMsg, 2, 10003);
+    EXPECT_EQ(W().CurrentProfile().lightingOn, 1);
+    EXPECT_TRUE(Slider(10004)->isEnabled());
+    EXPECT_TRUE(lightType->isEnabled());
+}
+
+TEST_F(LightingPageTest, SwatchesColourTheWholeMouseOnlyWhereTheEffectTakesAColour) {
+    struct Case {
+        const char* name;
+        int effect, cycling;
+        bool takesColour, fieldsShown;
+    };
+    const Case cases[] = {
+        {"static colour", 6, 0, true, true},     {"breathing, no cycle", 0, 0, true, true},
+        {"breathing, cycling", 0, 1, false, false}, {"effect 5, cycling", 5, 1, false, false},
+        {"effect 2", 2, 0, false, false},        {"effect 4", 4, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPage([&](ProfileRecord& p) {
+            p.lightingEffect = c.effect;
+            p.colorCycling = c.cycling;
+            p.lightingColors = AllOf(0x010203);
+        });
+        Press(Select(layout::Swatch(2)).center());  // pure red
+        EXPECT_EQ(W().CurrentProfile().lightingColors, AllOf(c.takesColour ? 0x0000FF : 0x010203));
+        Press(Select(layout::kPicker).center());
+        if (!c.takesColour) {
+            EXPECT_EQ(W().CurrentProfile().lightingColors, AllOf(0x010203));
+        }
+        EXPECT_EQ(Field(layout::kRedEdit)->isVisible(), c.fieldsShown);
+        window_.reset();
+    }
+}
+
+TEST_F(LightingPageTest, TurningCyclingOffShowsTheColourFieldsAgain) {
+    OpenPage([](ProfileRecord& p) {
+        p.lightingEffect = 0;
+        p.colorCycling = 1;
+    });
+    ASSERT_TRUE(CycleToggle(true)->isVisible());
+    EXPECT_FALSE(CycleToggle(false)->isVisible());
+    Click(CycleToggle(true));
+    EXPECT_EQ(W().CurrentProfile().colorCycling, 0);
+    EXPECT_TRUE(Field(layout::kRedEdit)->isVisible());
+    EXPECT_TRUE(CycleToggle(false)->isVisible());
+    Press(Select(layout::Swatch(8)).center());  // green
+    EXPECT_EQ(W().CurrentProfile().lightingColors, AllOf(0x00FF00));
+}
+
+TEST_F(LightingPageTest, CycleEffectEditsOnlyTheFramedCycleColour) {
+    const std::array<std::int32_t, kLevels> cycle = {1, 2, 3, 4, 5, 6, 7};
+    OpenPage([&](ProfileRecord& p) {
+        p.lightingEffect = 1;
+        p.cycleColors = cycle;
+        p.lightingColors = AllOf(0x0A0B0C);
+    });
+    EXPECT_EQ(Page().Mode(), 2);
+    EXPECT_FALSE(CycleToggle(false)->isVisible());
+    Press(Select(layout::CycleBox(3)).center());
+    EXPECT_EQ(Page().SelectedCycleColour(), 3);
+    EXPECT_EQ(W().CurrentProfile().brightnessColorId, 3);
+    Press(Select(layout::Swatch(23)).center());  // white
+    auto expected = cycle;
+    expected[3] = 0xFFFFFF;
+    EXPECT_EQ(W().CurrentProfile().cycleColors, expected);
+    EXPECT_EQ(W().CurrentProfile().lightingColors, AllOf(0x0A0B0C));
+    EXPECT_EQ(Page().PreviewColour(), 0xFFFFFFu);
+    // The colour picture takes nothing in this mode.
+    Press(Select(layout::kPicker).center());
+    EXPECT_EQ(W().CurrentProfile().cycleColors, expected);
+}
+
+TEST_F(LightingPageTest, SwatchColoursAreThoseThePageShows) {
+    OpenPage([](ProfileRecord& p) { p.lightingEffect = 6; });
+    QImage page;
+    ASSERT_TRUE(skin::LoadPicture(skin::ProgramPath("skins/light_main.png"), page));
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(i);
+        const QPoint centre = Select(layout::Swatch(i)).center();
+        Press(centre);
+        const QRgb shown = page.pixel(centre);
+        EXPECT_EQ(W().CurrentProfile().lightingColors[0], static_cast<std::int32_t>(controls::RGB(qRed(shown), qGreen(shown), qBlue(shown))));
+    }
+}
+
+TEST_F(LightingPageTest, ThePickedColourIsThePixelOfTheColourPictureUnderThePointer) {
+    OpenPage([](ProfileRecord& p) { p.lightingEffect = 6; });
+    QImage page;
+    ASSERT_TRUE(skin::LoadPicture(skin::ProgramPath("skins/light_main.png"), page));
+    const QRect picker = Select(layout::kPicker);
+    for (const QPoint& at : {picker.topLeft() + QPoint(40, 30), picker.center(), picker.bottomRight() - QPoint(10, 10)}) {
+        const QRgb shown = page.pixel(at);
+        Press(at);
+        EXPECT_EQ(W().CurrentProfile().lightingColors, AllOf(controls::RGB(qRed(shown), qGreen(shown), qBlue(shown))));
+    }
+}
+
+TEST_F(LightingPageTest, TypedColourIsClampedAndTakenForAllSevenColours) {
+    OpenPage([](ProfileRecord& p) {
+        p.lightingEffect = 6;
+        p.lightingColors = {1, 2, 3, 4, 5, 6, 7};
+    });
+    controls::CClrEdit* red = Field(layout::kRedEdit);
+    red->setFocus();
+    red->selectAll();
+    QTest::keyClicks(red, QStringLiteral("300"));
+    EXPECT_TRUE(Page().TypedColourPending());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Page().TypedColourPending(); }, 5000));
+    // Green and blue show what colour 0 held (1: red 1, green 0, blue 0).
+    EXPECT_EQ(W().CurrentProfile().lightingColors, AllOf(0x0000FF));
+    EXPECT_EQ(red->text(), QStringLiteral("255"));
+}
+
+TEST_F(LightingPageTest, KeysTypedElsewhereLeaveTheColoursAlone) {
+    // The lighting page has never been shown: its fields are empty.
+    Open().show();
+    const auto before = W().CurrentProfile().lightingColors;
+    W().Profiles().StartRename(true);
+    QTest::keyClicks(RenameEdit(), QStringLiteral("Sniper"));
+    QTest::keyClick(RenameEdit(), Qt::Key_Return);
+    ASSERT_EQ(mwtest::Name(W().CurrentProfile()), u"Sniper");
+    QTest::qWait(1300);
+    EXPECT_EQ(W().CurrentProfile().lightingColors, before);
+}
+
+TEST_F(LightingPageTest, ApplyTakesAColourStillBeingTyped) {
+    OpenPage([](ProfileRecord& p) { p.lightingEffect = 6; });
+    controls::CClrEdit* blue = Field(layout::kBlueEdit);
+    blue->setFocus();
+    blue->selectAll();
+    QTest::keyClicks(blue, QStringLiteral("128"));
+    Click(MainButton(layout::kApply));
+    EXPECT_FALSE(Page().TypedColourPending());
+    EXPECT_EQ(mwtest::FileRecord(W().MainSettingsPath()).profiles[0].lightingColors[6] >> 16, 128);
+}
+
+TEST_F(LightingPageTest, LightTypeMenuSetsTheEffectAndItsMode) {
+    OpenPage([](ProfileRecord& p) { p.lightingEffect = 6; });
+    struct Case {
+        int type, mode;
+        bool togglesShown, fieldsShown;
+    };
+    for (const Case& c : {Case{1, 2, false, false}, Case{0, 1, true, true}, Case{3, 3, false, false}, Case{6, 0, false, true}}) {
+        SCOPED_TRACE(c.type);
+        W().OnMessage(controls::kMenuChoiceMsg, 0, static_cast<mainwindow::LPARAM>(64 + c.type) << 16);
+        EXPECT_EQ(W().CurrentProfile().lightingEffect, c.type);
+        EXPECT_EQ(Page().Mode(), c.mode);
+        EXPECT_EQ(CycleToggle(false)->isVisible(), c.togglesShown);
+        EXPECT_EQ(Field(layout::kGreenEdit)->isVisible(), c.fieldsShown);
+        EXPECT_EQ(Control(layout::kMouse, layout::kLightType)->GetCaption().toStdString(), skin::LookupFunctionText(static_cast<std::uint32_t>(64 + c.type)));
+    }
+}
+
+}  // namespace
