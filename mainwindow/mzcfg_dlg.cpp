@@ -279,6 +279,23 @@ void CMzcfgDlg::BuildControls() {
                                      [](QWidget* w) -> skin::StateImages& { return static_cast<CPngListBtn*>(w)->StatePictures(); });
         preference_ = static_cast<CPngListBtn*>(widget);
     }
+    for (const auto& [key, page] : kTabs) {
+        commands_.Set(MainButton(key), [this, page = page](std::uint32_t, bool) {
+            if (page != currentPage_) ShowPage(page);
+        });
+    }
+    commands_.Set(MainButton(layout::kClose), [this](std::uint32_t, bool) { reject(); });
+    commands_.Set(MainButton(layout::kCancel), [this](std::uint32_t, bool) { reject(); });
+    commands_.Set(MainButton(layout::kOk), [this](std::uint32_t, bool) {
+        // A failed apply keeps the window open, so no edit is lost.
+        if (ApplySettings()) accept();
+    });
+    commands_.Set(MainButton(layout::kApply), [this](std::uint32_t, bool) {
+        ApplySettings();
+        RefreshProfiles();
+    });
+    commands_.Set(MainButton(layout::kMinimise), [this](std::uint32_t, bool) { showMinimized(); });
+    commands_.Set(preference_, [this](std::uint32_t, bool) { RunPreference(); });
 
     if (!profiles_) {
         profileOwner_ = std::make_unique<WindowProfileOwner>(*this);
@@ -733,27 +750,7 @@ void CMzcfgDlg::OnCommand(WPARAM wParam, HWND from) {
     if (from == 0) return;
     profiles_->EndRename(true);
 
-    for (const auto& [key, page] : kTabs) {
-        CBitmapBtn* tab = MainButton(key);
-        if (tab && tab->Handle() == from) {
-            if (page != currentPage_) ShowPage(page);
-            return;
-        }
-    }
-    if (CBitmapBtn* b = MainButton(layout::kClose); b && b->Handle() == from) return reject();
-    if (CBitmapBtn* b = MainButton(layout::kCancel); b && b->Handle() == from) return reject();
-    if (CBitmapBtn* b = MainButton(layout::kOk); b && b->Handle() == from) {
-        // A failed apply keeps the window open, so no edit is lost.
-        if (ApplySettings()) accept();
-        return;
-    }
-    if (CBitmapBtn* b = MainButton(layout::kApply); b && b->Handle() == from) {
-        ApplySettings();
-        RefreshProfiles();
-        return;
-    }
-    if (CBitmapBtn* b = MainButton(layout::kMinimise); b && b->Handle() == from) return showMinimized();
-    if (preference_ && preference_->Handle() == from) return RunPreference();
+    if (commands_.Dispatch(from, code, menuWasOpen)) return;
     if (profiles_->OnCommand(from, code, menuWasOpen)) return;
     for (int key : {layout::kMacroTab, layout::kRecoilTab}) {
         CBitmapBtn* tab = listButtons_[key];

@@ -258,6 +258,7 @@ private:
     std::map<int, controls::CBitmapBtn*> listButtons_;  // "ADVANCE" 3..7, 9, 10
     bool macroTabShown_ = true;
     std::map<int, QTimer*> timers_;
+    CommandTable commands_;  // the frame controls
 
     std::unique_ptr<WindowProfileOwner> profileOwner_;
     std::unique_ptr<ProfilePanel> profiles_;

@@ -1,6 +1,10 @@
 #include "mainwindow/placing.h"
 
+#include <QFileInfo>
+
 #include "controls/bitmap_btn.h"
+#include "controls/bitmap_btn2.h"
+#include "controls/btn_menu.h"
 
 namespace mainwindow {
 
@@ -19,6 +23,37 @@ skin::LayoutItem PlacePngButton(QWidget* parent, controls::CPngListBtn*& button,
     return skin::PlacePictureButton(
         parent, button, section, key, [](QWidget* p) { return new controls::CPngListBtn(p); },
         [](controls::CPngListBtn* b) -> skin::StateImages& { return b->StatePictures(); });
+}
+
+void CommandTable::Set(const QWidget* control, Handler handler) {
+    if (control) handlers_[control] = std::move(handler);
+}
+
+bool CommandTable::Dispatch(controls::HWND from, std::uint32_t code, bool menuWasOpen) const {
+    if (from == 0) return false;
+    for (const auto& [control, handler] : handlers_) {
+        controls::HWND handle = 0;
+        if (const auto* b = qobject_cast<const controls::CBitmapBtn*>(control)) handle = b->Handle();
+        else if (const auto* b2 = qobject_cast<const controls::CBitmapBtn2*>(control)) handle = b2->Handle();
+        if (handle == from) {
+            handler(code, menuWasOpen);
+            return true;
+        }
+    }
+    return false;
+}
+
+controls::CBtnMenu* OpenNamedMenu(QWidget* owner, controls::HWND ownerHandle, std::string_view name, int rowHeight,
+                                  QPoint at) {
+    controls::CBtnMenu* menu = controls::CBtnMenu::Open(owner, ownerHandle);
+    const std::string base = "Skins/Menu/" + std::string(name);
+    const QString normal = skin::ProgramPath(base + "_menu_normal.jpg");
+    const QString over = skin::ProgramPath(base + "_menu_over.jpg");
+    const QString shape = skin::ProgramPath(base + "_menu.bmp");
+    menu->SetMenuPictures(normal, over, over, normal, QFileInfo::exists(shape) ? shape : QString(), false);
+    menu->SetRowHeight(rowHeight);
+    menu->SetPosition(at.x(), at.y());
+    return menu;
 }
 
 }  // namespace mainwindow

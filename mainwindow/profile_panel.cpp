@@ -54,11 +54,6 @@ void ShowPictureOn(CBitmapBtn* button, const QImage& picture) {
     button->SetStatePictures(scaled, scaled, scaled, scaled);
 }
 
-bool From(const QWidget* control, controls::HWND handle) {
-    const auto* button = qobject_cast<const CBitmapBtn*>(control);
-    return button && button->Handle() == handle;
-}
-
 }  // namespace
 
 ProfilePanel::ProfilePanel(QWidget* window, controls::HWND windowHandle, SettingsModel& model, Owner& owner)
@@ -118,6 +113,29 @@ void ProfilePanel::Build(const skin::ScreenTiles& pictures) {
     }
     renameEdit_->setFont(skin::SkinFont(18));
     renameEdit_->setGeometry(menu_->geometry());
+
+    commands_.Set(delete_, [this](std::uint32_t, bool) { DeleteProfile(); });
+    commands_.Set(add_, [this](std::uint32_t, bool) { AddProfile(); });
+    commands_.Set(menu_, [this](std::uint32_t, bool menuWasOpen) {
+        if (!menuWasOpen) OpenProfileMenu();
+    });
+    commands_.Set(edit_, [this](std::uint32_t, bool menuWasOpen) {
+        if (!menuWasOpen) OpenProfileEditMenu();
+    });
+    commands_.Set(import_, [this](std::uint32_t, bool) { ImportConfiguration(); });
+    commands_.Set(export_, [this](std::uint32_t, bool) { ExportConfiguration(); });
+    for (int i = 0; i < kProfileSlots; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        // A click selects a slot; a double click on the current one changes
+        // its picture or renames it.
+        commands_.Set(slotPictures_[s], [this, i](std::uint32_t code, bool menuWasOpen) {
+            if (code != controls::BN_DOUBLECLICKED) SelectSlot(i);
+            else if (i == model_.Live().currentProfile && !menuWasOpen) ChooseProfilePicture();
+        });
+        commands_.Set(slotNames_[s], [this, i](std::uint32_t code, bool menuWasOpen) {
+            if (code == controls::BN_DOUBLECLICKED && i == model_.Live().currentProfile && !menuWasOpen) StartRename(false);
+        });
+    }
 }
 
 void ProfilePanel::Show(bool buttonsPage) {
@@ -183,46 +201,7 @@ void ProfilePanel::Track(const QPoint& point) {
 // ---- Commands -------------------------------------------------------------------------
 
 bool ProfilePanel::OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) {
-    if (From(delete_, from)) {
-        DeleteProfile();
-        return true;
-    }
-    if (From(add_, from)) {
-        AddProfile();
-        return true;
-    }
-    if (From(menu_, from)) {
-        if (!menuWasOpen) OpenProfileMenu();
-        return true;
-    }
-    if (From(edit_, from)) {
-        if (!menuWasOpen) OpenProfileEditMenu();
-        return true;
-    }
-    if (From(import_, from)) {
-        ImportConfiguration();
-        return true;
-    }
-    if (From(export_, from)) {
-        ExportConfiguration();
-        return true;
-    }
-    for (int i = 0; i < kProfileSlots; ++i) {
-        const auto s = static_cast<std::size_t>(i);
-        if (From(slotPictures_[s], from)) {
-            if (code == controls::BN_DOUBLECLICKED) {
-                if (i == model_.Live().currentProfile && !menuWasOpen) ChooseProfilePicture();
-            } else {
-                SelectSlot(i);
-            }
-            return true;
-        }
-        if (From(slotNames_[s], from)) {
-            if (code == controls::BN_DOUBLECLICKED && i == model_.Live().currentProfile && !menuWasOpen) StartRename(false);
-            return true;
-        }
-    }
-    return false;
+    return commands_.Dispatch(from, code, menuWasOpen);
 }
 
 bool ProfilePanel::OnMenu(std::uint32_t item) {
@@ -257,13 +236,7 @@ void ProfilePanel::SelectSlot(int slot) {
 
 void ProfilePanel::OpenProfileMenu() {
     if (!menu_) return;
-    CBtnMenu* menu = CBtnMenu::Open(window_, windowHandle_);
-    const QString normal = skin::ProgramPath("Skins/Menu/Profile_menu_normal.jpg");
-    const QString over = skin::ProgramPath("Skins/Menu/Profile_menu_over.jpg");
-    menu->SetMenuPictures(normal, over, over, normal, QString(), false);
-    menu->SetRowHeight(25);
-    const QPoint at = menu_->mapToGlobal(QPoint(0, menu_->height()));
-    menu->SetPosition(at.x(), at.y());
+    CBtnMenu* menu = OpenNamedMenu(window_, windowHandle_, "Profile", 25, menu_->mapToGlobal(QPoint(0, menu_->height())));
     for (int i = 0; i < std::clamp<int>(model_.Live().profileCount, 0, kProfileSlots); ++i) {
         const std::u16string name = store::Text(model_.Live().profiles[static_cast<std::size_t>(i)].name);
         menu->AddItem(name.empty() ? DefaultName(i) : FromStoreText(name), menu_items::kProfileFirst + i, 0, true);
@@ -273,14 +246,8 @@ void ProfilePanel::OpenProfileMenu() {
 
 void ProfilePanel::OpenProfileEditMenu() {
     if (!edit_) return;
-    CBtnMenu* menu = CBtnMenu::Open(window_, windowHandle_);
-    const QString normal = skin::ProgramPath("Skins/Menu/Profile_Edit_menu_normal.jpg");
-    const QString over = skin::ProgramPath("Skins/Menu/Profile_Edit_menu_over.jpg");
-    const QString shape = skin::ProgramPath("Skins/Menu/Profile_Edit_menu.bmp");
-    menu->SetMenuPictures(normal, over, over, normal, QFileInfo::exists(shape) ? shape : QString(), false);
-    menu->SetRowHeight(25);
-    const QPoint at = edit_->mapToGlobal(QPoint(edit_->width() - 83, edit_->height()));
-    menu->SetPosition(at.x(), at.y());
+    CBtnMenu* menu = OpenNamedMenu(window_, windowHandle_, "Profile_Edit", 25,
+                                   edit_->mapToGlobal(QPoint(edit_->width() - 83, edit_->height())));
     for (int id : {menu_items::kRenameProfile, menu_items::kImportProfile, menu_items::kExportProfile})
         menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
     menu->Create();

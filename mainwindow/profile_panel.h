@@ -16,6 +16,7 @@
 
 #include "controls/control_support.h"
 #include "mainwindow/file_dialogs.h"
+#include "mainwindow/placing.h"
 #include "skin/skin.h"
 #include "store/settings.h"
 
@@ -112,6 +113,7 @@ private:
     QWidget* renameHidden_ = nullptr;
     bool renaming_ = false;
     bool buttonsPage_ = true;
+    CommandTable commands_;
 };
 
 }  // namespace mainwindow

@@ -37,12 +37,6 @@ constexpr int kLightTypes = 7;
 
 std::string Key(int key) { return std::to_string(key); }
 
-bool From(const QWidget* control, controls::HWND handle) {
-    if (const auto* b = qobject_cast<const CBitmapBtn*>(control)) return b->Handle() == handle;
-    if (const auto* b = qobject_cast<const CBitmapBtn2*>(control)) return b->Handle() == handle;
-    return false;
-}
-
 // Leading decimal digits, clamped to a colour channel (no digits: 0).
 int Channel(const QString& text) {
     int value = 0;
@@ -147,6 +141,23 @@ void LightingPage::Build(bool) {
     PlaceImageButton(owner, background_, layout::kMain, Key(layout::kBackground), pictures, true);
     brightness_.Build(context_);
     speed_.Build(context_);
+
+    commands_.Set(lightType_, [this](std::uint32_t, bool menuWasOpen) {
+        if (!menuWasOpen) OpenLightTypeMenu();
+    });
+    commands_.Set(cycleOff_, [this](std::uint32_t, bool) {
+        context_.CurrentProfile().colorCycling = 1;
+        RefreshToggles();
+        ShowColourFields(false);
+    });
+    commands_.Set(cycleOn_, [this](std::uint32_t, bool) {
+        context_.CurrentProfile().colorCycling = 0;
+        RefreshToggles();
+        ShowColourFields(true);
+        ShowColourInFields();
+    });
+    commands_.Set(reset_, [this](std::uint32_t, bool) { context_.ResetProfile(); });
+    commands_.Set(background_, [this](std::uint32_t, bool) { context_.ChooseBackground(); });
     if (lightType_)
         lightType_->SetCaption(QString::fromStdString(skin::LookupFunctionText(
             kLightTypeTextFirst + static_cast<std::uint32_t>(std::clamp(context_.CurrentProfile().lightingEffect, 0, kLightTypes - 1)))));
@@ -258,45 +269,14 @@ bool LightingPage::OnSlider(int id, int position) {
     return false;
 }
 
-bool LightingPage::OnCommand(controls::HWND from, std::uint32_t, bool menuWasOpen) {
-    ProfileRecord& p = context_.CurrentProfile();
-    if (From(lightType_, from)) {
-        if (!menuWasOpen) OpenLightTypeMenu();
-        return true;
-    }
-    if (From(cycleOff_, from)) {
-        p.colorCycling = 1;
-        RefreshToggles();
-        ShowColourFields(false);
-        return true;
-    }
-    if (From(cycleOn_, from)) {
-        p.colorCycling = 0;
-        RefreshToggles();
-        ShowColourFields(true);
-        ShowColourInFields();
-        return true;
-    }
-    if (From(reset_, from)) {
-        context_.ResetProfile();
-        return true;
-    }
-    if (From(background_, from)) {
-        context_.ChooseBackground();
-        return true;
-    }
-    return false;
+bool LightingPage::OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) {
+    return commands_.Dispatch(from, code, menuWasOpen);
 }
 
 void LightingPage::OpenLightTypeMenu() {
     if (!lightType_) return;
-    CBtnMenu* menu = CBtnMenu::Open(context_.Owner(), context_.OwnerHandle());
-    const QString normal = skin::ProgramPath("Skins/Menu/Light_menu_normal.jpg");
-    const QString over = skin::ProgramPath("Skins/Menu/Light_menu_over.jpg");
-    menu->SetMenuPictures(normal, over, over, normal, QString(), false);
-    menu->SetRowHeight(33);
-    const QPoint at = lightType_->mapToGlobal(QPoint(0, lightType_->height()));
-    menu->SetPosition(at.x(), at.y());
+    CBtnMenu* menu = OpenNamedMenu(context_.Owner(), context_.OwnerHandle(), "Light", 33,
+                                   lightType_->mapToGlobal(QPoint(0, lightType_->height())));
     for (int type = 0; type < kLightTypes; ++type) {
         const auto item = kLightTypeTextFirst + static_cast<std::uint32_t>(type);
         menu->AddItem(QString::fromStdString(skin::LookupFunctionText(item)), static_cast<std::int32_t>(item), 0, true);

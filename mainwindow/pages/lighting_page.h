@@ -10,6 +10,7 @@
 #include <array>
 
 #include "mainwindow/pages/page_support.h"
+#include "mainwindow/placing.h"
 
 class QTimer;
 
@@ -88,6 +89,7 @@ private:
     PageSlider brightness_{kBrightnessRule};
     PageSlider speed_{kLightSpeedRule};
     QTimer* typedColour_ = nullptr;
+    CommandTable commands_;
 };
 
 }  // namespace mainwindow

@@ -24,8 +24,6 @@ constexpr int kValueFont = 18;
 
 std::string Key(int key) { return std::to_string(key); }
 
-bool From(const CBitmapBtn* button, controls::HWND handle) { return button && button->Handle() == handle; }
-
 }  // namespace
 
 std::optional<int> LevelResolution(int value) {
@@ -73,6 +71,23 @@ void PerformancePage::Build(bool) {
     PlacePngButton(owner, pageScrollOff_, layout::kSensitivity, Key(layout::kPageScrollOff));
     PlacePngButton(owner, pageScrollOn_, layout::kSensitivity, layout::kPageScrollOnKey);
     for (PageSlider* s : {&pointerSpeed_, &wheelSpeed_, &doubleClick_, &level_, &reportRate_}) s->Build(context_);
+
+    for (int i = 0; i < kLevels; ++i) {
+        commands_.Set(levelButtons_[static_cast<std::size_t>(i)], [this, i](std::uint32_t, bool menuWasOpen) {
+            if (!menuWasOpen) OpenValueMenu(i);
+        });
+    }
+    // Each switch shows the member of its pair that matches the value.
+    const auto toggle = [this](std::int32_t ProfileRecord::*field, std::int32_t value) {
+        return [this, field, value](std::uint32_t, bool) {
+            context_.CurrentProfile().*field = value;
+            ShowToggles();
+        };
+    };
+    commands_.Set(enhanceOff_, toggle(&ProfileRecord::pointerPrecision, 1));
+    commands_.Set(enhanceOn_, toggle(&ProfileRecord::pointerPrecision, 0));
+    commands_.Set(pageScrollOff_, toggle(&ProfileRecord::pageScrolling, 1));
+    commands_.Set(pageScrollOn_, toggle(&ProfileRecord::pageScrolling, 0));
 }
 
 void PerformancePage::RebuildBackgrounds() {
@@ -156,37 +171,16 @@ void PerformancePage::OnLevelReport(int, int level) {
     context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::kLevelArea)));
 }
 
-bool PerformancePage::OnCommand(controls::HWND from, std::uint32_t, bool menuWasOpen) {
-    for (int i = 0; i < kLevels; ++i) {
-        if (From(levelButtons_[static_cast<std::size_t>(i)], from)) {
-            if (!menuWasOpen) OpenValueMenu(i);
-            return true;
-        }
-    }
-    ProfileRecord& profile = context_.CurrentProfile();
-    const auto toggle = [&](std::int32_t& field, std::int32_t value) {
-        field = value;
-        ShowToggles();
-        return true;
-    };
-    if (From(enhanceOff_, from)) return toggle(profile.pointerPrecision, 1);
-    if (From(enhanceOn_, from)) return toggle(profile.pointerPrecision, 0);
-    if (From(pageScrollOff_, from)) return toggle(profile.pageScrolling, 1);
-    if (From(pageScrollOn_, from)) return toggle(profile.pageScrolling, 0);
-    return false;
+bool PerformancePage::OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) {
+    return commands_.Dispatch(from, code, menuWasOpen);
 }
 
 void PerformancePage::OpenValueMenu(int level) {
     CBitmapBtn* anchor = levelButtons_[static_cast<std::size_t>(std::clamp(level, 0, kLevels - 1))];
     if (!anchor) return;
-    CBtnMenu* menu = CBtnMenu::Open(context_.Owner(), context_.OwnerHandle());
-    const QString normal = skin::ProgramPath("Skins/Menu/DPI_menu_normal.jpg");
-    const QString over = skin::ProgramPath("Skins/Menu/DPI_menu_over.jpg");
-    menu->SetMenuPictures(normal, over, over, normal, QString(), false);
-    menu->SetRowHeight(24);
     // The anchor is hidden; its place in the window still says where.
-    const QPoint at = context_.Owner()->mapToGlobal(anchor->geometry().bottomLeft() + QPoint(0, 1));
-    menu->SetPosition(at.x(), at.y());
+    CBtnMenu* menu = OpenNamedMenu(context_.Owner(), context_.OwnerHandle(), "DPI", 24,
+                                   context_.Owner()->mapToGlobal(anchor->geometry().bottomLeft() + QPoint(0, 1)));
     for (int value = menu_items::kLevelValueFirst; value <= menu_items::kLevelValueLast; ++value)
         menu->AddItem(LevelText(value), value, 0, true);
     menu->Create();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "mainwindow/pages/page_support.h"
+#include "mainwindow/placing.h"
 
 namespace controls {
 class CBitmapBtn;
@@ -69,6 +70,7 @@ private:
     PageSlider doubleClick_{kDoubleClickRule};
     PageSlider level_{kLevelRule};
     PageSlider reportRate_{kReportRateRule};
+    CommandTable commands_;
 };
 
 }  // namespace mainwindow
