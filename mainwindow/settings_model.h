@@ -67,10 +67,35 @@ public:
     const std::vector<Entry>& Macros() const { return macros_; }
     const std::vector<Entry>& Recoils() const { return recoils_; }
     const std::vector<Entry>& Of(ProfileKind kind) const { return kind == ProfileKind::Macro ? macros_ : recoils_; }
+    const std::string& FileOf(ProfileKind kind) const { return kind == ProfileKind::Macro ? macroFile_ : recoilFile_; }
     // The list position of the profile numbered `section`; -1 when none.
     int PositionOf(ProfileKind kind, int section) const;
+    // A list holds at most 100 profiles.
+    bool Full(ProfileKind kind) const;
+    // The smallest profile number 0..99 that no entry uses (100: none).
+    int FirstFreeNumber(ProfileKind kind) const;
+    // "<base> <n>" with the smallest n from 1 to 100 that names no entry of
+    // the list (exact comparison); empty when all are taken.
+    std::u16string DefaultName(ProfileKind kind, std::u16string_view base) const;
+
+    // The list operations; each rewrites the file and reads the list again.
+    // Removes the entry at `position` (later entries move up).
+    platform::ini::WriteOutcome Remove(ProfileKind kind, int position);
+    // Appends the profile of an exchange file: a new profile number, the
+    // file's name, body and repeat values (an empty profile when the file
+    // has none), the name made unique with "-1" against the entries before
+    // it. `base` makes the default name the file's name replaces.
+    platform::ini::WriteOutcome Import(ProfileKind kind, const std::string& exchangeFile, std::u16string_view base);
+    // Writes the entry at `position` into an exchange file, keeping the
+    // file's other sections.
+    platform::ini::WriteOutcome Export(ProfileKind kind, int position, const std::string& exchangeFile) const;
 
 private:
+    // The whole list with the profiles' contents, as the file holds it.
+    std::vector<ProfileFileRow> Rows(ProfileKind kind) const;
+    platform::ini::WriteOutcome Rewrite(ProfileKind kind, const std::vector<ProfileFileRow>& rows);
+
+    std::string macroFile_, recoilFile_;
     std::vector<Entry> macros_, recoils_;
 };
 

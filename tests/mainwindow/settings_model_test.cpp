@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mainwindow/settings_model.h"
+#include "platform/ini/ini.h"
 #include "store/wide_text.h"
 #include "tests/store/temp_dir.h"
 
@@ -101,3 +102,122 @@ TEST(ProfileLibrary, ReadsBothListsWithTheirNumbers) {
 }
 
 }  // namespace
+
+// ---- The macro list's operations, against the real files ----------------------------------
+
+namespace library_ops {
+
+MacroBody BodyWith(std::uint8_t code) {
+    MacroBody b;
+    b.events[0] = MacroEvent{code, 0, 1};
+    return b;
+}
+
+// A macro file holding `names` at profile numbers 0, 1, 2, ...
+ProfileLibrary LibraryWith(const store_test::TempDir& dir, const std::vector<std::u16string>& names) {
+    std::vector<ProfileFileRow> rows;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        rows.push_back(ProfileFileRow{static_cast<int>(i), names[i], BodyWith(static_cast<std::uint8_t>(10 + i)), 1, 2});
+    EXPECT_TRUE(RewriteFile(dir.File("MacroSetting"), ProfileKind::Macro, rows));
+    ProfileLibrary library;
+    library.Reload(dir.File("MacroSetting"), dir.File("BulletSetting"));
+    return library;
+}
+
+TEST(ProfileLibraryOps, RemovingMovesLaterEntriesUpAndFreesTheNumber) {
+    store_test::TempDir dir;
+    ProfileLibrary library = LibraryWith(dir, {u"A", u"B", u"C"});
+    ASSERT_TRUE(library.Remove(ProfileKind::Macro, 1));
+    const platform::ini::File file = platform::ini::File::Load(dir.File("MacroSetting"));
+    EXPECT_EQ(file.GetInt("Setting", "Total", -1), 2);
+    EXPECT_EQ(file.GetInt("Setting", "0", -1), 0);
+    EXPECT_EQ(file.GetInt("Setting", "1", -1), 2);
+    ASSERT_EQ(library.Macros().size(), 2u);
+    EXPECT_EQ(library.Macros()[1].name, u"C");
+    // The body moved with its entry.
+    EXPECT_EQ(ReadMacroProfile(dir.File("MacroSetting"), 2).body, BodyWith(12));
+    EXPECT_EQ(library.FirstFreeNumber(ProfileKind::Macro), 1);
+    EXPECT_FALSE(library.Remove(ProfileKind::Macro, 5));
+    EXPECT_FALSE(library.Remove(ProfileKind::Macro, -1));
+}
+
+TEST(ProfileLibraryOps, DefaultNamesSkipTakenNumbers) {
+    store_test::TempDir dir;
+    struct Case {
+        std::vector<std::u16string> names;
+        std::u16string expected;
+    };
+    for (const Case& c : {Case{{}, u"Macro 1"}, Case{{u"Macro 1"}, u"Macro 2"}, Case{{u"Macro 1", u"Macro 3", u"Macro 2"}, u"Macro 4"},
+                          Case{{u"macro 1", u"Macro 10"}, u"Macro 1"}}) {
+        ProfileLibrary library = LibraryWith(dir, c.names);
+        EXPECT_EQ(library.DefaultName(ProfileKind::Macro, u"Macro"), c.expected);
+    }
+}
+
+TEST(ProfileLibraryOps, ImportTakesTheFilesProfileAndMakesItsNameUnique) {
+    store_test::TempDir dir;
+    ProfileLibrary library = LibraryWith(dir, {u"Reload", u"Jump", u"Reload-1"});
+    const std::string exchange = dir.File("reload.mac");
+    ASSERT_TRUE(WriteMacroProfile(exchange, kExchangeSection, u"Reload", BodyWith(77), 2, 5));
+    ASSERT_TRUE(library.Import(ProfileKind::Macro, exchange, u"Macro"));
+    ASSERT_EQ(library.Macros().size(), 4u);
+    const auto& added = library.Macros()[3];
+    // "Reload" is taken, and so is "Reload-1" further down the list.
+    EXPECT_EQ(added.name, u"Reload-1-1");
+    EXPECT_EQ(added.section, 3);
+    const MacroProfile stored = ReadMacroProfile(dir.File("MacroSetting"), 3);
+    EXPECT_EQ(stored.body, BodyWith(77));
+    EXPECT_EQ(stored.repeatType, 2);
+    EXPECT_EQ(stored.repeatCount, 5);
+}
+
+TEST(ProfileLibraryOps, ImportOfAFileWithoutTheSectionAddsAnEmptyMacro) {
+    store_test::TempDir dir;
+    ProfileLibrary library = LibraryWith(dir, {u"A"});
+    const std::string other = dir.File("notes.mac");
+    {
+        std::FILE* f = std::fopen(other.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[Something]\nName=Else\n", f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(library.Import(ProfileKind::Macro, other, u"Macro"));
+    ASSERT_EQ(library.Macros().size(), 2u);
+    EXPECT_EQ(library.Macros()[1].name, u"");
+    const MacroProfile stored = ReadMacroProfile(dir.File("MacroSetting"), library.Macros()[1].section);
+    EXPECT_EQ(stored.body, MacroBody{});
+    EXPECT_EQ(stored.repeatType, 0);
+    EXPECT_EQ(stored.repeatCount, 0);
+}
+
+TEST(ProfileLibraryOps, AFullListRefusesImports) {
+    store_test::TempDir dir;
+    std::vector<std::u16string> names;
+    for (int i = 0; i < kMaxProfilesPerFile; ++i) names.push_back(u"M");
+    ProfileLibrary library = LibraryWith(dir, names);
+    EXPECT_TRUE(library.Full(ProfileKind::Macro));
+    EXPECT_EQ(library.FirstFreeNumber(ProfileKind::Macro), kMaxProfilesPerFile);
+    EXPECT_FALSE(library.Import(ProfileKind::Macro, "", u"Macro"));
+    EXPECT_EQ(library.Macros().size(), static_cast<std::size_t>(kMaxProfilesPerFile));
+}
+
+TEST(ProfileLibraryOps, ExportReplacesTheProfileAndKeepsTheFilesOtherSections) {
+    store_test::TempDir dir;
+    ProfileLibrary library = LibraryWith(dir, {u"A", u"Spray"});
+    const std::string exchange = dir.File("out.mac");
+    {
+        std::FILE* f = std::fopen(exchange.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[Mine]\nKeep=yes\n[MacroProfile]\nName=Old\nReaptTimes=9\n", f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(library.Export(ProfileKind::Macro, 1, exchange));
+    const platform::ini::File file = platform::ini::File::Load(exchange);
+    EXPECT_EQ(file.GetString("Mine", "Keep", ""), "yes");
+    const MacroProfile out = ReadMacroProfile(exchange, kExchangeSection);
+    EXPECT_EQ(out.name, u"Spray");
+    EXPECT_EQ(out.body, BodyWith(11));
+    EXPECT_EQ(out.repeatCount, 2);
+}
+
+}  // namespace library_ops
