@@ -1,5 +1,7 @@
 #include "controls/btn_menu.h"
 
+#include <QFileInfo>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -559,6 +561,19 @@ void CBtnMenu::mouseMoveEvent(QMouseEvent* e) {
         const QPoint global = e->globalPosition().toPoint();
         platform::PostMessage(parent->Handle(), WM_MOUSEMOVE, 0, MakeLParam(global.x(), global.y()));
     }
+}
+
+CBtnMenu* OpenNamedMenu(QWidget* owner, HWND ownerHandle, std::string_view name, int rowHeight,
+                                  QPoint at) {
+    CBtnMenu* menu = CBtnMenu::Open(owner, ownerHandle);
+    const std::string base = "Skins/Menu/" + std::string(name);
+    const QString normal = skin::ProgramPath(base + "_menu_normal.jpg");
+    const QString over = skin::ProgramPath(base + "_menu_over.jpg");
+    const QString shape = skin::ProgramPath(base + "_menu.bmp");
+    menu->SetMenuPictures(normal, over, over, normal, QFileInfo::exists(shape) ? shape : QString(), false);
+    menu->SetRowHeight(rowHeight);
+    menu->SetPosition(at.x(), at.y());
+    return menu;
 }
 
 }  // namespace controls

@@ -29,6 +29,7 @@
 #include <QWidget>
 #include <list>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "controls/control_support.h"
@@ -184,5 +185,12 @@ private:
     QRegion outside_;           // left transparent: outside the mask
     QPointer<QWidget> forwarded_;  // what got the press handed to the parent menu
 };
+
+// Opens `owner`'s drop-down menu `name` at a screen point: its pictures
+// are "<name>_menu_normal.jpg" and "<name>_menu_over.jpg" of the menu
+// folder, shaped by "<name>_menu.bmp" where there is one. The caller adds
+// the entries and creates it.
+CBtnMenu* OpenNamedMenu(QWidget* owner, HWND ownerHandle, std::string_view name, int rowHeight,
+                                  QPoint at);
 
 }  // namespace controls

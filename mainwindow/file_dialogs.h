@@ -3,6 +3,13 @@
 // starting folder.
 namespace mainwindow {
 
-enum class FileDialog { ProfilePicture, Background, ImportConfiguration, ExportConfiguration };
+enum class FileDialog {
+    ProfilePicture,
+    Background,
+    ImportConfiguration,
+    ExportConfiguration,
+    ImportMacro,
+    ExportMacro,
+};
 
 }  // namespace mainwindow

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controls/control_support.h"
+#include "mainwindow/file_dialogs.h"
 #include "skin/skin.h"
 #include "store/settings.h"
 
@@ -39,7 +40,7 @@ public:
     virtual ~PageContext() = default;
     virtual SettingsRecord& Live() = 0;
     virtual ProfileRecord& CurrentProfile() = 0;
-    virtual const ProfileLibrary& Library() const = 0;
+    virtual ProfileLibrary& Library() = 0;
     virtual int CurrentPage() const = 0;
     // The full-window pictures of a page (100001, 100002, 100004).
     virtual const skin::ScreenTiles& PagePictures(int page) const = 0;
@@ -54,6 +55,8 @@ public:
     virtual void Repaint(const QRect& area) = 0;
     // Runs the warning box of `kind`; 1 when confirmed.
     virtual int Warn(int kind) = 0;
+    // Runs a file chooser starting in `folder`; "" when cancelled.
+    virtual QString ChooseFile(FileDialog kind, const QString& folder) = 0;
     // The colour of the window's own picture (controls included) at a point.
     virtual std::uint32_t PixelAt(const QPoint& point) = 0;
     // Runs the colour dialog with `caption` starting at `colour`; true with
@@ -101,21 +104,21 @@ public:
     virtual void OnMouseMove(const QPoint& /*point*/) {}
 };
 
-// The macro and recoil lists under the profiles.
+// The macro and recoil lists under the profiles, with their tabs and
+// operation buttons.
 class CListPanel {
 public:
     virtual ~CListPanel() = default;
     virtual void Build(bool relayout) = 0;
-    // Reads both lists from their files again.
-    virtual void Reload() = 0;
+    // Shows both lists again from the library.
     virtual void Refresh() = 0;
     // A list operation (112..127) on the list whose tab is shown.
     virtual void Operation(int operation, int index) = 0;
     // The selected index of the shown list (-1 when none).
     virtual int SelectedIndex() const = 0;
-    // Writes the macro settings file from the lists in memory.
-    virtual void SaveMacroFile() = 0;
-    virtual bool OnCommand(controls::HWND /*from*/, std::uint32_t /*code*/) { return false; }
+    virtual bool OnCommand(controls::HWND /*from*/, std::uint32_t /*code*/, bool /*menuWasOpen*/) { return false; }
+    // True while the macro list (not the recoil list) is shown.
+    virtual bool MacroListShown() const = 0;
 };
 
 // The pages and the list panel of the window; made during the first build.

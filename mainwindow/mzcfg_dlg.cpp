@@ -70,7 +70,7 @@ public:
     explicit WindowContext(CMzcfgDlg& window) : window_(window) {}
     SettingsRecord& Live() override { return window_.Live(); }
     ProfileRecord& CurrentProfile() override { return window_.CurrentProfile(); }
-    const ProfileLibrary& Library() const override { return window_.Library(); }
+    ProfileLibrary& Library() override { return window_.library_; }
     int CurrentPage() const override { return window_.CurrentPage(); }
     const skin::ScreenTiles& PagePictures(int page) const override { return window_.PagePictures(page); }
     QImage Background(const QRect& area) override { return window_.ComposeBase(area); }
@@ -87,6 +87,7 @@ public:
     }
     bool ChooseColour(const QString& caption, std::uint32_t& colour) override { return window_.ChooseColour(caption, colour); }
     int Warn(int kind) override { return window_.Warn(kind); }
+    QString ChooseFile(FileDialog kind, const QString& folder) override { return window_.ChooseFile(kind, folder); }
     void ResetProfile() override { window_.ResetCurrentProfile(); }
     void ChooseBackground() override { window_.ChooseBackground(); }
 
@@ -165,12 +166,13 @@ void CMzcfgDlg::OpenHelp() {
 void CMzcfgDlg::ReloadSettings(const std::string& path) {
     model_.Reload(path);
     library_.Reload(model_.FilePaths().macro, model_.FilePaths().recoil);
-    if (listPanel_) listPanel_->Reload();
+    if (listPanel_) listPanel_->Refresh();
 }
 
 bool CMzcfgDlg::ApplySettings() {
     for (auto& p : pages_) p->Commit();
-    if (listPanel_) listPanel_->SaveMacroFile();
+    // The macro and recoil files need no writing here: every change to the
+    // lists is written when it is made.
     if (!model_.Apply().LogIfFailed(model_.FilePaths().main)) {
         // The service would apply the file as it was: tell it nothing, keep
         // the edits unsaved in the window, and say so.
@@ -302,19 +304,6 @@ void CMzcfgDlg::BuildControls() {
         profiles_ = std::make_unique<ProfilePanel>(this, hwnd_, model_, *profileOwner_);
     }
     profiles_->Build(mouse);
-
-    // List panel buttons.
-    for (int key : {layout::kMacroTab, layout::kRecoilTab, layout::kNewEntry, layout::kEditEntry, layout::kDeleteEntry,
-                    layout::kImportEntry, layout::kExportEntry}) {
-        CBitmapBtn*& button = listButtons_[key];
-        PlaceImageButton(this, button, layout::kAdvance, std::to_string(key), mouse, true);
-        if (key == layout::kMacroTab || key == layout::kRecoilTab) {
-            button->SetFontHeight(21);
-            if (key == layout::kMacroTab) button->SetBold();
-        }
-    }
-    listButtons_[layout::kMacroTab]->SetLatched(macroTabShown_);
-    listButtons_[layout::kRecoilTab]->SetLatched(!macroTabShown_);
 
     if (!relayout_) {
         context_ = std::make_unique<WindowContext>(*this);
@@ -752,30 +741,7 @@ void CMzcfgDlg::OnCommand(WPARAM wParam, HWND from) {
 
     if (commands_.Dispatch(from, code, menuWasOpen)) return;
     if (profiles_->OnCommand(from, code, menuWasOpen)) return;
-    for (int key : {layout::kMacroTab, layout::kRecoilTab}) {
-        CBitmapBtn* tab = listButtons_[key];
-        if (tab && tab->Handle() == from) {
-            macroTabShown_ = key == layout::kMacroTab;
-            listButtons_[layout::kMacroTab]->SetLatched(macroTabShown_);
-            listButtons_[layout::kRecoilTab]->SetLatched(!macroTabShown_);
-            if (listPanel_) listPanel_->Refresh();
-            if (CMainPage* page = Page(kPageButtons)) page->Refresh();
-            return;
-        }
-    }
-    constexpr std::array<std::pair<int, int>, 5> kListOps = {{{layout::kNewEntry, 115},
-                                                               {layout::kEditEntry, 112},
-                                                               {layout::kDeleteEntry, 114},
-                                                               {layout::kImportEntry, 116},
-                                                               {layout::kExportEntry, 113}}};
-    for (const auto& [key, op] : kListOps) {
-        CBitmapBtn* b = listButtons_[key];
-        if (b && b->Handle() == from) {
-            if (listPanel_) listPanel_->Operation(op, op == 115 || op == 116 ? -1 : listPanel_->SelectedIndex());
-            return;
-        }
-    }
-    if (listPanel_ && listPanel_->OnCommand(from, code)) return;
+    if (listPanel_ && listPanel_->OnCommand(from, code, menuWasOpen)) return;
     for (auto& p : pages_)
         if (p->OnCommand(from, code, menuWasOpen)) return;
 }
@@ -856,19 +822,26 @@ QString CMzcfgDlg::ChooseFile(FileDialog kind, const QString& wanted) {
     if (hooks_.chooseFile) return hooks_.chooseFile(this, kind, folder);
     const QString jpg = QStringLiteral("JPG File(*.jpg)");
     const QString ini = QStringLiteral("Configure File(*.ini)");
+    const QString mac = QStringLiteral("Macro File(*.mac)");
+    const auto saveAs = [&](const QString& filter, const QString& suffix) -> QString {
+        QFileDialog dialog(this, QString(), folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(suffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        return dialog.selectedFiles().front();
+    };
     switch (kind) {
     case FileDialog::ProfilePicture:
     case FileDialog::Background:
         return QFileDialog::getOpenFileName(this, QString(), folder, jpg, nullptr, QFileDialog::ReadOnly);
     case FileDialog::ImportConfiguration:
         return QFileDialog::getOpenFileName(this, QString(), folder, ini);
-    case FileDialog::ExportConfiguration: {
-        QFileDialog dialog(this, QString(), folder, ini);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("ini"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-        return dialog.selectedFiles().front();
-    }
+    case FileDialog::ExportConfiguration:
+        return saveAs(ini, QStringLiteral("ini"));
+    case FileDialog::ImportMacro:
+        return QFileDialog::getOpenFileName(this, QString(), folder, mac);
+    case FileDialog::ExportMacro:
+        return saveAs(mac, QStringLiteral("mac"));
     }
     return {};
 }

@@ -255,8 +255,6 @@ private:
     // Controls.
     std::map<int, controls::CBitmapBtn*> mainButtons_;
     controls::CPngListBtn* preference_ = nullptr;
-    std::map<int, controls::CBitmapBtn*> listButtons_;  // "ADVANCE" 3..7, 9, 10
-    bool macroTabShown_ = true;
     std::map<int, QTimer*> timers_;
     CommandTable commands_;  // the frame controls
 

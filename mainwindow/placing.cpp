@@ -1,10 +1,7 @@
 #include "mainwindow/placing.h"
 
-#include <QFileInfo>
-
 #include "controls/bitmap_btn.h"
 #include "controls/bitmap_btn2.h"
-#include "controls/btn_menu.h"
 
 namespace mainwindow {
 
@@ -41,19 +38,6 @@ bool CommandTable::Dispatch(controls::HWND from, std::uint32_t code, bool menuWa
         }
     }
     return false;
-}
-
-controls::CBtnMenu* OpenNamedMenu(QWidget* owner, controls::HWND ownerHandle, std::string_view name, int rowHeight,
-                                  QPoint at) {
-    controls::CBtnMenu* menu = controls::CBtnMenu::Open(owner, ownerHandle);
-    const std::string base = "Skins/Menu/" + std::string(name);
-    const QString normal = skin::ProgramPath(base + "_menu_normal.jpg");
-    const QString over = skin::ProgramPath(base + "_menu_over.jpg");
-    const QString shape = skin::ProgramPath(base + "_menu.bmp");
-    menu->SetMenuPictures(normal, over, over, normal, QFileInfo::exists(shape) ? shape : QString(), false);
-    menu->SetRowHeight(rowHeight);
-    menu->SetPosition(at.x(), at.y());
-    return menu;
 }
 
 }  // namespace mainwindow

@@ -46,11 +46,4 @@ private:
     std::map<const QWidget*, Handler> handlers_;
 };
 
-// Opens the window's drop-down menu `name` at a screen point: its pictures
-// are "<name>_menu_normal.jpg" and "<name>_menu_over.jpg" of the menu
-// folder, shaped by "<name>_menu.bmp" where there is one. The caller adds
-// the entries and creates it.
-controls::CBtnMenu* OpenNamedMenu(QWidget* owner, controls::HWND ownerHandle, std::string_view name, int rowHeight,
-                                  QPoint at);
-
 }  // namespace mainwindow

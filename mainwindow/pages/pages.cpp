@@ -1,3 +1,4 @@
+#include "mainwindow/list_panel.h"
 #include "mainwindow/main_page.h"
 #include "mainwindow/pages/buttons_page.h"
 #include "mainwindow/pages/lighting_page.h"
@@ -13,8 +14,6 @@ std::vector<std::unique_ptr<CMainPage>> CreatePages(PageContext& context) {
     return pages;
 }
 
-// The macro and recoil list panel is not written yet; the window works
-// without it.
-std::unique_ptr<CListPanel> CreateListPanel(PageContext&) { return nullptr; }
+std::unique_ptr<CListPanel> CreateListPanel(PageContext& context) { return std::make_unique<ListPanel>(context); }
 
 }  // namespace mainwindow

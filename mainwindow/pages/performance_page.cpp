@@ -179,7 +179,7 @@ void PerformancePage::OpenValueMenu(int level) {
     CBitmapBtn* anchor = levelButtons_[static_cast<std::size_t>(std::clamp(level, 0, kLevels - 1))];
     if (!anchor) return;
     // The anchor is hidden; its place in the window still says where.
-    CBtnMenu* menu = OpenNamedMenu(context_.Owner(), context_.OwnerHandle(), "DPI", 24,
+    CBtnMenu* menu = controls::OpenNamedMenu(context_.Owner(), context_.OwnerHandle(), "DPI", 24,
                                    context_.Owner()->mapToGlobal(anchor->geometry().bottomLeft() + QPoint(0, 1)));
     for (int value = menu_items::kLevelValueFirst; value <= menu_items::kLevelValueLast; ++value)
         menu->AddItem(LevelText(value), value, 0, true);

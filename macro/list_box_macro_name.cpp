@@ -1,0 +1,327 @@
+#include "macro/list_box_macro_name.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <array>
+
+#include "controls/bitmap_btn.h"
+#include "controls/btn_menu.h"
+#include "skin/language.h"
+#include "skin/skin.h"
+
+namespace macro {
+
+using controls::CBitmapBtn;
+using controls::CBtnMenu;
+
+namespace {
+
+constexpr QColor kBackground(8, 8, 8);
+constexpr QColor kOutline(1, 204, 236);
+constexpr QColor kSeparator(26, 26, 26);
+constexpr QColor kNumber(135, 135, 135);
+// Room for the assignment number between the name and the "more" button.
+constexpr int kNumberWidth = 40;
+constexpr int kMoreRightMargin = 14;
+
+}  // namespace
+
+int ShownAssignment(int value) {
+    // Buttons 4, 5 and 6 are numbered as the mouse's own labels show them.
+    static constexpr std::array<int, 8> kShown = {0, 1, 2, 3, 6, 4, 5, 7};
+    return value >= 0 && value < static_cast<int>(kShown.size()) ? kShown[static_cast<std::size_t>(value)] : 0;
+}
+
+CListBoxMacroName::CListBoxMacroName(QWidget* parent) : QAbstractScrollArea(parent) {
+    hwnd_ = controls::AttachWindowHandle(this, [this](std::uint32_t m, controls::WPARAM w, controls::LPARAM l) {
+        return OnMessage(m, w, l);
+    });
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical{background:#080808;width:8px;margin:0}"
+        "QScrollBar::handle:vertical{background:#3a3a3a;border-radius:4px;min-height:20px}"
+        "QScrollBar::add-line,QScrollBar::sub-line{height:0}"
+        "QScrollBar::add-page,QScrollBar::sub-page{background:none}"));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        Layout();
+        viewport()->update();
+    });
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::ClickFocus);
+    skin::LoadPicture(skin::ProgramPath("Skins/btn_more_n.jpg"), moreNormal_);
+    skin::LoadPicture(skin::ProgramPath("Skins/btn_more_o.jpg"), moreOver_);
+    skin::LoadPicture(skin::ProgramPath("Skins/btn_more_p.jpg"), morePressed_);
+    font_ = skin::SkinFont(18, 400);
+}
+
+CListBoxMacroName::~CListBoxMacroName() {
+    if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == hwnd_) CBtnMenu::CloseCurrent();
+}
+
+controls::HWND CListBoxMacroName::OwnerWindow() const { return owner_ ? owner_ : controls::ParentWindowHandle(this); }
+
+void CListBoxMacroName::Post(std::uint32_t msg, controls::WPARAM wParam, controls::LPARAM lParam) {
+    platform::PostMessage(OwnerWindow(), msg, wParam, lParam);
+}
+
+int CListBoxMacroName::Add(const QString& name) {
+    Row row;
+    row.name = name;
+    row.more = new CBitmapBtn(viewport());
+    row.more->setObjectName(QStringLiteral("More"));
+    row.more->resize(moreNormal_.isNull() ? QSize(24, 24) : moreNormal_.size());
+    row.more->SetStatePictures(moreNormal_, moreOver_, morePressed_, moreNormal_);
+    row.more->hide();
+    rows_.push_back(row);
+    Layout();
+    viewport()->update();
+    return Count() - 1;
+}
+
+void CListBoxMacroName::Delete(int row) {
+    if (row < 0 || row >= Count()) return;
+    delete rows_[static_cast<std::size_t>(row)].more;
+    rows_.erase(rows_.begin() + row);
+    if (selected_ >= Count()) selected_ = Count() - 1;
+    hovered_ = -1;
+    menuRow_ = -1;
+    Layout();
+    viewport()->update();
+}
+
+void CListBoxMacroName::Clear() {
+    for (Row& r : rows_) delete r.more;
+    rows_.clear();
+    hovered_ = selected_ = menuRow_ = -1;
+    Layout();
+    viewport()->update();
+}
+
+QString CListBoxMacroName::Text(int row) const {
+    return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].name : QString();
+}
+
+void CListBoxMacroName::SetAssignment(int row, int value) {
+    if (row < 0 || row >= Count()) return;
+    rows_[static_cast<std::size_t>(row)].assignment = value;
+    viewport()->update(RowRect(row));
+}
+
+int CListBoxMacroName::Assignment(int row) const {
+    return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].assignment : -1;
+}
+
+void CListBoxMacroName::SetSelected(int row) {
+    selected_ = row >= 0 && row < Count() ? row : -1;
+    if (selected_ >= 0) {
+        // Scroll the row into view.
+        QScrollBar* bar = verticalScrollBar();
+        const int visible = std::max(1, viewport()->height() / kItemHeight);
+        if (selected_ < bar->value()) bar->setValue(selected_);
+        else if (selected_ >= bar->value() + visible) bar->setValue(selected_ - visible + 1);
+    }
+    viewport()->update();
+}
+
+QRect CListBoxMacroName::RowRect(int row) const {
+    return QRect(0, (row - verticalScrollBar()->value()) * kItemHeight, viewport()->width(), kItemHeight);
+}
+
+int CListBoxMacroName::RowAt(const QPoint& p) const {
+    if (p.y() < 0 || p.x() < 0 || p.x() >= viewport()->width()) return -1;
+    const int row = verticalScrollBar()->value() + p.y() / kItemHeight;
+    return row < Count() ? row : -1;
+}
+
+CBitmapBtn* CListBoxMacroName::MoreButton(int row) const {
+    return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].more : nullptr;
+}
+
+int CListBoxMacroName::MoreX() const {
+    const int width = moreNormal_.isNull() ? 24 : moreNormal_.width();
+    return viewport()->width() - width - kMoreRightMargin;
+}
+
+void CListBoxMacroName::Layout() {
+    const int visible = std::max(0, viewport()->height() / kItemHeight);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, Count() - visible));
+    bar->setPageStep(std::max(1, visible));
+    for (int i = 0; i < Count(); ++i) {
+        CBitmapBtn* more = rows_[static_cast<std::size_t>(i)].more;
+        const QRect r = RowRect(i);
+        const bool shown = r.bottom() >= 0 && r.top() < viewport()->height();
+        more->move(MoreX(), r.top() + (kItemHeight - more->height()) / 2);
+        more->setVisible(shown);
+        more->SetHover(i == hovered_);
+    }
+}
+
+void CListBoxMacroName::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    Layout();
+}
+
+bool CListBoxMacroName::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::Paint) {
+        QPainter p(viewport());
+        PaintRows(p);
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
+}
+
+void CListBoxMacroName::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    PaintRows(p);
+}
+
+void CListBoxMacroName::PaintRows(QPainter& p) const {
+    p.fillRect(viewport()->rect(), kBackground);
+    p.setFont(font_);
+    const int moreX = MoreX();
+    for (int i = 0; i < Count(); ++i) {
+        const QRect r = RowRect(i);
+        if (r.bottom() < 0 || r.top() >= viewport()->height()) continue;
+        const Row& row = rows_[static_cast<std::size_t>(i)];
+        const QRect inner = r.adjusted(0, 1, 0, -1);
+        p.fillRect(inner, kBackground);
+        if (i == selected_) {
+            p.setPen(QPen(kOutline, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(r).adjusted(2, 1, -2, -1));
+        } else {
+            p.setPen(QPen(kSeparator, 1));
+            p.drawLine(r.left() + 20, r.bottom(), r.right() - 20, r.bottom());
+        }
+        const int nameRight = row.assignment != 0 ? moreX - kNumberWidth : moreX - 8;
+        const QRect nameRect(r.left() + 20, r.top(), std::max(0, nameRight - r.left() - 20), r.height());
+        p.setPen(Qt::white);
+        p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(row.name, Qt::ElideRight, nameRect.width()));
+        if (row.assignment != 0) {
+            p.setPen(kNumber);
+            p.drawText(QRect(nameRight, r.top(), kNumberWidth - 8, r.height()), Qt::AlignCenter,
+                       QString::number(ShownAssignment(row.assignment)));
+        }
+    }
+}
+
+QImage CListBoxMacroName::Compose() const {
+    QImage out(size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(kBackground);
+    const_cast<CListBoxMacroName*>(this)->render(&out);
+    return out;
+}
+
+void CListBoxMacroName::SetHovered(int row) {
+    if (row == hovered_) return;
+    const int old = hovered_;
+    hovered_ = row;
+    for (int i : {old, row})
+        if (CBitmapBtn* more = MoreButton(i)) more->SetHover(i == hovered_);
+    viewport()->update();
+}
+
+void CListBoxMacroName::mouseMoveEvent(QMouseEvent* e) {
+    SetHovered(RowAt(e->position().toPoint()));
+    QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void CListBoxMacroName::leaveEvent(QEvent* e) {
+    // The pointer may have moved onto the row's own "more" button.
+    if (CBitmapBtn* more = MoreButton(hovered_); !(more && more->underMouse())) SetHovered(-1);
+    QAbstractScrollArea::leaveEvent(e);
+}
+
+void CListBoxMacroName::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    const int row = RowAt(e->position().toPoint());
+    if (row < 0) return;
+    hovered_ = hovered_ == row ? -1 : row;
+    selected_ = selected_ == row ? -1 : row;
+    if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == hwnd_) CBtnMenu::CloseCurrent();
+    menuRow_ = -1;
+    Layout();
+    viewport()->update();
+    Post(kNameClickedMsg, static_cast<controls::WPARAM>(row), 0);
+}
+
+void CListBoxMacroName::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) return;  // acted on at the release
+    QAbstractScrollArea::keyPressEvent(e);
+}
+
+void CListBoxMacroName::keyReleaseEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat() || (e->key() != Qt::Key_Up && e->key() != Qt::Key_Down)) {
+        QAbstractScrollArea::keyReleaseEvent(e);
+        return;
+    }
+    int row = -1;
+    if (e->key() == Qt::Key_Up) {
+        if (selected_ <= 0) return;
+        row = selected_ - 1;
+    } else {
+        // Without a selection the count starts at the first row.
+        const int from = selected_ < 0 ? 0 : selected_;
+        if (from >= Count() - 1) return;
+        row = from + 1;
+    }
+    SetSelected(row);
+    Post(kNameClickedMsg, static_cast<controls::WPARAM>(row), 0);
+}
+
+void CListBoxMacroName::wheelEvent(QWheelEvent* e) {
+    QAbstractScrollArea::wheelEvent(e);
+    viewport()->update();
+}
+
+void CListBoxMacroName::PressMore(int row) {
+    if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == hwnd_) {
+        // A press while the menu is open only closes it.
+        CBtnMenu::CloseCurrent();
+        menuRow_ = -1;
+        return;
+    }
+    CBitmapBtn* more = MoreButton(row);
+    if (!more) return;
+    menuRow_ = row;
+    const QPoint at = more->mapToGlobal(QPoint(more->width() - 83, more->height()));
+    CBtnMenu* menu = controls::OpenNamedMenu(this, hwnd_, "Profile_Edit", 25, at);
+    for (int id : {kMenuEdit, kMenuExport, kMenuDelete})
+        menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
+    menu->Create();
+}
+
+platform::LRESULT CListBoxMacroName::OnMessage(std::uint32_t msg, controls::WPARAM, controls::LPARAM lParam) {
+    if (msg == controls::WM_COMMAND) {
+        for (int i = 0; i < Count(); ++i) {
+            if (rows_[static_cast<std::size_t>(i)].more->Handle() == static_cast<controls::HWND>(lParam)) {
+                PressMore(i);
+                break;
+            }
+        }
+        return 0;
+    }
+    if (msg == controls::kMenuChoiceMsg) {
+        if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == hwnd_) CBtnMenu::CloseCurrent();
+        const auto id = static_cast<int>(controls::HighWord(static_cast<std::uintptr_t>(lParam)));
+        const int row = menuRow_;
+        menuRow_ = -1;
+        if (id >= 0x70 && id <= 0x7F && row >= 0)
+            Post(kListOperationMsg, static_cast<controls::WPARAM>(row), static_cast<controls::LPARAM>(id));
+        return 0;
+    }
+    return 0;
+}
+
+}  // namespace macro

@@ -1,0 +1,175 @@
+#include "mainwindow/list_panel.h"
+
+#include <QFileInfo>
+
+#include "controls/bitmap_btn.h"
+#include "dialogs/dialog_support.h"
+#include "macro/list_box_macro_name.h"
+#include "mainwindow/layout_keys.h"
+#include "mainwindow/settings_model.h"
+#include "platform/log/log.h"
+#include "platform/paths/paths.h"
+#include "skin/language.h"
+
+namespace mainwindow {
+
+using controls::CBitmapBtn;
+using macro::CListBoxMacroName;
+
+namespace {
+
+constexpr int kWarnListFull = 13;
+constexpr int kWarnAssigned = 18;
+constexpr std::uint32_t kMacroWord = 144;
+constexpr std::uint32_t kRecoilWord = 145;
+constexpr std::uint8_t kMacroFunction = 166;
+constexpr std::uint8_t kRecoilFunction = 167;
+
+// The panel's buttons and the operation each sends to the list shown.
+constexpr std::pair<int, int> kOperationButtons[5] = {
+    {layout::kNewEntry, kListNew},       {layout::kEditEntry, kListEdit},     {layout::kDeleteEntry, kListDelete},
+    {layout::kImportEntry, kListImport}, {layout::kExportEntry, kListExport},
+};
+
+}  // namespace
+
+ListPanel::ListPanel(PageContext& context) : context_(context) {}
+
+void ListPanel::Build(bool) {
+    QWidget* owner = context_.Owner();
+    const skin::ScreenTiles& pictures = context_.PagePictures(kPageButtons);
+    PlaceImageButton(owner, macroTab_, layout::kAdvance, std::to_string(layout::kMacroTab), pictures, true);
+    PlaceImageButton(owner, recoilTab_, layout::kAdvance, std::to_string(layout::kRecoilTab), pictures, true);
+    for (CBitmapBtn* tab : {macroTab_, recoilTab_}) tab->SetFontHeight(21);
+    macroTab_->SetBold();
+    for (int i = 0; i < 5; ++i) {
+        PlaceImageButton(owner, buttons_[i], layout::kAdvance, std::to_string(kOperationButtons[i].first), pictures, true);
+        const int operation = kOperationButtons[i].second;
+        commands_.Set(buttons_[i], [this, operation](std::uint32_t, bool) {
+            const bool needsEntry = operation == kListEdit || operation == kListDelete || operation == kListExport;
+            Operation(operation, needsEntry ? SelectedIndex() : -1);
+        });
+    }
+    commands_.Set(macroTab_, [this](std::uint32_t, bool) { ShowList(ProfileKind::Macro); });
+    commands_.Set(recoilTab_, [this](std::uint32_t, bool) { ShowList(ProfileKind::Recoil); });
+
+    for (CListBoxMacroName** list : {&macros_, &recoils_}) {
+        const char* name = list == &macros_ ? "MacroList" : "RecoilList";
+        skin::PlaceControl(owner, *list, layout::kAdvance, std::to_string(layout::kListArea),
+                           [](QWidget* p) { return new CListBoxMacroName(p); });
+        (*list)->setObjectName(QString::fromLatin1(name));
+    }
+    ShowList(Shown());
+}
+
+CListBoxMacroName* ListPanel::List(ProfileKind kind) const { return kind == ProfileKind::Macro ? macros_ : recoils_; }
+
+void ListPanel::ShowList(ProfileKind kind) {
+    macroShown_ = kind == ProfileKind::Macro;
+    if (macroTab_) macroTab_->SetLatched(macroShown_);
+    if (recoilTab_) recoilTab_->SetLatched(!macroShown_);
+    if (macros_) macros_->setVisible(macroShown_);
+    if (recoils_) recoils_->setVisible(!macroShown_);
+    Refresh();
+}
+
+void ListPanel::Refresh() {
+    Fill(ProfileKind::Macro);
+    Fill(ProfileKind::Recoil);
+}
+
+void ListPanel::Fill(ProfileKind kind) {
+    CListBoxMacroName* list = List(kind);
+    if (!list) return;
+    const int selected = list->Selected();
+    list->Clear();
+    for (const ProfileLibrary::Entry& e : context_.Library().Of(kind)) list->Add(dialogs::FromStoreText(e.name));
+    if (selected < list->Count()) list->SetSelected(selected);
+    MarkAssignments(kind);
+}
+
+void ListPanel::MarkAssignments(ProfileKind kind) {
+    CListBoxMacroName* list = List(kind);
+    const std::uint8_t function = kind == ProfileKind::Macro ? kMacroFunction : kRecoilFunction;
+    const ProfileRecord& profile = context_.CurrentProfile();
+    for (int row = 0; row < list->Count(); ++row) list->SetAssignment(row, 0);
+    // Buttons 1..7 have rows on the buttons page; the eighth keeps its
+    // function.
+    for (int button = 0; button < 7; ++button) {
+        const ButtonRecord& b = profile.buttons[static_cast<std::size_t>(button)];
+        if (b.function != function) continue;
+        const int row = context_.Library().PositionOf(kind, b.profileNumber);
+        if (row >= 0) list->SetAssignment(row, button + 1);
+    }
+}
+
+int ListPanel::SelectedIndex() const {
+    const CListBoxMacroName* list = List(Shown());
+    return list ? list->Selected() : -1;
+}
+
+bool ListPanel::OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) {
+    return commands_.Dispatch(from, code, menuWasOpen);
+}
+
+void ListPanel::Operation(int operation, int index) {
+    const ProfileKind kind = Shown();
+    if (kind == ProfileKind::Recoil) {
+        // The recoil list's operations protect the presets; they come with
+        // the recoil editor.
+        platform::log::Debug("recoil list operation " + std::to_string(operation) + " is not available\n");
+        return;
+    }
+    switch (operation) {
+    case kListDelete:
+        DeleteEntry(kind, index);
+        break;
+    case kListImport:
+        ImportEntry(kind);
+        break;
+    case kListExport:
+        ExportEntry(kind, index);
+        break;
+    default:
+        platform::log::Debug("list operation " + std::to_string(operation) + " is not available\n");
+        break;
+    }
+}
+
+void ListPanel::DeleteEntry(ProfileKind kind, int index) {
+    CListBoxMacroName* list = List(kind);
+    if (index < 0 || index >= list->Count()) return;
+    // A macro in use by a mouse button stays until the button gets another
+    // function.
+    if (list->Assignment(index) != 0) {
+        context_.Warn(kWarnAssigned);
+        return;
+    }
+    const std::string& file = context_.Library().FileOf(kind);
+    context_.Library().Remove(kind, index).LogIfFailed(file);
+    list->SetSelected(-1);
+    Fill(kind);
+}
+
+void ListPanel::ImportEntry(ProfileKind kind) {
+    const QString path = context_.ChooseFile(FileDialog::ImportMacro, QString::fromStdString(platform::DesktopFolder()));
+    if (path.isEmpty()) return;
+    ProfileLibrary& library = context_.Library();
+    if (library.Full(kind)) {
+        context_.Warn(kWarnListFull);
+        return;
+    }
+    const std::u16string base = dialogs::ToStoreText(QString::fromStdString(
+        skin::LookupFunctionText(kind == ProfileKind::Macro ? kMacroWord : kRecoilWord)));
+    library.Import(kind, path.toStdString(), base).LogIfFailed(library.FileOf(kind));
+    Fill(kind);
+}
+
+void ListPanel::ExportEntry(ProfileKind kind, int index) {
+    if (index < 0 || index >= static_cast<int>(context_.Library().Of(kind).size())) return;
+    const QString path = context_.ChooseFile(FileDialog::ExportMacro, QString::fromStdString(platform::DesktopFolder()));
+    if (path.isEmpty()) return;
+    context_.Library().Export(kind, index, path.toStdString()).LogIfFailed(path.toStdString());
+}
+
+}  // namespace mainwindow
