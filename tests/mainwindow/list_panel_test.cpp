@@ -1,0 +1,184 @@
+// The macro list panel in the real window on the offscreen platform: the
+// name list, its "more" menus and keys, and the macro operations against
+// the real files.
+#include <QFileInfo>
+#include <QTest>
+
+#include <cstdio>
+
+#include "controls/btn_menu.h"
+#include "macro/list_box_macro_name.h"
+#include "mainwindow/list_panel.h"
+#include "platform/ini/ini.h"
+#include "store/macro_files.h"
+#include "window_fixture.h"
+
+namespace {
+
+using macro::CListBoxMacroName;
+namespace layout = mainwindow::layout;
+
+MacroBody BodyWith(std::uint8_t code) {
+    MacroBody b;
+    b.events[0] = MacroEvent{code, 0, 3};
+    return b;
+}
+
+class ListPanelTest : public mwtest::WindowTest {
+public:
+    // The macro file holds `names` at profile numbers 0, 1, 2, ... before the
+    // window opens.
+    void OpenWith(const std::vector<std::u16string>& names) {
+        std::vector<ProfileFileRow> rows;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            rows.push_back(ProfileFileRow{static_cast<int>(i), names[i], BodyWith(static_cast<std::uint8_t>(20 + i)), 0, 1});
+        ASSERT_TRUE(RewriteFile(platform::MacroSettingsPath(), ProfileKind::Macro, rows));
+        Open().show();
+    }
+    CListBoxMacroName* Macros() { return W().findChild<CListBoxMacroName*>(QStringLiteral("MacroList")); }
+    // What the list's "more" menu posts for `row`.
+    void MenuOperation(int row, int id) {
+        W().OnMessage(mainwindow::kMsgListOperation, static_cast<mainwindow::WPARAM>(row), id);
+    }
+    std::vector<QString> Names() {
+        std::vector<QString> names;
+        for (int i = 0; i < Macros()->Count(); ++i) names.push_back(Macros()->Text(i));
+        return names;
+    }
+    void TearDown() override { controls::CBtnMenu::CloseCurrent(); }
+};
+
+TEST_F(ListPanelTest, ListShowsTheMacrosAndTheButtonNumbersTheyAreAssignedTo) {
+    OpenWith({u"Reload", u"Jump", u"Spray"});
+    ASSERT_NE(Macros(), nullptr);
+    EXPECT_EQ(Names(), (std::vector<QString>{"Reload", "Jump", "Spray"}));
+    // Button 4 (record 3) holds "Spray", button 1 holds "Reload".
+    W().CurrentProfile().buttons[3].function = 166;
+    W().CurrentProfile().buttons[3].profileNumber = 2;
+    W().CurrentProfile().buttons[0].function = 166;
+    W().CurrentProfile().buttons[0].profileNumber = 0;
+    W().RefreshProfiles();
+    EXPECT_EQ(Macros()->Assignment(2), 4);
+    EXPECT_EQ(macro::ShownAssignment(Macros()->Assignment(2)), 6);
+    EXPECT_EQ(Macros()->Assignment(0), 1);
+    EXPECT_EQ(Macros()->Assignment(1), 0);
+}
+
+TEST_F(ListPanelTest, DeletingAnEntryRewritesTheListAndFreesItsNumber) {
+    OpenWith({u"A", u"B", u"C"});
+    MenuOperation(1, mainwindow::kListDelete);
+    const platform::ini::File file = platform::ini::File::Load(platform::MacroSettingsPath());
+    EXPECT_EQ(file.GetInt("Setting", "Total", -1), 2);
+    EXPECT_EQ(file.GetInt("Setting", "0", -1), 0);
+    EXPECT_EQ(file.GetInt("Setting", "1", -1), 2);
+    EXPECT_EQ(Names(), (std::vector<QString>{"A", "C"}));
+    EXPECT_EQ(W().Library().FirstFreeNumber(ProfileKind::Macro), 1);
+}
+
+TEST_F(ListPanelTest, AnAssignedMacroIsNotDeleted) {
+    OpenWith({u"A", u"B"});
+    W().CurrentProfile().buttons[2].function = 166;
+    W().CurrentProfile().buttons[2].profileNumber = 1;
+    W().RefreshProfiles();
+    MenuOperation(1, mainwindow::kListDelete);
+    EXPECT_EQ(recorder_.warnings, std::vector<int>{18});
+    EXPECT_EQ(Names(), (std::vector<QString>{"A", "B"}));
+    EXPECT_EQ(platform::ini::File::Load(platform::MacroSettingsPath()).GetInt("Setting", "Total", -1), 2);
+}
+
+TEST_F(ListPanelTest, DeleteButtonActsOnTheSelectedRowOnly) {
+    OpenWith({u"A", u"B"});
+    auto* deleteButton = Control(layout::kAdvance, layout::kDeleteEntry);
+    Click(deleteButton);  // nothing selected
+    EXPECT_EQ(Names().size(), 2u);
+    QTest::mouseClick(Macros()->viewport(), Qt::LeftButton, Qt::NoModifier, Macros()->RowRect(0).center());
+    ASSERT_EQ(Macros()->Selected(), 0);
+    Click(deleteButton);
+    EXPECT_EQ(Names(), std::vector<QString>{"B"});
+}
+
+TEST_F(ListPanelTest, ImportGivesACollidingNameTheSuffixAndAFullListRefuses) {
+    OpenWith({u"Reload", u"Jump"});
+    const std::string exchange = env_.Base() + "/home/reload.mac";
+    ASSERT_TRUE(WriteMacroProfile(exchange, kExchangeSection, u"Reload", BodyWith(99), 1, 4));
+    recorder_.chosenFile = QString::fromStdString(exchange);
+    Click(Control(layout::kAdvance, layout::kImportEntry));
+    EXPECT_EQ(Names(), (std::vector<QString>{"Reload", "Jump", "Reload-1"}));
+    EXPECT_EQ(recorder_.fileDialogs.back(), mainwindow::FileDialog::ImportMacro);
+    EXPECT_EQ(ReadMacroProfile(platform::MacroSettingsPath(), 2).body, BodyWith(99));
+
+    std::vector<std::u16string> hundred(100, u"M");
+    OpenWith(hundred);
+    Click(Control(layout::kAdvance, layout::kImportEntry));
+    EXPECT_EQ(recorder_.warnings, std::vector<int>{13});
+    EXPECT_EQ(Macros()->Count(), 100);
+}
+
+TEST_F(ListPanelTest, ExportWritesTheRowIntoTheChosenFile) {
+    OpenWith({u"A", u"Spray"});
+    const std::string exchange = env_.Base() + "/home/out.mac";
+    {
+        std::FILE* f = std::fopen(exchange.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[Notes]\nKeep=1\n", f);
+        std::fclose(f);
+    }
+    recorder_.chosenFile = QString::fromStdString(exchange);
+    MenuOperation(1, mainwindow::kListExport);
+    EXPECT_EQ(ReadMacroProfile(exchange, kExchangeSection).name, u"Spray");
+    EXPECT_EQ(ReadMacroProfile(exchange, kExchangeSection).body, BodyWith(21));
+    EXPECT_EQ(platform::ini::File::Load(exchange).GetInt("Notes", "Keep", 0), 1);
+    // Cancelling the chooser writes nothing.
+    recorder_.chosenFile.clear();
+    std::remove(exchange.c_str());
+    MenuOperation(0, mainwindow::kListExport);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(exchange)));
+}
+
+TEST_F(ListPanelTest, MoreButtonTogglesItsMenuAndAChoicePostsTheOperation) {
+    OpenWith({u"A", u"B", u"C"});
+    CListBoxMacroName* list = Macros();
+    list->PressMore(2);
+    ASSERT_NE(controls::CBtnMenu::Current(), nullptr);
+    EXPECT_EQ(list->MenuRow(), 2);
+    list->PressMore(2);
+    EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
+    EXPECT_EQ(list->MenuRow(), -1);
+
+    list->PressMore(0);
+    // The menu reports "delete" to the list, which asks the window.
+    platform::SendMessage(list->Handle(), controls::kMenuChoiceMsg, 0, static_cast<mainwindow::LPARAM>(macro::kMenuDelete) << 16);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Names() == std::vector<QString>{"B", "C"}; }, 2000));
+}
+
+TEST_F(ListPanelTest, ArrowKeysMoveTheSelectionWithinTheList) {
+    OpenWith({u"A", u"B", u"C"});
+    CListBoxMacroName* list = Macros();
+    list->setFocus();
+    struct Step {
+        Qt::Key key;
+        int selected;
+    };
+    // Down without a selection counts from the first row.
+    for (const Step s : {Step{Qt::Key_Up, -1}, Step{Qt::Key_Down, 1}, Step{Qt::Key_Down, 2}, Step{Qt::Key_Down, 2},
+                         Step{Qt::Key_Up, 1}, Step{Qt::Key_Up, 0}, Step{Qt::Key_Up, 0}}) {
+        QTest::keyClick(list, s.key);
+        EXPECT_EQ(list->Selected(), s.selected);
+    }
+}
+
+TEST_F(ListPanelTest, TabsShowOneListAtATime) {
+    OpenWith({u"A"});
+    auto* recoils = W().findChild<CListBoxMacroName*>(QStringLiteral("RecoilList"));
+    ASSERT_NE(recoils, nullptr);
+    EXPECT_TRUE(Macros()->isVisible());
+    EXPECT_FALSE(recoils->isVisible());
+    EXPECT_EQ(recoils->Count(), 8);  // the presets
+    Click(Control(layout::kAdvance, layout::kRecoilTab));
+    EXPECT_FALSE(Macros()->isVisible());
+    EXPECT_TRUE(recoils->isVisible());
+    EXPECT_TRUE(Control(layout::kAdvance, layout::kRecoilTab)->IsLatched());
+    EXPECT_FALSE(Control(layout::kAdvance, layout::kMacroTab)->IsLatched());
+}
+
+}  // namespace
