@@ -20,6 +20,13 @@ bool IsDelay(const MacroBody& body, int index) {
 
 int ClampedLength(int length) { return std::clamp(length, 0, kEntries); }
 
+// Whatever an edit leaves behind the end is cleared, also what a damaged
+// file may have put there: a later edit that grows the macro must not bring
+// it back to life.
+void ClearFrom(MacroBody& body, int length) {
+    for (int j = length; j < kEntries; ++j) At(body, j) = MacroEvent{};
+}
+
 // A selection the editor can act on: an entry in use.
 bool Selectable(int length, int selected) { return selected >= 0 && selected < length; }
 
@@ -41,6 +48,7 @@ bool ExchangeRanges(MacroBody& body, int& length, int first, int count) {
         }
         std::swap(At(body, first + k), At(body, second + k));
     }
+    ClearFrom(body, length);
     return true;
 }
 
@@ -83,8 +91,8 @@ int DeleteStroke(MacroBody& body, int& length, int selected) {
     const Stroke s = FindStroke(body, selected);
     const int removed = std::min(s.Length(), length - s.first);
     for (int j = s.first; j + removed < length; ++j) At(body, j) = At(body, j + removed);
-    for (int j = length - removed; j < length; ++j) At(body, j) = MacroEvent{};
     length -= removed;
+    ClearFrom(body, length);
     return removed;
 }
 

@@ -7,8 +7,10 @@
 // rebuilds its list items from what the edit reports.
 //
 // Indices are entry indices 0..91; a selection of -1 means none. Edits never
-// touch entries outside the body and leave a well-formed body (all entries
-// before the length in use, all after it zero) well-formed.
+// reach outside the 92 entries, never move an empty entry inside the macro,
+// and a delete or move clears every entry after the new length (a damaged
+// file may leave events behind the end mark), so the length stays what
+// MacroEventCount gives when the body is stored and read back.
 #include <cstdint>
 #include <optional>
 

@@ -433,6 +433,33 @@ TEST(MoveStroke, NoNeighbourOrAGapInsideTheBodyMovesNothing) {
     }
 }
 
+// A damaged file can leave events behind the end mark. When an edit grows or
+// shrinks the macro they must not become part of it.
+TEST(StrokeEdits, LeftoversBehindTheEndNeverJoinTheMacro) {
+    const MacroEvent leftover = Press(kD);
+    struct Case {
+        const char* name;
+        int (*edit)(Macro&);
+        int length;
+    };
+    const Case cases[] = {
+        {"last stroke moved up grows the macro over the end mark",
+         [](Macro& m) { return macro::MoveStrokeUp(m.body, m.length, 8).value_or(-1); }, 12},
+        {"stroke moved down onto the last one",
+         [](Macro& m) { return macro::MoveStrokeDown(m.body, m.length, 4).value_or(-1); }, 12},
+        {"stroke deleted", [](Macro& m) { return macro::DeleteStroke(m.body, m.length, 0); }, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Macro m = ThreeWithDelays();
+        m.body.events[12] = leftover;
+        m.body.events[40] = leftover;
+        EXPECT_GE(c.edit(m), 0);
+        EXPECT_EQ(m.length, c.length);
+        m.ExpectWellFormed();
+    }
+}
+
 TEST(MoveStroke, LastStrokeOfANearlyFullBodyMovesUpAndFillsIt) {
     // The recorder stops at 91 entries with delays: 22 whole strokes and a
     // last one of three.
