@@ -20,10 +20,6 @@ std::int32_t ColorRef(std::int32_t red, std::int32_t green, std::int32_t blue) {
     return red | (green << 8) | (blue << 16);
 }
 
-bool IsMouseButtonCode(std::uint8_t code) {
-    return code == 1 || code == 2 || code == 4 || code == 8 || code == 16;
-}
-
 std::uint16_t Delay(const std::uint8_t* record) {
     return static_cast<std::uint16_t>(record[8] | (record[9] << 8));
 }
@@ -328,7 +324,7 @@ std::size_t EncodeMacro(const ButtonRecord& button, RecordBlock& destination) {
     return EncodeBody(button, destination, [](const MacroEvent& event, const DeviceRecord* previous) {
         DeviceRecord r{};
         const bool press = (event.value & 1) != 0;
-        if (IsMouseButtonCode(event.code)) {
+        if (IsMacroButtonCode(event.code)) {
             r[0] = kKindButtonUp;
             r[1] = previous ? (*previous)[1] : 0;
             if (press) {

@@ -29,6 +29,18 @@ inline constexpr std::size_t kMacroBodyBytes = kMacroEventCount * kMacroEventByt
 inline constexpr std::uint8_t kMacroCodeEnd = 0x00;
 inline constexpr std::uint8_t kMacroCodeDelay = 0xFF;
 inline constexpr std::uint8_t kMacroCodePull = 12;
+inline constexpr std::uint8_t kMacroCodeLeftButton = 1;
+inline constexpr std::uint8_t kMacroCodeRightButton = 2;
+inline constexpr std::uint8_t kMacroCodeMiddleButton = 4;
+inline constexpr std::uint8_t kMacroCodeBackButton = 8;
+inline constexpr std::uint8_t kMacroCodeForwardButton = 16;
+
+// True for the five mouse-button codes; every other non-zero code but the
+// delay (and, in a recoil body, the pull step) is a key.
+constexpr bool IsMacroButtonCode(std::uint8_t code) {
+    return code == kMacroCodeLeftButton || code == kMacroCodeRightButton || code == kMacroCodeMiddleButton ||
+           code == kMacroCodeBackButton || code == kMacroCodeForwardButton;
+}
 
 struct MacroBody {
     std::array<MacroEvent, kMacroEventCount> events{};
