@@ -24,6 +24,7 @@
 #include "dialogs/dialog_support.h"
 #include "dialogs/preference.h"
 #include "dialogs/warn_dlg.h"
+#include "macro/sel_macro_dlg.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/placing.h"
 #include "mainwindow/profile_ops.h"
@@ -797,6 +798,35 @@ void CMzcfgDlg::RunPreference() {
 }
 
 // ---- Modal helpers ---------------------------------------------------------------------
+
+bool CMzcfgDlg::SelectMacro(int button) {
+    constexpr int kWarnTooManyBodies = 17;
+    if (button < 0 || button >= kButtons) return false;
+    ProfileRecord& profile = model_.CurrentProfile();
+    ButtonRecord& record = profile.buttons[static_cast<std::size_t>(button)];
+    if (!profiles::MayCarryBody(profile, button, profiles::kMacroFunction)) {
+        Warn(kWarnTooManyBodies);
+        return false;
+    }
+    if (record.profileNumber < 0 || record.profileNumber >= kMaxProfilesPerFile) record.profileNumber = 0;
+    QStringList names;
+    for (const ProfileLibrary::Entry& e : library_.Macros()) names << FromStoreText(e.name);
+    const int preselected =
+        record.function == profiles::kMacroFunction ? library_.PositionOf(ProfileKind::Macro, record.profileNumber) : 0;
+    macro::CSelMacroDlg dialog(this, names, preselected);
+    const int result = hooks_.runSelectMacro ? hooks_.runSelectMacro(dialog) : dialog.exec();
+    if (result != macro::CSelMacroDlg::kConfirmed || dialog.Chosen() < 0) return false;
+    // What the file lists at that position, as the service will read it.
+    const std::string& file = model_.FilePaths().macro;
+    const int number = SectionNumberAt(file, dialog.Chosen());
+    const MacroProfile chosen = ReadMacroProfile(file, number);
+    record.function = profiles::kMacroFunction;
+    record.profileNumber = number;
+    record.repeatType = static_cast<std::uint8_t>(chosen.repeatType);
+    record.repeatCount = static_cast<std::uint8_t>(chosen.repeatCount);
+    if (listPanel_) listPanel_->Refresh();
+    return true;
+}
 
 bool CMzcfgDlg::ChooseColour(const QString& caption, std::uint32_t& colour) {
     dialogs::CColorDlg dialog(this);
