@@ -87,12 +87,16 @@ void LightingPage::Build(bool) {
     PlaceImageButton(owner, lightType_, layout::kMouse, Key(layout::kLightType), pictures, false);
     // The colour picture and the swatches show what lies under them; they
     // take no clicks themselves, so a press reaches the window.
+    // A disabled widget swallows presses rather than passing them to its
+    // parent, so they also let mouse events through.
     PlaceImageButton(owner, picker_, layout::kLightSelect, Key(layout::kPicker), pictures, false);
     picker_->setEnabled(false);
+    picker_->setAttribute(Qt::WA_TransparentForMouseEvents);
     for (int i = 0; i < 24; ++i) {
         CBitmapBtn*& swatch = swatches_[static_cast<std::size_t>(i)];
         PlaceImageButton(owner, swatch, layout::kLightSelect, Key(layout::Swatch(i)), pictures, false);
         swatch->setEnabled(false);
+        swatch->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     // Disabled buttons paint their disabled picture: the colours must look
     // as they are.
@@ -393,7 +397,8 @@ void LightingPage::ShowColourInFields() {
 
 void LightingPage::RepaintColours() {
     context_.Repaint(Rect(layout::kMouse, layout::kLightPreview).adjusted(-2, -2, 2, 2));
-    context_.Repaint(Rect(layout::kLightSelect, layout::kCycleArea));
+    // The frame around a cycle box lies one pixel outside the box.
+    context_.Repaint(Rect(layout::kLightSelect, layout::kCycleArea).adjusted(-2, -2, 2, 2));
 }
 
 void LightingPage::Paint(QPainter& p) {
