@@ -175,9 +175,18 @@ bool LightingPage::ColourInputAllowed() const {
 }
 
 void LightingPage::ShowColourFields(bool visible) {
+    const bool changed = visible != fieldsShown_;
     fieldsShown_ = visible;
     for (CClrEdit* f : fields_)
         if (f) f->setVisible(shown_ && visible);
+    // Their caption and backgrounds go with them.
+    if (changed) context_.Repaint(ColourFieldsArea());
+}
+
+QRect LightingPage::ColourFieldsArea() const {
+    QRect area = LayoutRect("MOUSE_TEXT", "6");
+    for (int key : {layout::kRedEdit, layout::kGreenEdit, layout::kBlueEdit}) area |= Rect(layout::kLightSelect, key);
+    return area;
 }
 
 // The colour fields follow the effect; with the lighting off they stay as
@@ -299,6 +308,7 @@ void LightingPage::OpenLightTypeMenu() {
     const QString over = skin::ProgramPath("Skins/Menu/Light_menu_over.jpg");
     menu->SetMenuPictures(normal, over, over, normal, QString(), false);
     menu->SetRowHeight(33);
+    menu->SetRowText(kMenuTextMargin);
     const QPoint at = lightType_->mapToGlobal(QPoint(0, lightType_->height()));
     menu->SetPosition(at.x(), at.y());
     for (int type = 0; type < kLightTypes; ++type) {
@@ -403,12 +413,17 @@ void LightingPage::RepaintColours() {
 
 void LightingPage::Paint(QPainter& p) {
     fixed_.Picture(p, "MOUSE_PIC", "Light");
-    for (const char* key : {"3", "4", "6"}) fixed_.Text(p, "MOUSE_TEXT", key, 18);
+    for (const char* key : {"3", "4"}) fixed_.Text(p, "MOUSE_TEXT", key, 18);
     if (togglesShown_) fixed_.Text(p, "MOUSE_TEXT", "7", 18);
     fixed_.Text(p, "MOUSE_TEXT", "2", 21);
     fixed_.Text(p, "MOUSE_TEXT", "8", 21);
-    for (int key : {layout::kRedEdit, layout::kGreenEdit, layout::kBlueEdit})
-        p.fillRect(Rect(layout::kLightSelect, key), QColor(0x2A, 0x2A, 0x2A));
+    // Effects without a typed colour show neither the fields nor their
+    // caption: empty boxes would look like a fault.
+    if (fieldsShown_) {
+        fixed_.Text(p, "MOUSE_TEXT", "6", 18);
+        for (int key : {layout::kRedEdit, layout::kGreenEdit, layout::kBlueEdit})
+            p.fillRect(Rect(layout::kLightSelect, key), QColor(0x2A, 0x2A, 0x2A));
+    }
 
     const ProfileRecord& profile = context_.CurrentProfile();
     p.save();

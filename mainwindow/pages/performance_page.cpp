@@ -150,9 +150,11 @@ bool PerformancePage::OnSlider(int id, int position) {
     return false;
 }
 
-void PerformancePage::OnLevelReport(int, int level) {
-    // The slider follows the mouse's button whichever profile it names.
+void PerformancePage::OnLevelReport(int profile, int level) {
+    // The slider follows the mouse's button whichever profile it names; the
+    // highlighted label follows it for the profile shown.
     level_.SetPosition(level);
+    if (profile == context_.Live().currentProfile) levelShown_ = std::clamp(level, 0, kLevels - 1);
     context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::kLevelArea)));
 }
 
@@ -184,6 +186,7 @@ void PerformancePage::OpenValueMenu(int level) {
     const QString over = skin::ProgramPath("Skins/Menu/DPI_menu_over.jpg");
     menu->SetMenuPictures(normal, over, over, normal, QString(), false);
     menu->SetRowHeight(24);
+    menu->SetRowText(kMenuTextMargin);
     // The anchor is hidden; its place in the window still says where.
     const QPoint at = context_.Owner()->mapToGlobal(anchor->geometry().bottomLeft() + QPoint(0, 1));
     menu->SetPosition(at.x(), at.y());
