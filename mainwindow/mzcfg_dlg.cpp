@@ -562,8 +562,10 @@ void CMzcfgDlg::mousePressEvent(QMouseEvent* e) {
     profiles_->EndRename(true);
     if (CMainPage* page = Page(currentPage_); page && e->button() == Qt::LeftButton)
         page->OnLeftButtonDown(e->position().toPoint(), menuWasOpen);
-    if (e->button() == Qt::LeftButton) {
-        // A press on any free spot drags the window.
+    // A press on any free spot drags the window, unless the press opened a
+    // modal dialog: the button is up when that returns, and a move started
+    // then would carry the window along with the pointer until the next click.
+    if (e->button() == Qt::LeftButton && (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
         if (QWindow* w = windowHandle()) w->startSystemMove();
     }
 }
