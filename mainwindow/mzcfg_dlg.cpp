@@ -89,6 +89,13 @@ public:
     bool ChooseColour(const QString& caption, std::uint32_t& colour) override { return window_.ChooseColour(caption, colour); }
     int Warn(int kind) override { return window_.Warn(kind); }
     QString ChooseFile(FileDialog kind, const QString& folder) override { return window_.ChooseFile(kind, folder); }
+    bool SelectProfile(ProfileKind kind, int button) override {
+        // Recoil patterns are picked once their selection dialog exists.
+        return kind == ProfileKind::Macro && window_.SelectMacro(button);
+    }
+    void RefreshLists() override {
+        if (window_.listPanel_) window_.listPanel_->Refresh();
+    }
     void ResetProfile() override { window_.ResetCurrentProfile(); }
     void ChooseBackground() override { window_.ChooseBackground(); }
 
