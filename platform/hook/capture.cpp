@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/log/log.h"
 
@@ -65,7 +66,10 @@ public:
         return source;
     }
 
-    ~XSource() { XCloseDisplay(display_); }
+    ~XSource() {
+        XCloseDisplay(display_);
+        Forget();
+    }
     XSource(const XSource&) = delete;
     XSource& operator=(const XSource&) = delete;
 
@@ -113,15 +117,54 @@ public:
 
 private:
     XSource(Display* display, std::string name) : display_(display), name_(std::move(name)) {
-        // A broken connection must not end the program (Xlib's default): mark
-        // the source lost and stop using it.
+        // A broken connection must not end the program, which is what Xlib
+        // does by default: its I/O error handler exits. The handler is one for
+        // the whole process, so ours handles only the capture's connections,
+        // passes every other display to the handler it replaced, and is put
+        // back when the last capture connection closes.
+        std::lock_guard lock(HandlerMutex());
+        if (Open().empty()) previous_ = XSetIOErrorHandler(&OnIOError);
+        Open().push_back(this);
         XSetIOErrorExitHandler(display_, [](Display*, void* self) { static_cast<XSource*>(self)->lost_ = true; }, this);
     }
 
+    static std::mutex& HandlerMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<XSource*>& Open() {
+        static std::vector<XSource*> open;
+        return open;
+    }
+    static int OnIOError(Display* display) {
+        XIOErrorHandler previous;
+        {
+            std::lock_guard lock(HandlerMutex());
+            for (XSource* source : Open()) {
+                if (source->display_ == display) {
+                    source->lost_ = true;
+                    return 0;
+                }
+            }
+            previous = previous_;
+        }
+        return previous ? previous(display) : 0;
+    }
+    void Forget() {
+        std::lock_guard lock(HandlerMutex());
+        std::erase(Open(), this);
+        if (Open().empty()) {
+            const XIOErrorHandler current = XSetIOErrorHandler(previous_);
+            if (current != &OnIOError) XSetIOErrorHandler(current);  // replaced since: keep that one
+            previous_ = nullptr;
+        }
+    }
+
+    static inline XIOErrorHandler previous_ = nullptr;
     Display* display_;
     std::string name_;
     int opcode_ = 0;
-    bool lost_ = false;
+    std::atomic<bool> lost_{false};
     bool reported_ = false;
 };
 
@@ -253,6 +296,11 @@ Capture::Capture(Sources sources, Deliver deliver)
 }
 
 Capture::~Capture() {
+    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+        // Ended from the capture thread itself (the process exiting there).
+        thread_.detach();
+        return;
+    }
     if (thread_.joinable()) {
         {
             std::lock_guard lock(mutex_);
@@ -281,8 +329,12 @@ void Capture::Offer(const HookEvent& event) {
     if (event.mouse ? buttons_ : keys_) deliver_(event);
 }
 
-void Capture::ReadDisplay() {
-    if (sources_.x) sources_.x->Read(false, [this](const HookEvent& e) { Offer(e); });
+void Capture::ReadDisplay(bool roundTrip) {
+    if (!sources_.x) return;
+    sources_.x->Read(roundTrip, [this](const HookEvent& e) { Offer(e); });
+    // Xlib leaves a broken display locked by the thread that met the error:
+    // only this thread can close it.
+    if (sources_.x->Lost()) sources_.x.reset();
 }
 
 // Reads what the device holds; false when it is gone.
@@ -322,7 +374,7 @@ bool Capture::HandleWake() {
         request = requested_;
     }
     // What arrived before the switch goes by the setting it arrived under.
-    if (sources_.x) sources_.x->Read(true, [this](const HookEvent& e) { Offer(e); });
+    ReadDisplay(true);
     std::erase_if(sources_.devices, [this](InputDevice& device) {
         if (ReadDevice(device)) return false;
         close(device.fd);
@@ -361,7 +413,7 @@ void Capture::Run() {
         }
         std::size_t next = 1;
         if (display) {
-            if (fds[next].revents) ReadDisplay();
+            if (fds[next].revents) ReadDisplay(false);
             ++next;
         }
         bool gone = false;

@@ -95,7 +95,7 @@ public:
 private:
     void Run();
     bool HandleWake();
-    void ReadDisplay();
+    void ReadDisplay(bool roundTrip);
     bool ReadDevice(InputDevice& device);
     void Offer(const HookEvent& event);
 
