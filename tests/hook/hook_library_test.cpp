@@ -78,7 +78,8 @@ protected:
         return std::exchange(got, {});
     }
 
-    testsupport::XServer server;
+    // The library's probe and capture connect and disconnect.
+    testsupport::XServer server{"1920x1080x24", {"-noreset"}};
     std::string runtime;
     int argc = 1;
     char name[18] = "hook_library_test";
@@ -198,7 +199,7 @@ TEST_F(HookLibrary, AvailableOnlyWithASourceAndAWayToPost) {
 }
 
 TEST_F(HookLibrary, TheDisplayGoingAwayEndsCaptureButNotTheProgram) {
-    auto own = std::make_unique<testsupport::XServer>();
+    auto own = std::make_unique<testsupport::XServer>("1920x1080x24", std::vector<std::string>{"-noreset"});
     ASSERT_FALSE(own->Display().empty());
     ::setenv("DISPLAY", own->Display().c_str(), 1);
     auto hook = macro::LoadLibraryHook(LibraryPath(), &platform::PostMessage);
