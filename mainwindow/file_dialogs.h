@@ -10,6 +10,8 @@ enum class FileDialog {
     ExportConfiguration,
     ImportMacro,
     ExportMacro,
+    ImportRecoil,
+    ExportRecoil,
 };
 
 }  // namespace mainwindow

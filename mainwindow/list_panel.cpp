@@ -114,12 +114,6 @@ bool ListPanel::OnCommand(controls::HWND from, std::uint32_t code, bool menuWasO
 
 void ListPanel::Operation(int operation, int index) {
     const ProfileKind kind = Shown();
-    if (kind == ProfileKind::Recoil) {
-        // The recoil list's operations protect the presets; they come with
-        // the recoil editor.
-        platform::log::Debug("recoil list operation " + std::to_string(operation) + " is not available\n");
-        return;
-    }
     switch (operation) {
     case kListDelete:
         DeleteEntry(kind, index);
@@ -139,6 +133,8 @@ void ListPanel::Operation(int operation, int index) {
 void ListPanel::DeleteEntry(ProfileKind kind, int index) {
     CListBoxMacroName* list = List(kind);
     if (index < 0 || index >= list->Count()) return;
+    // The eight presets lead the recoil list and stay.
+    if (kind == ProfileKind::Recoil && index < static_cast<int>(kRecoilPresets.size())) return;
     // A macro in use by a mouse button stays until the button gets another
     // function.
     if (list->Assignment(index) != 0) {
@@ -152,7 +148,8 @@ void ListPanel::DeleteEntry(ProfileKind kind, int index) {
 }
 
 void ListPanel::ImportEntry(ProfileKind kind) {
-    const QString path = context_.ChooseFile(FileDialog::ImportMacro, QString::fromStdString(platform::DesktopFolder()));
+    const QString path = context_.ChooseFile(kind == ProfileKind::Macro ? FileDialog::ImportMacro : FileDialog::ImportRecoil,
+                                             QString::fromStdString(platform::DesktopFolder()));
     if (path.isEmpty()) return;
     ProfileLibrary& library = context_.Library();
     if (library.Full(kind)) {
@@ -167,7 +164,8 @@ void ListPanel::ImportEntry(ProfileKind kind) {
 
 void ListPanel::ExportEntry(ProfileKind kind, int index) {
     if (index < 0 || index >= static_cast<int>(context_.Library().Of(kind).size())) return;
-    const QString path = context_.ChooseFile(FileDialog::ExportMacro, QString::fromStdString(platform::DesktopFolder()));
+    const QString path = context_.ChooseFile(kind == ProfileKind::Macro ? FileDialog::ExportMacro : FileDialog::ExportRecoil,
+                                             QString::fromStdString(platform::DesktopFolder()));
     if (path.isEmpty()) return;
     context_.Library().Export(kind, index, path.toStdString()).LogIfFailed(path.toStdString());
 }

@@ -89,10 +89,7 @@ public:
     bool ChooseColour(const QString& caption, std::uint32_t& colour) override { return window_.ChooseColour(caption, colour); }
     int Warn(int kind) override { return window_.Warn(kind); }
     QString ChooseFile(FileDialog kind, const QString& folder) override { return window_.ChooseFile(kind, folder); }
-    bool SelectProfile(ProfileKind kind, int button) override {
-        // Recoil patterns are picked once their selection dialog exists.
-        return kind == ProfileKind::Macro && window_.SelectMacro(button);
-    }
+    bool SelectProfile(ProfileKind kind, int button) override { return window_.SelectProfile(kind, button); }
     void RefreshLists() override {
         if (window_.listPanel_) window_.listPanel_->Refresh();
     }
@@ -808,31 +805,34 @@ void CMzcfgDlg::RunPreference() {
 
 // ---- Modal helpers ---------------------------------------------------------------------
 
-bool CMzcfgDlg::SelectMacro(int button) {
+bool CMzcfgDlg::SelectProfile(ProfileKind kind, int button) {
     constexpr int kWarnTooManyBodies = 17;
     if (button < 0 || button >= kButtons) return false;
+    const std::uint8_t function = kind == ProfileKind::Macro ? profiles::kMacroFunction : profiles::kRecoilFunction;
     ProfileRecord& profile = model_.CurrentProfile();
     ButtonRecord& record = profile.buttons[static_cast<std::size_t>(button)];
-    if (!profiles::MayCarryBody(profile, button, profiles::kMacroFunction)) {
+    if (!profiles::MayCarryBody(profile, button, function)) {
         Warn(kWarnTooManyBodies);
         return false;
     }
     if (record.profileNumber < 0 || record.profileNumber >= kMaxProfilesPerFile) record.profileNumber = 0;
     QStringList names;
-    for (const ProfileLibrary::Entry& e : library_.Macros()) names << FromStoreText(e.name);
-    const int preselected =
-        record.function == profiles::kMacroFunction ? library_.PositionOf(ProfileKind::Macro, record.profileNumber) : 0;
+    for (const ProfileLibrary::Entry& e : library_.Of(kind)) names << FromStoreText(e.name);
+    const int preselected = record.function == function ? library_.PositionOf(kind, record.profileNumber) : 0;
     macro::CSelMacroDlg dialog(this, names, preselected);
     const int result = hooks_.runSelectMacro ? hooks_.runSelectMacro(dialog) : dialog.exec();
     if (result != macro::CSelMacroDlg::kConfirmed || dialog.Chosen() < 0) return false;
     // What the file lists at that position, as the service will read it.
-    const std::string& file = model_.FilePaths().macro;
+    const std::string& file = library_.FileOf(kind);
     const int number = SectionNumberAt(file, dialog.Chosen());
-    const MacroProfile chosen = ReadMacroProfile(file, number);
-    record.function = profiles::kMacroFunction;
+    record.function = function;
     record.profileNumber = number;
-    record.repeatType = static_cast<std::uint8_t>(chosen.repeatType);
-    record.repeatCount = static_cast<std::uint8_t>(chosen.repeatCount);
+    if (kind == ProfileKind::Macro) {
+        // A macro brings its repeat mode; a recoil pattern keeps the record's.
+        const MacroProfile chosen = ReadMacroProfile(file, number);
+        record.repeatType = static_cast<std::uint8_t>(chosen.repeatType);
+        record.repeatCount = static_cast<std::uint8_t>(chosen.repeatCount);
+    }
     if (listPanel_) listPanel_->Refresh();
     return true;
 }
@@ -862,6 +862,7 @@ QString CMzcfgDlg::ChooseFile(FileDialog kind, const QString& wanted) {
     const QString jpg = QStringLiteral("JPG File(*.jpg)");
     const QString ini = QStringLiteral("Configure File(*.ini)");
     const QString mac = QStringLiteral("Macro File(*.mac)");
+    const QString mmac = QStringLiteral("M-Macro File(*.mmac)");
     const auto saveAs = [&](const QString& filter, const QString& suffix) -> QString {
         QFileDialog dialog(this, QString(), folder, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -881,6 +882,10 @@ QString CMzcfgDlg::ChooseFile(FileDialog kind, const QString& wanted) {
         return QFileDialog::getOpenFileName(this, QString(), folder, mac);
     case FileDialog::ExportMacro:
         return saveAs(mac, QStringLiteral("mac"));
+    case FileDialog::ImportRecoil:
+        return QFileDialog::getOpenFileName(this, QString(), folder, mmac);
+    case FileDialog::ExportRecoil:
+        return saveAs(mmac, QStringLiteral("mmac"));
     }
     return {};
 }

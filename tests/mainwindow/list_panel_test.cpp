@@ -275,3 +275,70 @@ TEST_F(SelectMacroTest, WithNoMacrosOkAssignsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The recoil list ---------------------------------------------------------------------------
+
+class RecoilListTest : public ListPanelTest {
+public:
+    CListBoxMacroName* Recoils() { return W().findChild<CListBoxMacroName*>(QStringLiteral("RecoilList")); }
+    std::vector<QString> RecoilNames() {
+        std::vector<QString> names;
+        for (int i = 0; i < Recoils()->Count(); ++i) names.push_back(Recoils()->Text(i));
+        return names;
+    }
+};
+
+TEST_F(RecoilListTest, PresetsStayAndOwnPatternsGoAndComeThroughTheirFiles) {
+    OpenWith({});
+    Click(Control(layout::kAdvance, layout::kRecoilTab));
+    ASSERT_EQ(Recoils()->Count(), 8);
+    for (int preset : {0, 7}) MenuOperation(preset, mainwindow::kListDelete);
+    EXPECT_EQ(Recoils()->Count(), 8);
+
+    // A pattern of the user's own, exported and imported back.
+    const std::string exchange = env_.Base() + "/home/spray.mmac";
+    MacroBody body;
+    body.events[4] = MacroEvent{kMacroCodePull, 0, 0x3210};
+    ASSERT_TRUE(WriteRecoilProfile(exchange, kExchangeSection, u"Spray", body, 1, 0, 0));
+    recorder_.chosenFile = QString::fromStdString(exchange);
+    Click(Control(layout::kAdvance, layout::kImportEntry));
+    EXPECT_EQ(recorder_.fileDialogs.back(), mainwindow::FileDialog::ImportRecoil);
+    ASSERT_EQ(Recoils()->Count(), 9);
+    EXPECT_EQ(RecoilNames().back(), QStringLiteral("Spray"));
+    Click(Control(layout::kAdvance, layout::kImportEntry));
+    EXPECT_EQ(RecoilNames().back(), QStringLiteral("Spray-1"));
+
+    const std::string out = env_.Base() + "/home/out.mmac";
+    recorder_.chosenFile = QString::fromStdString(out);
+    MenuOperation(8, mainwindow::kListExport);
+    EXPECT_EQ(ReadRecoilProfile(out, kExchangeSection).name, u"Spray");
+    EXPECT_EQ(platform::ini::File::Load(out).GetInt("BulletProfile", "BulletNum", 0), -1);
+
+    MenuOperation(8, mainwindow::kListDelete);
+    EXPECT_EQ(RecoilNames().back(), QStringLiteral("Spray-1"));
+    EXPECT_EQ(Recoils()->Count(), 9);
+}
+
+TEST_F(RecoilListTest, PickingAPatternKeepsTheButtonsRepeatValues) {
+    OpenWith({});
+    ButtonRecord& b = W().CurrentProfile().buttons[4];
+    b.repeatType = 1;
+    b.repeatCount = 3;
+    recorder_.selectMacro = [](macro::CSelMacroDlg& d) {
+        d.show();
+        QTest::mouseClick(d.List()->viewport(), Qt::LeftButton, Qt::NoModifier, d.List()->ItemRect(6).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.Chosen() == 6; }, 2000));
+        QTest::mouseClick(d.ConfirmButton(), Qt::LeftButton);
+        return d.result();
+    };
+    EXPECT_TRUE(W().SelectProfile(ProfileKind::Recoil, 4));
+    EXPECT_EQ(b.function, 167);
+    EXPECT_EQ(b.profileNumber, 6);
+    EXPECT_EQ(b.repeatType, 1);
+    EXPECT_EQ(b.repeatCount, 3);
+    EXPECT_EQ(Recoils()->Assignment(6), 5);
+}
+
+}  // namespace
