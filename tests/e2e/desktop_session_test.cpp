@@ -43,7 +43,9 @@ namespace fs = std::filesystem;
 using hid_harness::Process;
 using hid_harness::WaitFor;
 using hid_test::RunCommand;
+using session_test::Changed;
 using session_test::DefaultLayoutItem;
+using session_test::Near;
 using session_test::Program;
 using session_test::UserFolders;
 using session_test::XServer;
@@ -64,20 +66,6 @@ constexpr int kScreenHeight = 1080;
 constexpr int kRestX = 4;
 constexpr int kRestY = 4;
 constexpr QRect kPointerArea(0, 0, 64, 64);
-
-bool Near(QRgb a, QRgb b, int tolerance = 6) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// The pixels of `a` inside `area` that differ from `b`, as one rectangle.
-QRect Changed(const QImage& a, const QImage& b, const QRect& area) {
-    QRect box;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (!Near(a.pixel(x, y), b.pixel(x, y))) box |= QRect(x, y, 1, 1);
-    return box;
-}
 
 // Everything of `shot` that is not the backdrop, as one rectangle.
 QRect Shown(const QImage& shot) {
@@ -289,22 +277,34 @@ TEST_F(WaylandSession, MenusOpenUnderTheirButtonsAndCloseAsBefore) {
 
 // ---- X11 ----------------------------------------------------------------------------
 
-TEST(X11Session, SecondStartBringsTheMinimisedWindowBack) {
-    for (const char* tool : {"Xvfb", "xdotool", "openbox"})
-        if (Which(tool).empty()) GTEST_SKIP() << tool << " is not installed";
-    UserFolders folders;
-    ASSERT_FALSE(folders.Root().empty());
-    XServer x;
-    ASSERT_FALSE(x.Display().empty());
-    ::setenv("DISPLAY", x.Display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    Process manager({Which("openbox"), "--sm-disable"});
-    ASSERT_TRUE(WaitFor([] { return RunCommand({Xdotool(), "get_desktop"}).status == 0; })) << "openbox did not start";
-    Process service({Program("winmsg"), "listen", "Talvex_Fennimo_Hid"});
-    ASSERT_TRUE(WaitFor([] { return RunCommand({Program("winmsg"), "find", "Talvex_Fennimo_Hid"}).status == 0; }));
+// An X11 desktop of its own: a private X server, openbox, and a stand-in
+// for the service's window, so Gaming starts without starting it.
+class X11Session : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "openbox"})
+            if (Which(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+        ASSERT_FALSE(folders_.Root().empty());
+        x_ = std::make_unique<XServer>();
+        ASSERT_FALSE(x_->Display().empty());
+        ::setenv("DISPLAY", x_->Display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        manager_ = std::make_unique<Process>(std::vector<std::string>{Which("openbox"), "--sm-disable"});
+        ASSERT_TRUE(WaitFor([] { return RunCommand({Xdotool(), "get_desktop"}).status == 0; })) << "openbox did not start";
+        service_ = std::make_unique<Process>(std::vector<std::string>{Program("winmsg"), "listen", "Talvex_Fennimo_Hid"});
+        ASSERT_TRUE(WaitFor([] { return RunCommand({Program("winmsg"), "find", "Talvex_Fennimo_Hid"}).status == 0; }));
+        ::setenv("FENNIMO_DEBUG", "1", 1);
+    }
 
-    ::setenv("FENNIMO_DEBUG", "1", 1);
+private:
+    UserFolders folders_;
+    std::unique_ptr<XServer> x_;
+    std::unique_ptr<Process> manager_;
+    std::unique_ptr<Process> service_;
+};
+
+TEST_F(X11Session, SecondStartBringsTheMinimisedWindowBack) {
     Process first({"/bin/sh", "-c", "exec \"$0\" 2>&1", Program("Gaming")});
     ASSERT_TRUE(WaitFor([&] { return first.Output().find("painted\n") != std::string::npos; })) << first.Output();
     const auto visible = [] {
@@ -330,22 +330,7 @@ TEST(X11Session, SecondStartBringsTheMinimisedWindowBack) {
     EXPECT_TRUE(first.Running());
 }
 
-TEST(X11Session, ClosingTheColourDialogLeavesTheWindowInPlace) {
-    for (const char* tool : {"Xvfb", "xdotool", "openbox"})
-        if (Which(tool).empty()) GTEST_SKIP() << tool << " is not installed";
-    UserFolders folders;
-    ASSERT_FALSE(folders.Root().empty());
-    XServer x;
-    ASSERT_FALSE(x.Display().empty());
-    ::setenv("DISPLAY", x.Display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    Process manager({Which("openbox"), "--sm-disable"});
-    ASSERT_TRUE(WaitFor([] { return RunCommand({Xdotool(), "get_desktop"}).status == 0; })) << "openbox did not start";
-    Process service({Program("winmsg"), "listen", "Talvex_Fennimo_Hid"});
-    ASSERT_TRUE(WaitFor([] { return RunCommand({Program("winmsg"), "find", "Talvex_Fennimo_Hid"}).status == 0; }));
-
-    ::setenv("FENNIMO_DEBUG", "1", 1);
+TEST_F(X11Session, ClosingTheColourDialogLeavesTheWindowInPlace) {
     Process gaming({"/bin/sh", "-c", "exec \"$0\" 2>&1", Program("Gaming")});
     ASSERT_TRUE(WaitFor([&] { return gaming.Output().find("painted\n") != std::string::npos; })) << gaming.Output();
     std::string window;

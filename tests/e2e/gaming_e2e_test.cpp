@@ -27,8 +27,10 @@ namespace fs = std::filesystem;
 using hid_harness::Process;
 using hid_harness::WaitFor;
 using hid_test::RunCommand;
+using session_test::Changed;
 using session_test::DefaultLayoutItem;
 using session_test::HaveProgram;
+using session_test::Near;
 using session_test::Program;
 using session_test::XServer;
 
@@ -45,22 +47,8 @@ QRect LayoutRect(const char* section, const char* key) {
     return QRect(QPoint(item.rect.left, item.rect.top), QPoint(item.rect.right - 1, item.rect.bottom - 1));
 }
 
-bool Near(QRgb a, QRgb b, int tolerance = 6) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
 // A stored colour (red in the low byte) as a pixel.
 QRgb Pixel(std::uint32_t colour) { return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
-
-// The pixels of `a` inside `area` that differ from `b`, as one rectangle.
-QRect Changed(const QImage& a, const QImage& b, const QRect& area) {
-    QRect box;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (!Near(a.pixel(x, y), b.pixel(x, y))) box |= QRect(x, y, 1, 1);
-    return box;
-}
 
 // The middle of the slider knob on the slider's centre line (the knob is
 // the only cyan there), or -1 when the slider shows no knob.

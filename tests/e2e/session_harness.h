@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
+#include <QRect>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -68,5 +72,20 @@ public:
 private:
     std::string root_;
 };
+
+// Screen pixels compared with a little tolerance (scaling and blending).
+inline bool Near(QRgb a, QRgb b, int tolerance = 6) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The pixels of `a` inside `area` that differ from `b`, as one rectangle.
+inline QRect Changed(const QImage& a, const QImage& b, const QRect& area) {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (!Near(a.pixel(x, y), b.pixel(x, y))) box |= QRect(x, y, 1, 1);
+    return box;
+}
 
 }  // namespace session_test
