@@ -258,8 +258,16 @@ void CDlgMacroSet::PaintContents(QPainter& p) const {
     else
         skin::DrawLayoutText(kPositions, "26", p, heading);
     p.setFont(skin::SkinFont(18));
-    for (const char* key : {"27", "28", "30", "31", "32", "33", "34", "35", "36"})
-        skin::DrawLayoutText(kPositions, key, p, skin::kTextWordBreak);
+    // The instructions run over several lines: they start at the top of
+    // their rectangles (centring them on one line would cut their ends).
+    for (const char* key : {"27", "28", "30", "31"}) {
+        const skin::LayoutBox box = skin::ReadLayoutBox(kPositions, key);
+        skin::DrawFormattedText(p, skin::ToQRect(box.rect), QString::fromStdString(box.text), skin::kTextWordBreak);
+    }
+    for (const char* key : {"32", "33", "35"}) skin::DrawLayoutText(kPositions, key, p, skin::kTextWordBreak);
+    // The units belong to their edits and show with them.
+    if (recorder_.delayMode == DelayMode::Fixed) skin::DrawLayoutText(kPositions, "34", p, skin::kTextWordBreak);
+    if (repeatType_ == 1) skin::DrawLayoutText(kPositions, "36", p, skin::kTextWordBreak);
     skin::DrawLayoutText(kPositions, "29", p, heading);
 }
 
@@ -445,6 +453,7 @@ void CDlgMacroSet::SetDelayMode(DelayMode mode) {
     for (int i = 0; i < 3; ++i) buttons_[kFirstDelayButton + i]->SetLatched(static_cast<int>(mode) == i);
     fixedDelay_->setVisible(mode == DelayMode::Fixed);
     fixedDelay_->setEnabled(!recording_ && mode == DelayMode::Fixed);
+    update();
 }
 
 void CDlgMacroSet::SetRepeatType(int type) {
@@ -456,6 +465,7 @@ void CDlgMacroSet::SetRepeatType(int type) {
         repeatCount_ = 0;
     }
     count_->setVisible(repeatType_ == 1);
+    update();
 }
 
 void CDlgMacroSet::SaveAndClose() {
