@@ -460,7 +460,8 @@ void CDlgMacroSet::SetRepeatType(int type) {
     repeatType_ = std::clamp(type, 0, 3);
     for (int i = 0; i < 4; ++i) buttons_[kFirstRepeatButton + i]->SetLatched(repeatType_ == i);
     if (repeatType_ == 1) {
-        count_->setText(QString::number(repeatCount_));
+        // Repeating a number of times asks for at least one repetition.
+        count_->setText(QString::number(std::max(repeatCount_, 1)));
     } else {
         repeatCount_ = 0;
     }
@@ -537,7 +538,9 @@ void CDlgMacroSet::TakeDelay(controls::WPARAM from) {
         recorder_.body.events[static_cast<std::size_t>(selected)].code == kMacroCodeDelay) {
         recorder_.body.events[static_cast<std::size_t>(selected)].value = static_cast<std::uint16_t>(value);
     }
+    // What was typed meanwhile stays.
     nameText_ = name_->text();
+    if (repeatType_ == 1) repeatCount_ = std::clamp(EditValue(count_), 0, kMaxRepeatCount);
     Refresh();
     list_->SetSelected(selected);
     hook_->Attach(Handle());

@@ -286,6 +286,11 @@ TEST_F(MacroEditorTest, EditsADelayInPlace) {
     Open(-1, 0, QStringLiteral("M"));
     RecordThreeStrokes();
     CDlgMacroSet& dlg = *editor_;
+    // What was typed in the other edits survives the delay edits.
+    ClickButton(14);
+    EXPECT_EQ(dlg.CountEdit()->text(), QStringLiteral("1"));
+    dlg.CountEdit()->setText("5");
+    dlg.NameEdit()->setText("Typed");
     struct Case {
         QString typed;
         int value;
@@ -307,6 +312,8 @@ TEST_F(MacroEditorTest, EditsADelayInPlace) {
         EXPECT_EQ(dlg.Body().events[3].value, c.value);
         ExpectListMirrorsBody();
         EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.CountEdit()->text(), QStringLiteral("5"));
+        EXPECT_EQ(dlg.NameEdit()->text(), QStringLiteral("Typed"));
     }
     // The hook is given the window again after each edit.
     EXPECT_EQ(std::count(hook_->calls.begin(), hook_->calls.end(), "attach " + std::to_string(dlg.Handle())), 6);
