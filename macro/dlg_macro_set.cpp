@@ -15,13 +15,13 @@
 #include "controls/clr_edit.h"
 #include "dialogs/dialog_support.h"
 #include "dialogs/warn_dlg.h"
-#include "macro/desktop_keys.h"
 #include "macro/key_names.h"
 #include "macro/list_box_macro.h"
 #include "macro/rename.h"
 #include "macro/strokes.h"
 #include "platform/clock/clock.h"
 #include "platform/log/log.h"
+#include "platform/hook/key_table.h"
 #include "platform/paths/paths.h"
 #include "skin/language.h"
 #include "skin/skin.h"
@@ -87,7 +87,7 @@ std::uint32_t VirtualKeyFromQtKey(int key) {
 CDlgMacroSet::CDlgMacroSet(QWidget* parent, std::string macroFile, std::unique_ptr<InputHook> hook, Hooks hooks)
     : CSkinnedDialog(parent, kTitle, kPositions), file_(std::move(macroFile)), hook_(std::move(hook)),
       hooks_(std::move(hooks)) {
-    if (!hook_) hook_ = LoadLibraryHook(platform::ProgramFolder() + kHookLibraryName);
+    if (!hook_) hook_ = LoadLibraryHook(platform::ProgramFolder() + kHookLibraryName, &platform::PostMessage);
     if (!hooks_.warn) {
         hooks_.warn = [](QWidget* owner, int kind) {
             dialogs::CWarnDlg box(owner, kind);
@@ -581,12 +581,17 @@ bool CDlgMacroSet::eventFilter(QObject* watched, QEvent* event) {
 bool CDlgMacroSet::FilterKey(QObject* watched, QKeyEvent* e) {
     const bool press = e->type() == QEvent::KeyPress;
     if (recording_ && ownEvents_ && !e->isAutoRepeat()) {
-        DesktopKey desktop = DesktopKeyFromKeymapCode(e->nativeScanCode());
-        if (desktop.virtualKey == 0) desktop.virtualKey = VirtualKeyFromQtKey(e->key());
-        if (desktop.virtualKey != 0) {
-            const std::int32_t flags = (press ? 0 : kKeyReleased) | (desktop.extended ? 1 : 0);
-            platform::PostMessage(Handle(), kHookEventMessage, desktop.virtualKey, flags);
+        // The keymap numbers of X11 and Wayland are the kernel's key codes
+        // plus 8; synthetic events carry none and are known by their key.
+        constexpr quint32 kKeymapOffset = 8;
+        const quint32 keymap = e->nativeScanCode();
+        std::optional<platform::hook::HookEvent> typed;
+        if (keymap >= kKeymapOffset) typed = platform::hook::KeyTransition(keymap - kKeymapOffset, !press);
+        if (!typed) {
+            if (const std::uint32_t vk = VirtualKeyFromQtKey(e->key()))
+                typed = platform::hook::HookEvent{false, vk, press ? 0 : platform::hook::kReleaseFlag};
         }
+        if (typed) platform::PostMessage(Handle(), kHookEventMessage, typed->wParam, typed->lParam);
     }
     if (recording_ && ownEvents_) return true;  // typed keys are the recording, not input
     if (press) {

@@ -10,6 +10,9 @@
 //           extended key); for an extra button, 1 for back, 2 for forward.
 // The editor only attaches, switches the capture on and off and detaches;
 // it never waits for the hook. Without a hook it simply gets no events.
+// A hook that has no source of events (no X display and no readable input
+// device) says so through Available(), so that the editor can fall back on
+// the key events of its own window.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,7 +31,8 @@ using HookWindow = std::uint32_t;
 class InputHook {
 public:
     virtual ~InputHook() = default;
-    // True when a hook is there to capture anything.
+    // True when a hook is there to capture anything: the library and its
+    // exports are there and it has a source of events to deliver.
     virtual bool Available() const = 0;
     // Gives the hook the window to post to (again after the editor changed
     // focus to an in-place editor and back).
@@ -52,14 +56,30 @@ inline constexpr const char* kEnableKeys = "enablehook";
 inline constexpr const char* kEnableMouse = "enablemousehook";
 inline constexpr const char* kRemoveKeys = "removehook";
 inline constexpr const char* kRemoveMouse = "removemousehook";
+
+// How the library posts: the host's own messaging, handed over before the
+// first install, so that the library never holds a messaging layer of its
+// own. platform::PostMessage (the window-id form) has this type and is safe
+// to call from the library's capture thread.
+using PostFunction = bool (*)(std::uint32_t window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
+using SetPostFunction = void (*)(PostFunction post);
+// The sources the library captures from (1 the X display, 2 the input
+// devices), 0 when it has none or was given no post function. Asked before
+// the first install it looks without keeping anything open.
+using SourcesFunction = std::int32_t (*)();
+// Both optional: a library without them is taken to post on its own and to
+// always have a source.
+inline constexpr const char* kSetPost = "sethookpost";
+inline constexpr const char* kSources = "hooksources";
 }  // namespace hook_exports
 
 // The hook library's file in the program folder.
 inline constexpr const char* kHookLibraryName = "libKelvra.so";
 
-// The hook of the library at `path`, loaded now. A missing library or
-// export leaves the missing parts out (the log says which and why); the
-// editor then receives fewer events or none.
-std::unique_ptr<InputHook> LoadLibraryHook(const std::string& path);
+// The hook of the library at `path`, loaded now, posting through `post`
+// (the editor passes &platform::PostMessage). A missing library or export
+// leaves the missing parts out (the log says which and why); the editor
+// then receives fewer events or none.
+std::unique_ptr<InputHook> LoadLibraryHook(const std::string& path, hook_exports::PostFunction post = nullptr);
 
 }  // namespace macro

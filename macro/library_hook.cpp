@@ -11,7 +11,7 @@ using namespace hook_exports;
 
 class LibraryHook final : public InputHook {
 public:
-    explicit LibraryHook(const std::string& path) {
+    LibraryHook(const std::string& path, PostFunction post) {
         if (!library_.Open(path)) {
             platform::log::Warning("no input hook for recording macros: " + library_.Error());
             return;
@@ -23,13 +23,18 @@ public:
         enableMouse_ = Resolve<SwitchFunction>(kEnableMouse);
         removeKeys_ = Resolve<PlainFunction>(kRemoveKeys);
         removeMouse_ = Resolve<PlainFunction>(kRemoveMouse);
+        // The optional exports: looked up quietly.
+        if (auto setPost = reinterpret_cast<SetPostFunction>(library_.Symbol(kSetPost))) setPost(post);
+        sources_ = reinterpret_cast<SourcesFunction>(library_.Symbol(kSources));
     }
     ~LibraryHook() override {
         Detach();
         library_.Close();
     }
 
-    bool Available() const override { return (installKeys_ || installMouse_) && (enableKeys_ || enableMouse_); }
+    bool Available() const override {
+        return (installKeys_ || installMouse_) && (enableKeys_ || enableMouse_) && (!sources_ || sources_() != 0);
+    }
 
     void Attach(HookWindow window) override {
         if (installKeys_) installKeys_(window);
@@ -64,12 +69,15 @@ private:
     WindowFunction installKeys_ = nullptr, installMouse_ = nullptr, hookDialog_ = nullptr;
     SwitchFunction enableKeys_ = nullptr, enableMouse_ = nullptr;
     PlainFunction removeKeys_ = nullptr, removeMouse_ = nullptr;
+    SourcesFunction sources_ = nullptr;
     bool attachedOnce_ = false;
     bool detached_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<InputHook> LoadLibraryHook(const std::string& path) { return std::make_unique<LibraryHook>(path); }
+std::unique_ptr<InputHook> LoadLibraryHook(const std::string& path, PostFunction post) {
+    return std::make_unique<LibraryHook>(path, post);
+}
 
 }  // namespace macro

@@ -16,6 +16,7 @@
 #include "controls/control_support.h"
 #include "mainwindow/file_dialogs.h"
 #include "skin/skin.h"
+#include "store/macro_files.h"
 #include "store/settings.h"
 
 class QWidget;
@@ -62,6 +63,11 @@ public:
     // Runs the colour dialog with `caption` starting at `colour`; true with
     // the chosen colour in `colour` when the user confirmed.
     virtual bool ChooseColour(const QString& caption, std::uint32_t& colour) = 0;
+    // Lets the user pick a macro or recoil pattern for button `button` of
+    // the current profile; true when the button now holds it.
+    virtual bool SelectProfile(ProfileKind kind, int button) = 0;
+    // Shows the macro and recoil lists again (names and assignments).
+    virtual void RefreshLists() = 0;
     // Asks and resets the current profile; chooses the background picture.
     virtual void ResetProfile() = 0;
     virtual void ChooseBackground() = 0;

@@ -24,6 +24,7 @@
 #include "dialogs/dialog_support.h"
 #include "dialogs/preference.h"
 #include "dialogs/warn_dlg.h"
+#include "macro/sel_macro_dlg.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/placing.h"
 #include "mainwindow/profile_ops.h"
@@ -88,6 +89,13 @@ public:
     bool ChooseColour(const QString& caption, std::uint32_t& colour) override { return window_.ChooseColour(caption, colour); }
     int Warn(int kind) override { return window_.Warn(kind); }
     QString ChooseFile(FileDialog kind, const QString& folder) override { return window_.ChooseFile(kind, folder); }
+    bool SelectProfile(ProfileKind kind, int button) override {
+        // Recoil patterns are picked once their selection dialog exists.
+        return kind == ProfileKind::Macro && window_.SelectMacro(button);
+    }
+    void RefreshLists() override {
+        if (window_.listPanel_) window_.listPanel_->Refresh();
+    }
     void ResetProfile() override { window_.ResetCurrentProfile(); }
     void ChooseBackground() override { window_.ChooseBackground(); }
 
@@ -561,8 +569,10 @@ void CMzcfgDlg::mousePressEvent(QMouseEvent* e) {
     profiles_->EndRename(true);
     if (CMainPage* page = Page(currentPage_); page && e->button() == Qt::LeftButton)
         page->OnLeftButtonDown(e->position().toPoint(), menuWasOpen);
-    if (e->button() == Qt::LeftButton) {
-        // A press on any free spot drags the window.
+    // A press on any free spot drags the window, unless the press opened a
+    // modal dialog: the button is up when that returns, and a move started
+    // then would carry the window along with the pointer until the next click.
+    if (e->button() == Qt::LeftButton && (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
         if (QWindow* w = windowHandle()) w->startSystemMove();
     }
 }
@@ -797,6 +807,35 @@ void CMzcfgDlg::RunPreference() {
 }
 
 // ---- Modal helpers ---------------------------------------------------------------------
+
+bool CMzcfgDlg::SelectMacro(int button) {
+    constexpr int kWarnTooManyBodies = 17;
+    if (button < 0 || button >= kButtons) return false;
+    ProfileRecord& profile = model_.CurrentProfile();
+    ButtonRecord& record = profile.buttons[static_cast<std::size_t>(button)];
+    if (!profiles::MayCarryBody(profile, button, profiles::kMacroFunction)) {
+        Warn(kWarnTooManyBodies);
+        return false;
+    }
+    if (record.profileNumber < 0 || record.profileNumber >= kMaxProfilesPerFile) record.profileNumber = 0;
+    QStringList names;
+    for (const ProfileLibrary::Entry& e : library_.Macros()) names << FromStoreText(e.name);
+    const int preselected =
+        record.function == profiles::kMacroFunction ? library_.PositionOf(ProfileKind::Macro, record.profileNumber) : 0;
+    macro::CSelMacroDlg dialog(this, names, preselected);
+    const int result = hooks_.runSelectMacro ? hooks_.runSelectMacro(dialog) : dialog.exec();
+    if (result != macro::CSelMacroDlg::kConfirmed || dialog.Chosen() < 0) return false;
+    // What the file lists at that position, as the service will read it.
+    const std::string& file = model_.FilePaths().macro;
+    const int number = SectionNumberAt(file, dialog.Chosen());
+    const MacroProfile chosen = ReadMacroProfile(file, number);
+    record.function = profiles::kMacroFunction;
+    record.profileNumber = number;
+    record.repeatType = static_cast<std::uint8_t>(chosen.repeatType);
+    record.repeatCount = static_cast<std::uint8_t>(chosen.repeatCount);
+    if (listPanel_) listPanel_->Refresh();
+    return true;
+}
 
 bool CMzcfgDlg::ChooseColour(const QString& caption, std::uint32_t& colour) {
     dialogs::CColorDlg dialog(this);

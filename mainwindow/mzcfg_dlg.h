@@ -38,6 +38,10 @@ class CBitmapBtn;
 class CPngListBtn;
 }  // namespace controls
 
+namespace macro {
+class CSelMacroDlg;
+}
+
 namespace dialogs {
 class CColorDlg;
 class CPreference;
@@ -105,6 +109,8 @@ public:
         std::function<int(dialogs::CPreference& dialog)> runPreference;
         // Runs the colour dialog (already set up); returns its result.
         std::function<int(dialogs::CColorDlg& dialog)> runColour;
+        // Runs the macro selection dialog (already set up); returns its result.
+        std::function<int(macro::CSelMacroDlg& dialog)> runSelectMacro;
         // Starts the device service program at `path`.
         std::function<void(const QString& path)> startService;
     };
@@ -153,6 +159,10 @@ public:
     // edits kept unsaved) when the settings file could not be written.
     bool ApplySettings();
     void ResetCurrentProfile();
+    // Lets the user pick one of their macros for button `button` (0..7) of
+    // the current profile; true when the button now holds it. Refused with
+    // warning 17 when four other buttons already carry a macro or pattern.
+    bool SelectMacro(int button);
     // Runs the colour dialog; true with the chosen colour when confirmed.
     bool ChooseColour(const QString& caption, std::uint32_t& colour);
     void CloseOpenMenu();

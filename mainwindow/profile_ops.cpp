@@ -142,4 +142,15 @@ std::u16string ImportedName(const SettingsRecord& settings, std::u16string_view 
     return name;
 }
 
+bool MayCarryBody(const ProfileRecord& profile, int button, std::uint8_t function) {
+    if (button < 0 || button >= kButtons) return false;
+    if (profile.buttons[static_cast<std::size_t>(button)].function == function) return true;
+    int others = 0;
+    for (int i = 0; i < kButtons; ++i) {
+        const std::uint8_t f = profile.buttons[static_cast<std::size_t>(i)].function;
+        if (i != button && (f == kMacroFunction || f == kRecoilFunction)) ++others;
+    }
+    return others < 4;
+}
+
 }  // namespace profiles

@@ -54,4 +54,12 @@ RenameResult RenameCurrentProfile(SettingsRecord& settings, std::u16string_view 
 // other than the current one by appending "(1)", "(2)", ...
 std::u16string ImportedName(const SettingsRecord& settings, std::u16string_view fileName);
 
+// Mouse button functions that carry a body.
+inline constexpr std::uint8_t kMacroFunction = 166;
+inline constexpr std::uint8_t kRecoilFunction = 167;
+// At most four buttons of a profile carry a macro or a recoil pattern: a
+// button may take one when fewer than four of the others do, or when it
+// already holds one of `function`'s kind.
+bool MayCarryBody(const ProfileRecord& profile, int button, std::uint8_t function);
+
 }  // namespace profiles

@@ -1,5 +1,18 @@
 #include "store/macro_body.h"
 
+#include <algorithm>
+
+void PutShot(MacroBody& body, int shot, std::uint8_t fireCode, int delay, int vertical, int horizontal) {
+    if (shot < 0 || shot >= kMaxShots) return;
+    const auto at = static_cast<std::size_t>(shot * kShotEvents);
+    const auto pull = static_cast<std::uint16_t>((std::clamp(horizontal, -50, 50) + 50) << 8 | -std::clamp(vertical, -50, 0));
+    body.events[at] = MacroEvent{fireCode, 0, 1};
+    body.events[at + 1] = MacroEvent{kMacroCodeDelay, 0, 1};
+    body.events[at + 2] = MacroEvent{fireCode, 0, 0};
+    body.events[at + 3] = MacroEvent{kMacroCodeDelay, 0, static_cast<std::uint16_t>(std::clamp(delay, 0, 999))};
+    body.events[at + 4] = MacroEvent{kMacroCodePull, 0, pull};
+}
+
 int MacroEventCount(const MacroBody& body) {
     int n = 0;
     while (n < static_cast<int>(kMacroEventCount) && body.events[static_cast<std::size_t>(n)].code != kMacroCodeEnd)

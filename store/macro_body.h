@@ -48,6 +48,14 @@ struct MacroBody {
     friend bool operator==(const MacroBody&, const MacroBody&) = default;
 };
 
+// A recoil shot occupies the five events from 5 * shot: the fire code
+// pressed, 1 ms, released, the shot's delay, then the pull step. Values
+// are clamped to their ranges (delay 0..999, vertical -50..0, horizontal
+// -50..50); shots beyond the eighth are not written.
+inline constexpr int kShotEvents = 5;
+inline constexpr int kMaxShots = 8;
+void PutShot(MacroBody& body, int shot, std::uint8_t fireCode, int delay, int vertical, int horizontal);
+
 // Number of events before the first one with code 0 (at most 92).
 int MacroEventCount(const MacroBody& body);
 

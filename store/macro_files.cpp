@@ -152,13 +152,8 @@ bool LoadBodyIntoButton(ButtonRecord& record, const std::string& file, ProfileKi
 MacroBody PresetBody(int preset) {
     MacroBody body;
     if (preset < 0 || preset >= static_cast<int>(kRecoilPresets.size())) return body;
-    const auto fire = static_cast<std::uint8_t>(preset + 2);
     const std::uint8_t distance = kRecoilPresets[static_cast<std::size_t>(preset)].distance;
-    body.events[0] = MacroEvent{fire, 0, 1};
-    body.events[1] = MacroEvent{kMacroCodeDelay, 0, 1};
-    body.events[2] = MacroEvent{fire, 0, 0};
-    body.events[3] = MacroEvent{kMacroCodeDelay, 0, 40};
-    body.events[4] = MacroEvent{kMacroCodePull, 0, static_cast<std::uint16_t>(50 << 8 | distance)};
+    PutShot(body, 0, static_cast<std::uint8_t>(preset + 2), 40, -static_cast<int>(distance), 0);
     return body;
 }
 

@@ -1,8 +1,187 @@
 #include "mainwindow/pages/buttons_page.h"
 
+#include <QCursor>
+
+#include "controls/bitmap_btn.h"
+#include "controls/btn_menu.h"
+#include "dialogs/dialog_support.h"
+#include "mainwindow/menu_items.h"
+#include "mainwindow/profile_ops.h"
+#include "mainwindow/settings_model.h"
+#include "skin/language.h"
+#include "skin/skin.h"
+#include "store/macro_files.h"
+
 namespace mainwindow {
 
-void ButtonsPage::Build(bool) { fixed_.Forget(); }
+using controls::CBtnMenu;
+using controls::CPngListBtn;
+
+namespace {
+
+constexpr int kWarnNoLeftClick = 11;
+constexpr std::uint32_t kMacroWord = 144;
+constexpr std::uint32_t kRecoilWord = 145;
+// The function menu: its entries, and the three that open a submenu of key
+// codes.
+constexpr std::uint32_t kFirstFunction = 160;
+constexpr std::uint32_t kLastFunction = 171;
+struct Submenu {
+    std::uint32_t parent, first, last;
+};
+constexpr Submenu kSubmenus[] = {{168, 176, 186}, {169, 192, 199}, {170, 208, 214}};
+
+QString FunctionText(std::uint32_t code) { return QString::fromStdString(skin::LookupFunctionText(code)); }
+
+// A row's caption for a macro or recoil pattern: its name, or the kind's
+// word with its number when it has none.
+QString ProfileCaption(const std::string& file, ProfileKind kind, int number) {
+    const QString word = FunctionText(kind == ProfileKind::Macro ? kMacroWord : kRecoilWord);
+    if (number == -1) return word;
+    const std::u16string name = file.empty() ? std::u16string()
+                                             : (kind == ProfileKind::Macro ? ReadMacroProfile(file, number).name
+                                                                           : ReadRecoilProfile(file, number).name);
+    return name.empty() ? QStringLiteral("%1 %2").arg(word).arg(number) : dialogs::FromStoreText(name);
+}
+
+}  // namespace
+
+void ButtonsPage::Build(bool) {
+    fixed_.Forget();
+    QWidget* owner = context_.Owner();
+    for (int i = 0; i < kButtonRows; ++i) {
+        Row& row = rows_[static_cast<std::size_t>(i)];
+        // The function and number buttons are named through an indirection:
+        // "F1".."F7" and "F21".."F27" hold their entries' keys.
+        const std::string functionKey = skin::LayoutValue(layout::kMouse, "F" + std::to_string(1 + i), std::to_string(1 + i));
+        const std::string numberKey = skin::LayoutValue(layout::kMouse, "F" + std::to_string(21 + i), std::to_string(21 + i));
+        PlacePngButton(owner, row.function, layout::kMouse, functionKey);
+        const skin::LayoutItem number = PlacePngButton(owner, row.number, layout::kMouse, numberKey);
+        const skin::LayoutItem link = PlacePngButton(owner, row.link, layout::kMouse, std::to_string(31 + i));
+        row.function->SetTextOffsets(10, 0);
+        row.number->SetCaption(QString::fromStdString(number.label));
+        row.number->SetFontHeight(16);
+        row.number->SetTextOffsets(-13, 1);
+        row.link->SetFontHeight(16);
+        if (link.text.find("Btn1") != std::string::npos) row.link->SetTextOffsets(1, -5);
+        else if (link.text.find("Btn2") != std::string::npos) row.link->SetTextOffsets(13, 1);
+        else row.link->SetTextOffsets(-13, 1);
+        for (CPngListBtn* b : {row.number, row.link}) b->SetTextColours(0xFFFFFF, 0xFFFFFF);
+        commands_.Set(row.function, [this, i](std::uint32_t, bool menuWasOpen) {
+            if (!menuWasOpen) OpenFunctionMenu(i);
+        });
+    }
+    Refresh();
+}
+
+void ButtonsPage::RebuildBackgrounds() {
+    for (const Row& row : rows_)
+        for (CPngListBtn* b : {row.function, row.number, row.link})
+            if (b) b->SetBackground(context_.Background(b->geometry()), QRect(QPoint(0, 0), b->size()));
+}
+
+void ButtonsPage::Show(bool visible) {
+    for (const Row& row : rows_)
+        for (CPngListBtn* b : {row.function, row.number, row.link})
+            if (b) b->setVisible(visible);
+}
+
+QString ButtonsPage::Caption(int row) const {
+    if (row < 0 || row >= kButtonRows) return {};
+    const ButtonRecord& b = context_.CurrentProfile().buttons[static_cast<std::size_t>(row)];
+    if (b.function == profiles::kMacroFunction)
+        return ProfileCaption(context_.Library().FileOf(ProfileKind::Macro), ProfileKind::Macro, b.profileNumber);
+    if (b.function == profiles::kRecoilFunction)
+        return ProfileCaption(context_.Library().FileOf(ProfileKind::Recoil), ProfileKind::Recoil, b.profileNumber);
+    return FunctionText(b.function);
+}
+
+void ButtonsPage::Refresh() {
+    for (int i = 0; i < kButtonRows; ++i)
+        if (CPngListBtn* f = rows_[static_cast<std::size_t>(i)].function) f->SetCaption(Caption(i));
+}
+
+bool ButtonsPage::OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) {
+    return commands_.Dispatch(from, code, menuWasOpen);
+}
+
+void ButtonsPage::OpenFunctionMenu(int row) {
+    if (row < 0 || row >= kButtonRows) return;
+    CPngListBtn* anchor = rows_[static_cast<std::size_t>(row)].function;
+    if (!anchor) return;
+    selectedRow_ = row;
+    CBtnMenu* menu = CBtnMenu::Open(context_.Owner(), context_.OwnerHandle());
+    const QString normal = skin::ProgramPath("Skins/Menu/function_drop down menu_normal.jpg");
+    const QString over = skin::ProgramPath("Skins/Menu/function_drop down menu_over.jpg");
+    const QString down = skin::ProgramPath("Skins/Menu/function_drop down menu_down.jpg");
+    menu->SetMenuPictures(normal, over, down, normal, QString(), false);
+    menu->SetSubmenuPictures(normal, over, down, normal, QString(), false);
+    menu->SetRowHeight(24);
+    menu->SetRowText(kMenuTextMargin);
+    const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    menu->SetPosition(at.x(), at.y());
+    int index = 0;
+    for (std::uint32_t code = kFirstFunction; code <= kLastFunction; ++code, ++index) {
+        menu->AddItem(FunctionText(code), static_cast<std::int32_t>(code), 0, true);
+        for (const Submenu& sub : kSubmenus) {
+            if (sub.parent != code) continue;
+            for (std::uint32_t key = sub.first; key <= sub.last; ++key)
+                menu->AddSubItem(index, FunctionText(key), static_cast<std::int32_t>(key), 0, true);
+        }
+    }
+    menu->Create();
+}
+
+bool ButtonsPage::OnMenu(std::uint32_t item, controls::LPARAM value) {
+    if (item < static_cast<std::uint32_t>(menu_items::kFunctionFirst)) return false;
+    Assign(item, controls::LowWord(static_cast<std::uintptr_t>(value)));
+    return true;
+}
+
+void ButtonsPage::Assign(std::uint32_t item, std::uint32_t value) {
+    ProfileRecord& profile = context_.CurrentProfile();
+    const int r = selectedRow_;
+    // One button always keeps the left click, or the mouse could no longer
+    // click anything.
+    bool otherLeftClick = false;
+    for (int i = 0; i < kButtons; ++i)
+        if (i != r && profile.buttons[static_cast<std::size_t>(i)].function == kLeftClickFunction) otherLeftClick = true;
+    if (!otherLeftClick && item != kLeftClickFunction) {
+        context_.Warn(kWarnNoLeftClick);
+        return;
+    }
+    if (r < 0 || r >= kButtonRows) return;
+    ButtonRecord& record = profile.buttons[static_cast<std::size_t>(r)];
+    if (item == profiles::kMacroFunction || item == profiles::kRecoilFunction) {
+        context_.SelectProfile(item == profiles::kMacroFunction ? ProfileKind::Macro : ProfileKind::Recoil, r);
+    } else {
+        const bool submenu = std::any_of(std::begin(kSubmenus), std::end(kSubmenus),
+                                         [&](const Submenu& s) { return s.parent == item; });
+        record.function = static_cast<std::uint8_t>(submenu ? (value & 0xFF) : item);
+        // A built-in function carries no body.
+        record.eventCount = 0;
+        record.body = MacroBody{};
+        record.repeatType = 0;
+        record.repeatCount = 0;
+        record.profileNumber = 0;
+    }
+    context_.RefreshLists();
+    Refresh();
+}
+
+void ButtonsPage::Track(const QPoint& point) {
+    for (const Row& row : rows_) {
+        if (!row.function) continue;
+        const bool over = row.function->geometry().contains(point) || row.number->geometry().contains(point) ||
+                          row.link->geometry().contains(point);
+        for (CPngListBtn* b : {row.number, row.link})
+            if (b->IsLatched() != over) b->SetLatched(over);
+    }
+}
+
+void ButtonsPage::OnTimer(int) {
+    if (context_.Owner()->isActiveWindow()) Track(context_.Owner()->mapFromGlobal(QCursor::pos()));
+}
 
 void ButtonsPage::Paint(QPainter& painter) {
     fixed_.Picture(painter, "MOUSE_PIC", "Mouse");

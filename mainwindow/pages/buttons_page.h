@@ -1,22 +1,59 @@
 #pragma once
-// The buttons page (100001): the picture of the mouse and its hint. The rows
-// that give each mouse button its function live here too.
+// The buttons page (100001): a row for each of the mouse's buttons 1 to 7
+// (the eighth, the level button, keeps its function), whose function button
+// opens the function menu: a built-in function, a key of a submenu, one of
+// the user's macros or recoil patterns. Also the picture of the mouse.
+#include <array>
+
 #include "mainwindow/pages/page_support.h"
+#include "mainwindow/placing.h"
+
+namespace controls {
+class CPngListBtn;
+}
 
 namespace mainwindow {
+
+// Function codes of the function menu.
+inline constexpr std::uint8_t kLeftClickFunction = 160;  // one button always keeps it
+inline constexpr int kButtonRows = 7;
 
 class ButtonsPage final : public CMainPage {
 public:
     explicit ButtonsPage(PageContext& context) : context_(context) {}
     int PageNumber() const override { return kPageButtons; }
     void Build(bool relayout) override;
-    void Show(bool) override {}
-    void Refresh() override {}
+    void Show(bool visible) override;
+    void Refresh() override;
+    bool OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) override;
+    bool OnMenu(std::uint32_t item, controls::LPARAM value) override;
+    void RebuildBackgrounds() override;
     void Paint(QPainter& painter) override;
+    void OnTimer(int id) override;
+
+    // Opens the function menu of row `row` (0..6).
+    void OpenFunctionMenu(int row);
+    // The assignment of menu item `item` (sub-value `value`) to the selected
+    // row, with its rules; what a menu choice does.
+    void Assign(std::uint32_t item, std::uint32_t value);
+    int SelectedRow() const { return selectedRow_; }
+    // The caption a row's function button shows.
+    QString Caption(int row) const;
+    // Second and third buttons of the rows under the pointer look pressed.
+    void Track(const QPoint& windowPoint);
 
 private:
+    struct Row {
+        controls::CPngListBtn* function = nullptr;
+        controls::CPngListBtn* number = nullptr;
+        controls::CPngListBtn* link = nullptr;
+    };
+
     PageContext& context_;
     FixedDrawings fixed_;
+    std::array<Row, kButtonRows> rows_{};
+    int selectedRow_ = -1;
+    CommandTable commands_;
 };
 
 }  // namespace mainwindow

@@ -81,12 +81,16 @@ void LightingPage::Build(bool) {
     PlaceImageButton(owner, lightType_, layout::kMouse, Key(layout::kLightType), pictures, false);
     // The colour picture and the swatches show what lies under them; they
     // take no clicks themselves, so a press reaches the window.
+    // A disabled widget swallows presses rather than passing them to its
+    // parent, so they also let mouse events through.
     PlaceImageButton(owner, picker_, layout::kLightSelect, Key(layout::kPicker), pictures, false);
     picker_->setEnabled(false);
+    picker_->setAttribute(Qt::WA_TransparentForMouseEvents);
     for (int i = 0; i < 24; ++i) {
         CBitmapBtn*& swatch = swatches_[static_cast<std::size_t>(i)];
         PlaceImageButton(owner, swatch, layout::kLightSelect, Key(layout::Swatch(i)), pictures, false);
         swatch->setEnabled(false);
+        swatch->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     // Disabled buttons paint their disabled picture: the colours must look
     // as they are.
@@ -182,9 +186,18 @@ bool LightingPage::ColourInputAllowed() const {
 }
 
 void LightingPage::ShowColourFields(bool visible) {
+    const bool changed = visible != fieldsShown_;
     fieldsShown_ = visible;
     for (CClrEdit* f : fields_)
         if (f) f->setVisible(shown_ && visible);
+    // Their caption and backgrounds go with them.
+    if (changed) context_.Repaint(ColourFieldsArea());
+}
+
+QRect LightingPage::ColourFieldsArea() const {
+    QRect area = LayoutRect("MOUSE_TEXT", "6");
+    for (int key : {layout::kRedEdit, layout::kGreenEdit, layout::kBlueEdit}) area |= Rect(layout::kLightSelect, key);
+    return area;
 }
 
 // The colour fields follow the effect; with the lighting off they stay as
@@ -276,7 +289,8 @@ bool LightingPage::OnCommand(controls::HWND from, std::uint32_t code, bool menuW
 void LightingPage::OpenLightTypeMenu() {
     if (!lightType_) return;
     CBtnMenu* menu = controls::OpenNamedMenu(context_.Owner(), context_.OwnerHandle(), "Light", 33,
-                                   lightType_->mapToGlobal(QPoint(0, lightType_->height())));
+                                             lightType_->mapToGlobal(QPoint(0, lightType_->height())));
+    menu->SetRowText(kMenuTextMargin);
     for (int type = 0; type < kLightTypes; ++type) {
         const auto item = kLightTypeTextFirst + static_cast<std::uint32_t>(type);
         menu->AddItem(QString::fromStdString(skin::LookupFunctionText(item)), static_cast<std::int32_t>(item), 0, true);
@@ -373,17 +387,23 @@ void LightingPage::ShowColourInFields() {
 
 void LightingPage::RepaintColours() {
     context_.Repaint(Rect(layout::kMouse, layout::kLightPreview).adjusted(-2, -2, 2, 2));
-    context_.Repaint(Rect(layout::kLightSelect, layout::kCycleArea));
+    // The frame around a cycle box lies one pixel outside the box.
+    context_.Repaint(Rect(layout::kLightSelect, layout::kCycleArea).adjusted(-2, -2, 2, 2));
 }
 
 void LightingPage::Paint(QPainter& p) {
     fixed_.Picture(p, "MOUSE_PIC", "Light");
-    for (const char* key : {"3", "4", "6"}) fixed_.Text(p, "MOUSE_TEXT", key, 18);
+    for (const char* key : {"3", "4"}) fixed_.Text(p, "MOUSE_TEXT", key, 18);
     if (togglesShown_) fixed_.Text(p, "MOUSE_TEXT", "7", 18);
     fixed_.Text(p, "MOUSE_TEXT", "2", 21);
     fixed_.Text(p, "MOUSE_TEXT", "8", 21);
-    for (int key : {layout::kRedEdit, layout::kGreenEdit, layout::kBlueEdit})
-        p.fillRect(Rect(layout::kLightSelect, key), QColor(0x2A, 0x2A, 0x2A));
+    // Effects without a typed colour show neither the fields nor their
+    // caption: empty boxes would look like a fault.
+    if (fieldsShown_) {
+        fixed_.Text(p, "MOUSE_TEXT", "6", 18);
+        for (int key : {layout::kRedEdit, layout::kGreenEdit, layout::kBlueEdit})
+            p.fillRect(Rect(layout::kLightSelect, key), QColor(0x2A, 0x2A, 0x2A));
+    }
 
     const ProfileRecord& profile = context_.CurrentProfile();
     p.save();

@@ -68,6 +68,8 @@ private:
     void ShowColourInFields();
     void RepaintColours();
     QRect Rect(std::string_view section, int key) const;
+    // The red, green and blue fields with their caption.
+    QRect ColourFieldsArea() const;
 
     PageContext& context_;
     FixedDrawings fixed_;

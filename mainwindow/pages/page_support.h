@@ -36,6 +36,9 @@ inline constexpr SliderRule kLightSpeedRule{10004, layout::kLightSpeedSlider, 1,
 inline constexpr SliderRule kLevelRule{10005, layout::kLevelSlider, 0, 6, &ProfileRecord::currentLevel};
 inline constexpr SliderRule kReportRateRule{10006, layout::kReportRateSlider, 0, 3, &ProfileRecord::pollingRate};
 
+// Space before the texts of a page's drop-down menu rows.
+inline constexpr int kMenuTextMargin = 8;
+
 class PageSlider {
 public:
     explicit PageSlider(const SliderRule& rule) : rule_(rule) {}

@@ -165,9 +165,11 @@ bool PerformancePage::OnSlider(int id, int position) {
     return false;
 }
 
-void PerformancePage::OnLevelReport(int, int level) {
-    // The slider follows the mouse's button whichever profile it names.
+void PerformancePage::OnLevelReport(int profile, int level) {
+    // The slider follows the mouse's button whichever profile it names; the
+    // highlighted label follows it for the profile shown.
     level_.SetPosition(level);
+    if (profile == context_.Live().currentProfile) levelShown_ = std::clamp(level, 0, kLevels - 1);
     context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::kLevelArea)));
 }
 
@@ -181,6 +183,7 @@ void PerformancePage::OpenValueMenu(int level) {
     // The anchor is hidden; its place in the window still says where.
     CBtnMenu* menu = controls::OpenNamedMenu(context_.Owner(), context_.OwnerHandle(), "DPI", 24,
                                    context_.Owner()->mapToGlobal(anchor->geometry().bottomLeft() + QPoint(0, 1)));
+    menu->SetRowText(kMenuTextMargin);
     for (int value = menu_items::kLevelValueFirst; value <= menu_items::kLevelValueLast; ++value)
         menu->AddItem(LevelText(value), value, 0, true);
     menu->Create();

@@ -9,7 +9,8 @@
 // keeps the skin's size and names its desktop entry.
 //
 // Under an X11 window manager: a second start brings the minimised window
-// back to the front.
+// back to the front, and closing the colour dialog that a press opened
+// leaves the window where it was.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -327,6 +328,63 @@ TEST(X11Session, SecondStartBringsTheMinimisedWindowBack) {
     EXPECT_EQ(second.Output().find("painted\n"), std::string::npos) << "the second start made a window";
     EXPECT_TRUE(WaitFor(visible)) << "the first window did not come back";
     EXPECT_TRUE(first.Running());
+}
+
+TEST(X11Session, ClosingTheColourDialogLeavesTheWindowInPlace) {
+    for (const char* tool : {"Xvfb", "xdotool", "openbox"})
+        if (Which(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    UserFolders folders;
+    ASSERT_FALSE(folders.Root().empty());
+    XServer x;
+    ASSERT_FALSE(x.Display().empty());
+    ::setenv("DISPLAY", x.Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    Process manager({Which("openbox"), "--sm-disable"});
+    ASSERT_TRUE(WaitFor([] { return RunCommand({Xdotool(), "get_desktop"}).status == 0; })) << "openbox did not start";
+    Process service({Program("winmsg"), "listen", "Talvex_Fennimo_Hid"});
+    ASSERT_TRUE(WaitFor([] { return RunCommand({Program("winmsg"), "find", "Talvex_Fennimo_Hid"}).status == 0; }));
+
+    ::setenv("FENNIMO_DEBUG", "1", 1);
+    Process gaming({"/bin/sh", "-c", "exec \"$0\" 2>&1", Program("Gaming")});
+    ASSERT_TRUE(WaitFor([&] { return gaming.Output().find("painted\n") != std::string::npos; })) << gaming.Output();
+    std::string window;
+    ASSERT_TRUE(WaitFor([&] {
+        const auto id = RunCommand({Xdotool(), "search", "--onlyvisible", "--name", "^Talvex Fennimo$"});
+        window = id.output.substr(0, id.output.find('\n'));
+        return id.status == 0;
+    }));
+    const auto position = [&] { return RunCommand({Xdotool(), "getwindowgeometry", window}).output; };
+    const auto click = [&](const QPoint& p) {
+        RunCommand({Xdotool(), "mousemove", "--sync", "--window", window, std::to_string(p.x()), std::to_string(p.y())});
+        RunCommand({Xdotool(), "click", "1"});
+    };
+    const auto dialogShown = [] {
+        return RunCommand({Xdotool(), "search", "--onlyvisible", "--name", "^Talvex_Infomation$"}).status == 0;
+    };
+
+    // A level's colour box opens the colour dialog from the window's press.
+    click(Rect(DefaultLayoutItem("MAIN", "8")).center());
+    // The window manager may still be placing the window: wait until it
+    // stays where it is.
+    std::string before = position();
+    ASSERT_TRUE(WaitFor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string now = position();
+        const bool settled = now == before;
+        before = now;
+        return settled;
+    }));
+    click(Rect(DefaultLayoutItem("SENSITIVITY", "21")).center());
+    ASSERT_TRUE(WaitFor(dialogShown)) << "the colour dialog did not open";
+    RunCommand({Xdotool(), "key", "Escape"});
+    ASSERT_TRUE(WaitFor([&] { return !dialogShown(); })) << "the colour dialog did not close";
+
+    // The pointer moves on without a button held: the window stays.
+    PointerTo(kRestX + 200, kRestY + 150);
+    PointerTo(kRestX + 20, kRestY + 10);
+    EXPECT_FALSE(WaitFor([&] { return position() != before; }, std::chrono::seconds(1))) << position();
+    EXPECT_TRUE(gaming.Running());
 }
 
 }  // namespace

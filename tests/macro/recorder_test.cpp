@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "macro/desktop_keys.h"
 #include "macro/key_names.h"
 #include "macro/recorder.h"
 
@@ -146,23 +145,6 @@ TEST(MacroRecorder, ClearingKeepsWhatIsStillHeld) {
     // Nor another key while it is held.
     EXPECT_FALSE(r.Accepts(kB, 0));
     EXPECT_TRUE(r.Accepts(kA, kUp));
-}
-
-TEST(DesktopKeys, KeymapNumbersBecomeVirtualKeys) {
-    struct Case {
-        std::uint32_t keymap;
-        std::uint32_t virtualKey;
-        bool extended;
-    };
-    for (const Case c : {Case{38, 0x41, false}, Case{50, 0xA0, false}, Case{62, 0xA1, false}, Case{37, 0xA2, false},
-                         Case{105, 0xA3, true}, Case{108, 0xA5, true}, Case{111, 0x26, true}, Case{104, 0x0D, true},
-                         Case{36, 0x0D, false}, Case{49, 0xC0, false}, Case{133, 0x5B, true}, Case{0, 0, false},
-                         Case{7, 0, false}, Case{255, 0, false}}) {
-        SCOPED_TRACE(c.keymap);
-        const DesktopKey k = DesktopKeyFromKeymapCode(c.keymap);
-        EXPECT_EQ(k.virtualKey, c.virtualKey);
-        EXPECT_EQ(k.extended, c.extended);
-    }
 }
 
 }  // namespace

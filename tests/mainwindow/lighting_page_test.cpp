@@ -37,7 +37,13 @@ public:
     }
     LightingPage& Page() { return *static_cast<LightingPage*>(W().Page(mainwindow::kPageLighting)); }
     static QRect Select(int key) { return LayoutRect(layout::kLightSelect, std::to_string(key)); }
-    void Press(const QPoint& at) { QTest::mousePress(&W(), Qt::LeftButton, Qt::NoModifier, at); }
+    // A press where a real pointer's would land: on the control under the
+    // point, when there is one that takes mouse events.
+    void Press(const QPoint& at) {
+        QWidget* target = W().childAt(at);
+        if (!target) target = &W();
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&W(), at));
+    }
     controls::CClrEdit* Field(int key) { return Control<controls::CClrEdit>(layout::kLightSelect, key); }
     controls::CBitmapBtn2* CycleToggle(bool on) {
         return W().findChild<controls::CBitmapBtn2*>(skin::ControlName(layout::kLightSelect, on ? "35.on" : "35.off"));

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "controls/btn_menu.h"
+#include "controls/list_box_ex.h"
 #include "macro/list_box_macro_name.h"
 #include "mainwindow/list_panel.h"
 #include "platform/ini/ini.h"
@@ -179,6 +180,98 @@ TEST_F(ListPanelTest, TabsShowOneListAtATime) {
     EXPECT_TRUE(recoils->isVisible());
     EXPECT_TRUE(Control(layout::kAdvance, layout::kRecoilTab)->IsLatched());
     EXPECT_FALSE(Control(layout::kAdvance, layout::kMacroTab)->IsLatched());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Picking a macro for a button --------------------------------------------------------------
+
+class SelectMacroTest : public ListPanelTest {
+public:
+    // Runs the selection dialog as the user would: it shows, then `pick`
+    // (a row, or -1 to keep the preselection) and OK or cancel.
+    void Answer(int pick, bool confirm) {
+        recorder_.selectMacro = [this, pick, confirm](macro::CSelMacroDlg& d) {
+            d.show();
+            shownSelection = d.List()->GetCurSel();
+            shownRows = d.List()->GetCount();
+            if (pick >= 0) {
+                QTest::mouseClick(d.List()->viewport(), Qt::LeftButton, Qt::NoModifier, d.List()->ItemRect(pick).center());
+                // The list reports the row through the dialog's message queue.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return d.Chosen() == pick; }, 2000));
+            }
+            QTest::mouseClick(confirm ? d.ConfirmButton() : d.CancelButton(), Qt::LeftButton);
+            return d.result();
+        };
+    }
+    void AssignMacro(int button, int number) {
+        ButtonRecord& b = W().CurrentProfile().buttons[static_cast<std::size_t>(button)];
+        b.function = 166;
+        b.profileNumber = number;
+    }
+    int shownSelection = -2;
+    int shownRows = -1;
+};
+
+TEST_F(SelectMacroTest, OkAssignsThePickedMacroWithItsRepeatValues) {
+    OpenWith({u"A", u"B", u"C"});
+    ASSERT_TRUE(WriteMacroProfile(platform::MacroSettingsPath(), 2, u"C", BodyWith(5), 2, 7));
+    Answer(2, true);
+    EXPECT_TRUE(W().SelectMacro(4));
+    const ButtonRecord& b = W().CurrentProfile().buttons[4];
+    EXPECT_EQ(shownSelection, 0);  // a button without a macro shows the first row chosen
+    EXPECT_EQ(b.function, 166);
+    EXPECT_EQ(b.profileNumber, 2);
+    EXPECT_EQ(b.repeatType, 2);
+    EXPECT_EQ(b.repeatCount, 7);
+    EXPECT_EQ(Macros()->Assignment(2), 5);
+
+    // Cancel changes nothing.
+    Answer(0, false);
+    EXPECT_FALSE(W().SelectMacro(4));
+    EXPECT_EQ(W().CurrentProfile().buttons[4].profileNumber, 2);
+}
+
+TEST_F(SelectMacroTest, TheDialogShowsTheButtonsOwnMacroChosen) {
+    // List positions 0, 1, 2 hold profile numbers 5, 2, 7.
+    ASSERT_TRUE(RewriteFile(platform::MacroSettingsPath(), ProfileKind::Macro,
+                            std::vector<ProfileFileRow>{{5, u"A", {}, 0, 1}, {2, u"B", {}, 0, 1}, {7, u"C", {}, 0, 1}}));
+    Open().show();
+    AssignMacro(1, 2);
+    Answer(-1, true);
+    EXPECT_TRUE(W().SelectMacro(1));
+    EXPECT_EQ(shownSelection, 1);
+    EXPECT_EQ(W().CurrentProfile().buttons[1].profileNumber, 2);
+
+    // A damaged number becomes 0 before the dialog sees it.
+    AssignMacro(1, 150);
+    Answer(-1, false);
+    W().SelectMacro(1);
+    EXPECT_EQ(W().CurrentProfile().buttons[1].profileNumber, 0);
+    EXPECT_EQ(shownSelection, 0);
+}
+
+TEST_F(SelectMacroTest, AFifthButtonWithABodyIsRefused) {
+    OpenWith({u"A", u"B"});
+    for (int button : {0, 1, 2}) AssignMacro(button, 0);
+    W().CurrentProfile().buttons[3].function = 167;  // a recoil pattern counts too
+    Answer(1, true);
+    EXPECT_FALSE(W().SelectMacro(5));
+    EXPECT_EQ(recorder_.warnings, std::vector<int>{17});
+    EXPECT_EQ(shownRows, -1);  // the dialog never opened
+    // Choosing again for a button that holds a macro is allowed.
+    EXPECT_TRUE(W().SelectMacro(2));
+    EXPECT_EQ(W().CurrentProfile().buttons[2].profileNumber, 1);
+}
+
+TEST_F(SelectMacroTest, WithNoMacrosOkAssignsNothing) {
+    OpenWith({});
+    Answer(-1, true);
+    EXPECT_FALSE(W().SelectMacro(3));
+    EXPECT_EQ(shownRows, 0);
+    EXPECT_NE(W().CurrentProfile().buttons[3].function, 166);
 }
 
 }  // namespace

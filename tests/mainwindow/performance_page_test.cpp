@@ -33,6 +33,14 @@ public:
         W().OnMessage(controls::kMenuChoiceMsg, 0, static_cast<mainwindow::LPARAM>(item) << 16);
     }
     void TearDown() override { controls::CBtnMenu::CloseCurrent(); }
+    // The current level's label is written in white, the others in grey.
+    bool LabelHighlighted(int level) {
+        const QImage shot = W().grab(Label(level)).toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) > 200 && qBlue(shot.pixel(x, y)) > 200) return true;
+        return false;
+    }
 };
 
 TEST_F(PerformancePageTest, SwitchedOffLevelIsNeitherHoveredNorColoured) {
@@ -135,6 +143,14 @@ TEST_F(PerformancePageTest, LevelFromTheMouseMovesTheSliderForAnyProfile) {
     EXPECT_EQ(W().Live().profiles[2].currentLevel, 4);
     EXPECT_EQ(W().CurrentProfile().currentLevel, 1);
     EXPECT_EQ(Slider(10005)->GetPos(), 4);
+    EXPECT_FALSE(LabelHighlighted(4));
+
+    // For the profile shown, the highlighted label goes with the knob.
+    W().OnMessage(mainwindow::kMsgLevel, 0, 5);
+    EXPECT_EQ(W().CurrentProfile().currentLevel, 5);
+    EXPECT_EQ(Slider(10005)->GetPos(), 5);
+    EXPECT_TRUE(LabelHighlighted(5));
+    EXPECT_FALSE(LabelHighlighted(4));
 }
 
 TEST_F(PerformancePageTest, TogglesFollowTheStoredValuesAndPageScrollingDisablesTheWheelSpeed) {

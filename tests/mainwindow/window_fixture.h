@@ -18,6 +18,7 @@
 #include "controls/bitmap_btn.h"
 #include "controls/slider.h"
 #include "dialogs/color_dlg.h"
+#include "macro/sel_macro_dlg.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/mzcfg_dlg.h"
 #include "platform/paths/paths.h"
@@ -97,6 +98,8 @@ struct Recorder {
     std::vector<QString> colourCaptions;
     std::vector<std::uint32_t> colourStarts;
     std::function<int(dialogs::CColorDlg&)> colour;
+    // The macro selection dialog (cancelled when unset).
+    std::function<int(macro::CSelMacroDlg&)> selectMacro;
 
     mainwindow::CMzcfgDlg::Hooks Hooks() {
         mainwindow::CMzcfgDlg::Hooks h;
@@ -116,6 +119,7 @@ struct Recorder {
             colourStarts.push_back(d.pickedColour);
             return colour ? colour(d) : 2;
         };
+        h.runSelectMacro = [this](macro::CSelMacroDlg& d) { return selectMacro ? selectMacro(d) : 2; };
         return h;
     }
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/hid/virtual_mouse_process.h"
 
@@ -14,9 +15,14 @@ namespace testsupport {
 
 class XServer {
 public:
-    explicit XServer(const std::string& screen = "1920x1080x24") {
+    // `extra` arguments go to Xvfb as they are (e.g. "-noreset", for tests
+    // whose connections come and go: a server without clients resets and
+    // refuses connections for a moment).
+    explicit XServer(const std::string& screen = "1920x1080x24", const std::vector<std::string>& extra = {}) {
         int out = -1;
-        pid_ = hid_test::Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, &out);
+        std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        pid_ = hid_test::Spawn(args, &out);
         if (pid_ < 0) return;
         std::string number;
         char c;
