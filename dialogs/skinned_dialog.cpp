@@ -45,7 +45,7 @@ skin::LayoutItem CSkinnedDialog::PlaceButton(CBitmapBtn*& button, std::string_vi
         button->SetCaption(text);
         button->SetToolTip(text, true);
     }
-    clicks_[button] = std::move(onClick);
+    clicks_[button->Handle()] = std::move(onClick);
     return item;
 }
 
@@ -97,13 +97,10 @@ platform::LRESULT CSkinnedDialog::OnMessage(std::uint32_t msg, controls::WPARAM 
         // fresh one, so two presses in a row leave one menu.
         CloseOwnMenu();
         const auto from = static_cast<controls::HWND>(lParam);
-        for (const auto& [button, handler] : clicks_) {
-            if (button->Handle() == from) {
-                // The handler may end the dialog; take a copy first.
-                const Handler run = handler;
-                if (run) run();
-                return 0;
-            }
+        if (const auto it = clicks_.find(from); it != clicks_.end()) {
+            // The handler may end the dialog; take a copy first.
+            const Handler run = it->second;
+            if (run) run();
         }
         return 0;
     }

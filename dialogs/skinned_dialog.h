@@ -55,6 +55,9 @@ protected:
     // caption and tip when `captioned`, and runs `onClick` for its clicks.
     skin::LayoutItem PlaceButton(controls::CBitmapBtn*& button, std::string_view key, Handler onClick,
                                  bool captioned = true);
+    // Runs `onClick` for the clicks of a control placed otherwise (any
+    // control that reports WM_COMMAND with its window id).
+    void OnClick(controls::HWND from, Handler onClick) { clicks_[from] = std::move(onClick); }
     std::string_view Positions() const { return positions_; }
     const skin::WindowSkin& WindowSkin() const { return skin_; }
     bool Skinned() const { return skinned_; }
@@ -80,7 +83,7 @@ private:
     std::string positions_;
     skin::WindowSkin skin_;
     bool skinned_ = false;
-    std::map<const controls::CBitmapBtn*, Handler> clicks_;
+    std::map<controls::HWND, Handler> clicks_;
 };
 
 }  // namespace dialogs

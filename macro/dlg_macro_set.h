@@ -1,0 +1,187 @@
+#pragma once
+// The macro editor: records a new macro or edits a stored one. While
+// recording, every key and mouse-button press and release reported by the
+// input hook becomes an entry, with the delays of the chosen delay mode
+// between them; strokes can then be given another key, deleted, moved and
+// their delays edited in place. It saves the macro's name, body and repeat
+// type and count to the macro settings file.
+//
+// Opening it (the list panel of the main window):
+//
+//     macro::CDlgMacroSet editor(window, macroFile, nullptr);   // hook of the program folder
+//     editor.Prepare(position);                     // edit the macro at a list position
+//     editor.Prepare(-1, freeNumber, defaultName);  // or a new one
+//     editor.SetBackgroundLayer(layer);             // optional: the window's background area
+//     editor.exec();
+//     if (editor.Saved()) ... read the list again ...
+//
+// exec() returns 1 after a save and 2 when closed without saving. The
+// window is titled and registered as "Talvex_Macro", so the main window
+// closes it with WM_CLOSE (which does not save).
+//
+// Without a hook that can capture the desktop (a Wayland session without
+// access to the input devices) the editor records the keys and mouse
+// buttons pressed in its own window instead, and says so on the log.
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dialogs/skinned_dialog.h"
+#include "macro/input_hook.h"
+#include "macro/recorder.h"
+
+class QTimer;
+
+namespace controls {
+class CBitmapBtn;
+class CBitmapBtn2;
+class CClrEdit;
+}  // namespace controls
+
+namespace macro {
+
+class CListBoxMacro;
+class CRename;
+
+inline constexpr std::uint32_t kRecordFullWarning = 14;
+
+class CDlgMacroSet : public dialogs::CSkinnedDialog {
+    Q_OBJECT
+public:
+    static constexpr const char* kTitle = "Talvex_Macro";
+    static constexpr int kSavedResult = 1;
+    static constexpr int kClosedResult = 2;
+    // The repeat count a macro may ask for.
+    static constexpr int kMaxRepeatCount = 15;
+
+    // What the editor asks of the world besides its files and its hook;
+    // tests record these instead.
+    struct Hooks {
+        // Shows the warning box of `kind` (default: the program's warning
+        // dialog).
+        std::function<void(QWidget* parent, int kind)> warn;
+        // Where the pointer is, in screen coordinates (default: the
+        // cursor's position).
+        std::function<QPoint()> pointer;
+    };
+
+    // `hook` null: the hook library of the program folder.
+    CDlgMacroSet(QWidget* parent, std::string macroFile, std::unique_ptr<InputHook> hook, Hooks hooks = {});
+    ~CDlgMacroSet() override;
+
+    // Position -1: a new macro, stored under `newNumber` with the name
+    // `newName` (the opener picks both from its list). Otherwise the macro
+    // at that list position of the macro file is loaded.
+    void Prepare(int position, int newNumber = -1, const QString& newName = {});
+    // The picture drawn over the editor's background area (856 x 700 at
+    // x = 313): the main window's background with its frame.
+    void SetBackgroundLayer(const QImage& layer);
+    // True once a save succeeded.
+    bool Saved() const { return saved_; }
+
+    void Skin() override;
+    void reject() override;
+
+    // ---- State, for the opener and the tests ----
+    int ProfileNumber() const { return number_; }
+    bool IsNew() const { return new_; }
+    const MacroBody& Body() const { return recorder_.body; }
+    int Length() const { return recorder_.length; }
+    bool Recording() const { return recording_; }
+    bool ReRecording() const { return reRecord_; }
+    DelayMode Delays() const { return recorder_.delayMode; }
+    int RepeatType() const { return repeatType_; }
+    // True when the editor records its own key and mouse events.
+    bool UsesOwnEvents() const { return ownEvents_; }
+    QRect RecordRect() const { return recordRect_; }
+
+    CListBoxMacro* List() const { return list_; }
+    controls::CBitmapBtn2* RecordButton() const { return record_; }
+    // Buttons by their layout key: 1, 2, 3 and 6 to 16.
+    controls::CBitmapBtn* Button(int key) const;
+    controls::CClrEdit* NameEdit() const { return name_; }
+    controls::CClrEdit* FixedDelayEdit() const { return fixedDelay_; }
+    controls::CClrEdit* CountEdit() const { return count_; }
+    CRename* InPlaceEditor() const { return rename_; }
+
+    // Writes the macro (and, the first time for a new macro, its place in
+    // the list). False, with the reason on the log, when a write failed.
+    bool Save();
+
+protected:
+    void PaintContents(QPainter& painter) const override;
+    platform::LRESULT OnOtherMessage(std::uint32_t msg, controls::WPARAM wParam, controls::LPARAM lParam) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+private:
+    void Load(int position);
+    void Refresh();
+    void RebuildList();
+    QString EntryText(int index) const;
+    void Command(void (CDlgMacroSet::*action)());
+    void PlaceEdit(controls::CClrEdit*& edit, std::string_view key, int controlId, bool digits);
+
+    void ClickRecord();
+    void StartRecordButton();
+    void StopRecordButton();
+    void SetRecording(bool on);
+    void EnableControls();
+    void UpdateSaveButton();
+    void HandleHookEvent(std::uint32_t message, std::int32_t flags);
+    bool PointerOverRecord() const;
+
+    void Modify();
+    void DeleteSelected();
+    void MoveUp();
+    void MoveDown();
+    void SetDelayMode(DelayMode mode);
+    void SetRepeatType(int type);
+    void SaveAndClose();
+
+    void OpenRename(int row);
+    void CloseRename();
+    void TakeDelay(controls::WPARAM from);
+
+    bool FilterKey(QObject* watched, QKeyEvent* event);
+    void FilterMouse(QObject* watched, QMouseEvent* event);
+    void ClampEdits();
+
+    std::string file_;
+    std::unique_ptr<InputHook> hook_;
+    Hooks hooks_;
+    bool ownEvents_ = false;
+
+    int number_ = -1;
+    bool new_ = false;
+    bool append_ = false;
+    bool saved_ = false;
+    QString nameText_;
+    int repeatType_ = 0;
+    int repeatCount_ = 0;
+    MacroRecorder recorder_;
+    bool recording_ = false;
+    bool reRecord_ = false;
+    bool recordPushed_ = false;
+    bool blinkOn_ = false;
+    std::string delayPrefix_;
+    std::string delayUnit_;
+    QRect recordRect_;
+    QImage layer_;
+
+    QTimer* blink_ = nullptr;
+    CListBoxMacro* list_ = nullptr;
+    CRename* rename_ = nullptr;
+    controls::CBitmapBtn2* record_ = nullptr;
+    controls::CBitmapBtn* buttons_[17] = {};
+    controls::CClrEdit* name_ = nullptr;
+    controls::CClrEdit* fixedDelay_ = nullptr;
+    controls::CClrEdit* count_ = nullptr;
+};
+
+}  // namespace macro
