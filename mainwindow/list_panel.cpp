@@ -4,6 +4,7 @@
 
 #include "controls/bitmap_btn.h"
 #include "dialogs/dialog_support.h"
+#include "macro/dlg_macro_set.h"
 #include "macro/list_box_macro_name.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/settings_model.h"
@@ -124,6 +125,12 @@ void ListPanel::Operation(int operation, int index) {
     case kListExport:
         ExportEntry(kind, index);
         break;
+    case kListEdit:
+        if (index >= 0) EditEntry(kind, index);
+        break;
+    case kListNew:
+        EditEntry(kind, -1);
+        break;
     default:
         platform::log::Debug("list operation " + std::to_string(operation) + " is not available\n");
         break;
@@ -159,6 +166,34 @@ void ListPanel::ImportEntry(ProfileKind kind) {
     const std::u16string base = dialogs::ToStoreText(QString::fromStdString(
         skin::LookupFunctionText(kind == ProfileKind::Macro ? kMacroWord : kRecoilWord)));
     library.Import(kind, path.toStdString(), base).LogIfFailed(library.FileOf(kind));
+    Fill(kind);
+}
+
+void ListPanel::EditEntry(ProfileKind kind, int index) {
+    ProfileLibrary& library = context_.Library();
+    if (index >= static_cast<int>(library.Of(kind).size())) return;
+    if (index < 0 && library.Full(kind)) {
+        context_.Warn(kWarnListFull);
+        return;
+    }
+    if (kind == ProfileKind::Recoil) {
+        platform::log::Debug("the recoil pattern editor is not available\n");
+        return;
+    }
+    macro::CDlgMacroSet::Hooks hooks;
+    hooks.warn = [this](QWidget*, int warning) { context_.Warn(warning); };
+    macro::CDlgMacroSet editor(context_.Owner(), library.FileOf(kind), nullptr, hooks);
+    if (index < 0) {
+        const std::u16string base = dialogs::ToStoreText(QString::fromStdString(skin::LookupFunctionText(kMacroWord)));
+        editor.Prepare(-1, library.FirstFreeNumber(kind), dialogs::FromStoreText(library.DefaultName(kind, base)));
+    } else {
+        editor.Prepare(index);
+    }
+    // The editor shows the window's background where the window shows it.
+    editor.SetBackgroundLayer(context_.Background(QRect(313, 0, 856, 700)));
+    context_.RunMacroEditor(editor);
+    if (!editor.Saved()) return;
+    library.Reload(library.FileOf(ProfileKind::Macro), library.FileOf(ProfileKind::Recoil));
     Fill(kind);
 }
 

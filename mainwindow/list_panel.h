@@ -46,6 +46,8 @@ private:
     void DeleteEntry(ProfileKind kind, int index);
     void ImportEntry(ProfileKind kind);
     void ExportEntry(ProfileKind kind, int index);
+    // Opens the editor on the entry at `index` (-1: a new one).
+    void EditEntry(ProfileKind kind, int index);
 
     PageContext& context_;
     bool macroShown_ = true;

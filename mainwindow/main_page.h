@@ -21,6 +21,10 @@
 
 class QWidget;
 
+namespace macro {
+class CDlgMacroSet;
+}
+
 namespace mainwindow {
 
 class ProfileLibrary;
@@ -63,6 +67,8 @@ public:
     // Runs the colour dialog with `caption` starting at `colour`; true with
     // the chosen colour in `colour` when the user confirmed.
     virtual bool ChooseColour(const QString& caption, std::uint32_t& colour) = 0;
+    // Runs the macro editor (already prepared); returns its result.
+    virtual int RunMacroEditor(macro::CDlgMacroSet& editor) = 0;
     // Lets the user pick a macro or recoil pattern for button `button` of
     // the current profile; true when the button now holds it.
     virtual bool SelectProfile(ProfileKind kind, int button) = 0;

@@ -24,6 +24,7 @@
 #include "dialogs/dialog_support.h"
 #include "dialogs/preference.h"
 #include "dialogs/warn_dlg.h"
+#include "macro/dlg_macro_set.h"
 #include "macro/sel_macro_dlg.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/placing.h"
@@ -89,6 +90,9 @@ public:
     bool ChooseColour(const QString& caption, std::uint32_t& colour) override { return window_.ChooseColour(caption, colour); }
     int Warn(int kind) override { return window_.Warn(kind); }
     QString ChooseFile(FileDialog kind, const QString& folder) override { return window_.ChooseFile(kind, folder); }
+    int RunMacroEditor(macro::CDlgMacroSet& editor) override {
+        return window_.hooks_.runMacroEditor ? window_.hooks_.runMacroEditor(editor) : editor.exec();
+    }
     bool SelectProfile(ProfileKind kind, int button) override { return window_.SelectProfile(kind, button); }
     void RefreshLists() override {
         if (window_.listPanel_) window_.listPanel_->Refresh();

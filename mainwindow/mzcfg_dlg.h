@@ -39,8 +39,9 @@ class CPngListBtn;
 }  // namespace controls
 
 namespace macro {
+class CDlgMacroSet;
 class CSelMacroDlg;
-}
+}  // namespace macro
 
 namespace dialogs {
 class CColorDlg;
@@ -109,6 +110,8 @@ public:
         std::function<int(dialogs::CPreference& dialog)> runPreference;
         // Runs the colour dialog (already set up); returns its result.
         std::function<int(dialogs::CColorDlg& dialog)> runColour;
+        // Runs the macro editor (already prepared); returns its result.
+        std::function<int(macro::CDlgMacroSet& editor)> runMacroEditor;
         // Runs the macro or recoil selection dialog (already set up); returns
         // its result.
         std::function<int(macro::CSelMacroDlg& dialog)> runSelectMacro;

@@ -8,6 +8,8 @@
 
 #include "controls/btn_menu.h"
 #include "controls/list_box_ex.h"
+#include "dialogs/dialog_support.h"
+#include "skin/language.h"
 #include "macro/list_box_macro_name.h"
 #include "mainwindow/list_panel.h"
 #include "platform/ini/ini.h"
@@ -339,6 +341,49 @@ TEST_F(RecoilListTest, PickingAPatternKeepsTheButtonsRepeatValues) {
     EXPECT_EQ(b.repeatType, 1);
     EXPECT_EQ(b.repeatCount, 3);
     EXPECT_EQ(Recoils()->Assignment(6), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Opening the macro editor from the list ------------------------------------------------------
+
+TEST_F(ListPanelTest, NewAndEditOpenTheEditorAndASavedMacroJoinsTheList) {
+    // Default names are made of the language's word for a macro.
+    const QString word = QString::fromStdString(skin::LookupFunctionText(144));
+    OpenWith({dialogs::ToStoreText(word + QStringLiteral(" 1")), u"Jump"});
+    struct Opened {
+        bool isNew;
+        int number;
+        QString name;
+    };
+    std::vector<Opened> opened;
+    recorder_.macroEditor = [&](macro::CDlgMacroSet& editor) {
+        editor.show();
+        opened.push_back({editor.IsNew(), editor.ProfileNumber(), editor.NameEdit()->text()});
+        if (!editor.IsNew()) return 2;  // closed without saving
+        editor.NameEdit()->setText(QStringLiteral("Crouch"));
+        return editor.Save() ? 1 : 2;
+    };
+    Click(Control(layout::kAdvance, layout::kNewEntry));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].isNew);
+    EXPECT_EQ(opened[0].number, 2);
+    EXPECT_EQ(opened[0].name, word + QStringLiteral(" 2"));
+    ASSERT_EQ(Macros()->Count(), 3);
+    EXPECT_EQ(Macros()->Text(2), QStringLiteral("Crouch"));
+
+    MenuOperation(1, mainwindow::kListEdit);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_FALSE(opened[1].isNew);
+    EXPECT_EQ(opened[1].name, QStringLiteral("Jump"));
+
+    std::vector<std::u16string> hundred(100, u"M");
+    OpenWith(hundred);
+    Click(Control(layout::kAdvance, layout::kNewEntry));
+    EXPECT_EQ(recorder_.warnings, std::vector<int>{13});
+    EXPECT_EQ(opened.size(), 2u);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "controls/bitmap_btn.h"
 #include "controls/slider.h"
 #include "dialogs/color_dlg.h"
+#include "controls/clr_edit.h"
+#include "macro/dlg_macro_set.h"
 #include "macro/sel_macro_dlg.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/mzcfg_dlg.h"
@@ -98,6 +100,8 @@ struct Recorder {
     std::vector<QString> colourCaptions;
     std::vector<std::uint32_t> colourStarts;
     std::function<int(dialogs::CColorDlg&)> colour;
+    // The macro editor (closed without saving when unset).
+    std::function<int(macro::CDlgMacroSet&)> macroEditor;
     // The macro selection dialog (cancelled when unset).
     std::function<int(macro::CSelMacroDlg&)> selectMacro;
 
@@ -119,6 +123,7 @@ struct Recorder {
             colourStarts.push_back(d.pickedColour);
             return colour ? colour(d) : 2;
         };
+        h.runMacroEditor = [this](macro::CDlgMacroSet& e) { return macroEditor ? macroEditor(e) : 2; };
         h.runSelectMacro = [this](macro::CSelMacroDlg& d) { return selectMacro ? selectMacro(d) : 2; };
         return h;
     }
