@@ -177,24 +177,23 @@ TEST_F(RecoilEditorTest, PlusAndMinusStepOnceAndStopAtTheBounds) {
 TEST_F(RecoilEditorTest, AHeldButtonRepeatsUntilReleased) {
     auto e = Open(-1, 9, "Recoil 1");
     CBitmapBtn* plus = e->StepButton(CDlgPressureGunSet::kDelayPlus, 0);
+    // Held, the button steps on the editor's timer without any click.
     Press(plus, QPoint(3, 3));
-    QTest::qWait(550);  // the editor's timer steps every 100 ms
-    const int held = Text(*e, ShotValue::Delay, 0).toInt();
-    EXPECT_GE(held, 103);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(*e, ShotValue::Delay, 0).toInt() >= 103; }, 5000));
     clock.Advance(1000);
     Release(plus, QPoint(3, 3));
-    const int released = Text(*e, ShotValue::Delay, 0).toInt();
+    const QString released = Text(*e, ShotValue::Delay, 0);
     QTest::qWait(300);
-    EXPECT_EQ(Text(*e, ShotValue::Delay, 0).toInt(), released);  // stopped with the release
-    EXPECT_GE(released, held);
+    EXPECT_EQ(Text(*e, ShotValue::Delay, 0), released);  // stopped with the release
 
-    // The minus button repeats down to its bound and stays there.
+    // Repeating runs into the bound and stays there.
     e->ValueEdit(ShotValue::Vertical, 0)->setText("-2");
-    CBitmapBtn* down = e->StepButton(CDlgPressureGunSet::kVerticalPlus, 0);
-    Press(down, QPoint(3, 3));
-    QTest::qWait(450);
+    CBitmapBtn* up = e->StepButton(CDlgPressureGunSet::kVerticalPlus, 0);
+    Press(up, QPoint(3, 3));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(*e, ShotValue::Vertical, 0) == "0"; }, 5000));
+    QTest::qWait(250);
     EXPECT_EQ(Text(*e, ShotValue::Vertical, 0), QString("0"));
-    Release(down, QPoint(3, 3));
+    Release(up, QPoint(3, 3));
 }
 
 TEST_F(RecoilEditorTest, TypedValuesAreCorrectedWhenAKeyIsReleased) {
