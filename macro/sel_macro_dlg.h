@@ -1,50 +1,15 @@
 #pragma once
 // The dialog in which the user picks one of their macros for a mouse
-// button: a list of the macro names, OK and cancel. exec() returns 1 with
-// Chosen() the picked list position, 2 when the user cancelled.
-#include <QStringList>
-
-#include "dialogs/skinned_dialog.h"
-
-namespace controls {
-class CBitmapBtn;
-class CListBoxEx;
-}  // namespace controls
+// button (see dialogs::CSelProfileDlg).
+#include "dialogs/sel_profile_dlg.h"
 
 namespace macro {
 
-class CSelMacroDlg : public dialogs::CSkinnedDialog {
-    Q_OBJECT
+class CSelMacroDlg : public dialogs::CSelProfileDlg {
 public:
     static constexpr const char* kTitle = "Talvex_SelectMacro";
-    static constexpr int kConfirmed = 1;
-    static constexpr int kCancelled = 2;
 
-    // `names` in list order; `preselected` is the position shown chosen
-    // (the first row when it is not in the list).
     CSelMacroDlg(QWidget* parent, QStringList names, int preselected);
-
-    void Skin() override;
-    // The chosen list position; -1 when none.
-    int Chosen() const { return chosen_; }
-    controls::CListBoxEx* List() const { return list_; }
-    controls::CBitmapBtn* ConfirmButton() const { return confirm_; }
-    controls::CBitmapBtn* CancelButton() const { return cancel_; }
-    controls::CBitmapBtn* CloseButton() const { return close_; }
-
-protected:
-    void PaintContents(QPainter& painter) const override;
-    platform::LRESULT OnOtherMessage(std::uint32_t msg, controls::WPARAM wParam, controls::LPARAM lParam) override;
-
-private:
-    void Confirm();
-
-    QStringList names_;
-    int chosen_ = 0;
-    controls::CListBoxEx* list_ = nullptr;
-    controls::CBitmapBtn* close_ = nullptr;
-    controls::CBitmapBtn* cancel_ = nullptr;
-    controls::CBitmapBtn* confirm_ = nullptr;
 };
 
 }  // namespace macro

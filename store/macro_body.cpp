@@ -5,11 +5,12 @@
 void PutShot(MacroBody& body, int shot, std::uint8_t fireCode, int delay, int vertical, int horizontal) {
     if (shot < 0 || shot >= kMaxShots) return;
     const auto at = static_cast<std::size_t>(shot * kShotEvents);
-    const auto pull = static_cast<std::uint16_t>((std::clamp(horizontal, -50, 50) + 50) << 8 | -std::clamp(vertical, -50, 0));
+    const auto pull = static_cast<std::uint16_t>((std::clamp(horizontal, -kShotPullMax, kShotPullMax) + kShotPullMax) << 8 |
+                                                 -std::clamp(vertical, -kShotPullMax, 0));
     body.events[at] = MacroEvent{fireCode, 0, 1};
     body.events[at + 1] = MacroEvent{kMacroCodeDelay, 0, 1};
     body.events[at + 2] = MacroEvent{fireCode, 0, 0};
-    body.events[at + 3] = MacroEvent{kMacroCodeDelay, 0, static_cast<std::uint16_t>(std::clamp(delay, 0, 999))};
+    body.events[at + 3] = MacroEvent{kMacroCodeDelay, 0, static_cast<std::uint16_t>(std::clamp(delay, 0, kShotDelayMax))};
     body.events[at + 4] = MacroEvent{kMacroCodePull, 0, pull};
 }
 

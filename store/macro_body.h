@@ -54,6 +54,8 @@ struct MacroBody {
 // -50..50); shots beyond the eighth are not written.
 inline constexpr int kShotEvents = 5;
 inline constexpr int kMaxShots = 8;
+inline constexpr int kShotDelayMax = 999;  // ms
+inline constexpr int kShotPullMax = 50;    // either way sideways, downward only
 void PutShot(MacroBody& body, int shot, std::uint8_t fireCode, int delay, int vertical, int horizontal);
 
 // Number of events before the first one with code 0 (at most 92).

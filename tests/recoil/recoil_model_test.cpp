@@ -1,6 +1,8 @@
 // Recoil shots in a body: encoding, decoding, counting and the presets.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "recoil/shots.h"
@@ -69,6 +71,66 @@ TEST(RecoilShots, PresetsDecodeToTheirOneShot) {
     EXPECT_EQ(recoil::PresetBody(0).events[4].value, 0x321B);  // "VECTOR"
     EXPECT_EQ(recoil::PresetBody(6).events[0].code, 8);
     EXPECT_EQ(recoil::PresetBody(8), MacroBody{});
+}
+
+TEST(RecoilEditing, KeyUpCorrectionTidiesAndKeepsValuesInRange) {
+    struct Case {
+        recoil::ShotValue value;
+        const char* text;
+        const char* corrected;  // nullptr: the text stays
+    };
+    using V = recoil::ShotValue;
+    const Case cases[] = {
+        {V::Vertical, "5", "0"},        {V::Vertical, "-51", "-50"},   {V::Vertical, "-50", nullptr},
+        {V::Vertical, "-0", nullptr},   {V::Vertical, "-00", "-0"},    {V::Vertical, "-007", "-7"},
+        {V::Vertical, "", nullptr},     {V::Vertical, "-", nullptr},   {V::Vertical, "0-3", "0"},
+        {V::Horizontal, "-70", "-50"},  {V::Horizontal, "70", "50"},   {V::Horizontal, "007", "7"},
+        {V::Horizontal, "000", "0"},    {V::Horizontal, "4-2", "42"},  {V::Horizontal, "--5", "-5"},
+        {V::Horizontal, "99999999999", "50"}, {V::Horizontal, "-99999999999", "-50"},
+        {V::Delay, "1000", "999"},      {V::Delay, "999", nullptr},    {V::Delay, "0050", nullptr},
+        {V::Delay, "99999999999", "999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<std::string> got = recoil::CorrectedText(c.value, c.text);
+        if (c.corrected) {
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(*got, c.corrected);
+        } else {
+            EXPECT_FALSE(got.has_value()) << *got;
+        }
+    }
+}
+
+TEST(RecoilEditing, StepsStayInRange) {
+    using V = recoil::ShotValue;
+    EXPECT_EQ(recoil::Stepped(V::Vertical, "0", 1), 0);
+    EXPECT_EQ(recoil::Stepped(V::Vertical, "-50", -1), -50);
+    EXPECT_EQ(recoil::Stepped(V::Vertical, "12", -1), 0);  // an out of range text lands in range
+    EXPECT_EQ(recoil::Stepped(V::Horizontal, "50", 1), 50);
+    EXPECT_EQ(recoil::Stepped(V::Horizontal, " -7x", 1), -6);
+    EXPECT_EQ(recoil::Stepped(V::Delay, "0", -1), 0);
+    EXPECT_EQ(recoil::Stepped(V::Delay, "2147483647", 1), 999);
+    EXPECT_EQ(recoil::Stepped(V::Delay, "", 1), 1);
+}
+
+TEST(RecoilEditing, PatternsOpenWithTheColumnsTheBodyHolds) {
+    const MacroBody two = recoil::EncodeShots(10, std::vector<Shot>{{5, -6, 7}, {8, -9, -10}});
+    // Stored count 4 with two shots in the body: the rest start from the defaults.
+    recoil::EditedPattern p = recoil::PatternForEditing(4, two);
+    EXPECT_EQ(p.count, 4);
+    EXPECT_EQ(p.shots[1], (Shot{8, -9, -10}));
+    EXPECT_EQ(p.shots[2], Shot{});
+    EXPECT_EQ(p.shots[7], Shot{});
+    // Counted from the body.
+    p = recoil::PatternForEditing(-1, two);
+    EXPECT_EQ(p.count, 2);
+    EXPECT_EQ(p.shots[0], (Shot{5, -6, 7}));
+    // Nothing to show still shows one default shot; a count above eight shows eight.
+    p = recoil::PatternForEditing(-1, MacroBody{});
+    EXPECT_EQ(p.count, 1);
+    EXPECT_EQ(p.shots[0], (Shot{100, 0, 0}));
+    EXPECT_EQ(recoil::PatternForEditing(12, two).count, 8);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// recoil-preview: the recoil editor or the recoil selection drawn with the
+// skin of the program folder (FENNIMO_PROGRAM_DIR when set, otherwise the
+// folder of this program).
+//
+//     recoil-preview LANGUAGE WHAT
+//
+// LANGUAGE is a language id (1 English, 2 Traditional Chinese, any other
+// Simplified Chinese); WHAT is "editor-1" (a preset: one shot), "editor-8"
+// (a pattern of eight shots) or "select". Nothing is saved: the recoil file
+// is a temporary one.
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/paths/paths.h"
+#include "recoil/dlg_pressure_gun_set.h"
+#include "recoil/sel_pressure_gun_dlg.h"
+#include "skin/language.h"
+#include "skin/skin.h"
+#include "store/macro_files.h"
+
+namespace {
+
+// The main window's default background area: the default picture, the
+// frame and the shade over both.
+QImage DefaultLayer() {
+    QImage layer(856, 700, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::black);
+    QPainter p(&layer);
+    QImage picture, frame;
+    if (skin::LoadPicture(skin::ProgramPath("skins/DefaultPic/BGDef.jpg"), picture)) p.drawImage(layer.rect(), picture);
+    if (skin::LoadAlphaImage(skin::ProgramPath("skins/DefaultPic/Frame.png"), frame)) p.drawImage(layer.rect(), frame);
+    p.fillRect(layer.rect(), QColor(0, 0, 0, 30));
+    return layer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QByteArray folder = qgetenv("FENNIMO_PROGRAM_DIR");
+    if (!folder.isEmpty())
+        platform::SetProgramFolderForTesting(QDir(QString::fromLocal8Bit(folder)).absolutePath().toStdString() + "/");
+    const int language = argc > 1 ? std::atoi(argv[1]) : 1;
+    const char* what = argc > 2 ? argv[2] : "editor-8";
+    skin::SelectLayoutLanguage(language);
+
+    QTemporaryDir temp;
+    const std::string file = temp.filePath(QStringLiteral("PressureGun.ini")).toStdString();
+    WriteAllPresets(file);
+    const std::vector<recoil::Shot> shots = {{120, -12, 0}, {110, -15, 3}, {100, -18, -4}, {95, -20, 6},
+                                             {90, -22, -8}, {85, -25, 10}, {80, -28, -12}, {75, -30, 15}};
+    WriteRecoilProfile(file, 8, u"Spray 8", recoil::EncodeShots(8, shots), 8, 0, 0);
+    AppendToList(file, 8);
+
+    if (std::strcmp(what, "select") == 0) {
+        QStringList names;
+        for (const ProfileListEntry& e : ReadProfileList(file, ProfileKind::Recoil))
+            names << QString::fromUtf16(e.name.data(), static_cast<qsizetype>(e.name.size()));
+        recoil::CSelPressureGunDlg dialog(nullptr, names, 3);
+        return dialog.exec();
+    }
+    recoil::CDlgPressureGunSet editor(nullptr, file);
+    editor.Prepare(std::strcmp(what, "editor-1") == 0 ? 0 : 8);
+    editor.SetBackgroundLayer(DefaultLayer());
+    return editor.exec();
+}
