@@ -5,6 +5,7 @@
 #include "controls/bitmap_btn.h"
 #include "dialogs/dialog_support.h"
 #include "macro/dlg_macro_set.h"
+#include "recoil/dlg_pressure_gun_set.h"
 #include "macro/list_box_macro_name.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/settings_model.h"
@@ -176,23 +177,30 @@ void ListPanel::EditEntry(ProfileKind kind, int index) {
         context_.Warn(kWarnListFull);
         return;
     }
-    if (kind == ProfileKind::Recoil) {
-        platform::log::Debug("the recoil pattern editor is not available\n");
-        return;
-    }
-    macro::CDlgMacroSet::Hooks hooks;
-    hooks.warn = [this](QWidget*, int warning) { context_.Warn(warning); };
-    macro::CDlgMacroSet editor(context_.Owner(), library.FileOf(kind), nullptr, hooks);
-    if (index < 0) {
-        const std::u16string base = dialogs::ToStoreText(QString::fromStdString(skin::LookupFunctionText(kMacroWord)));
-        editor.Prepare(-1, library.FirstFreeNumber(kind), dialogs::FromStoreText(library.DefaultName(kind, base)));
+    const auto run = [&](auto& editor) {
+        if (index < 0) {
+            const std::u16string base = dialogs::ToStoreText(QString::fromStdString(
+                skin::LookupFunctionText(kind == ProfileKind::Macro ? kMacroWord : kRecoilWord)));
+            editor.Prepare(-1, library.FirstFreeNumber(kind), dialogs::FromStoreText(library.DefaultName(kind, base)));
+        } else {
+            editor.Prepare(index);
+        }
+        // The editor shows the window's background where the window shows it.
+        editor.SetBackgroundLayer(context_.Background(QRect(313, 0, 856, 700)));
+        context_.RunEditor(editor);
+        return editor.Saved();
+    };
+    bool saved = false;
+    if (kind == ProfileKind::Macro) {
+        macro::CDlgMacroSet::Hooks hooks;
+        hooks.warn = [this](QWidget*, int warning) { context_.Warn(warning); };
+        macro::CDlgMacroSet editor(context_.Owner(), library.FileOf(kind), nullptr, hooks);
+        saved = run(editor);
     } else {
-        editor.Prepare(index);
+        recoil::CDlgPressureGunSet editor(context_.Owner(), library.FileOf(kind));
+        saved = run(editor);
     }
-    // The editor shows the window's background where the window shows it.
-    editor.SetBackgroundLayer(context_.Background(QRect(313, 0, 856, 700)));
-    context_.RunMacroEditor(editor);
-    if (!editor.Saved()) return;
+    if (!saved) return;
     library.Reload(library.FileOf(ProfileKind::Macro), library.FileOf(ProfileKind::Recoil));
     Fill(kind);
 }

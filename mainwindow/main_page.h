@@ -21,8 +21,8 @@
 
 class QWidget;
 
-namespace macro {
-class CDlgMacroSet;
+namespace dialogs {
+class CSkinnedDialog;
 }
 
 namespace mainwindow {
@@ -67,8 +67,8 @@ public:
     // Runs the colour dialog with `caption` starting at `colour`; true with
     // the chosen colour in `colour` when the user confirmed.
     virtual bool ChooseColour(const QString& caption, std::uint32_t& colour) = 0;
-    // Runs the macro editor (already prepared); returns its result.
-    virtual int RunMacroEditor(macro::CDlgMacroSet& editor) = 0;
+    // Runs the macro or recoil editor (already prepared); returns its result.
+    virtual int RunEditor(dialogs::CSkinnedDialog& editor) = 0;
     // Lets the user pick a macro or recoil pattern for button `button` of
     // the current profile; true when the button now holds it.
     virtual bool SelectProfile(ProfileKind kind, int button) = 0;

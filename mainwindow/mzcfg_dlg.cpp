@@ -24,8 +24,8 @@
 #include "dialogs/dialog_support.h"
 #include "dialogs/preference.h"
 #include "dialogs/warn_dlg.h"
-#include "macro/dlg_macro_set.h"
 #include "macro/sel_macro_dlg.h"
+#include "recoil/sel_pressure_gun_dlg.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/placing.h"
 #include "mainwindow/profile_ops.h"
@@ -90,8 +90,8 @@ public:
     bool ChooseColour(const QString& caption, std::uint32_t& colour) override { return window_.ChooseColour(caption, colour); }
     int Warn(int kind) override { return window_.Warn(kind); }
     QString ChooseFile(FileDialog kind, const QString& folder) override { return window_.ChooseFile(kind, folder); }
-    int RunMacroEditor(macro::CDlgMacroSet& editor) override {
-        return window_.hooks_.runMacroEditor ? window_.hooks_.runMacroEditor(editor) : editor.exec();
+    int RunEditor(dialogs::CSkinnedDialog& editor) override {
+        return window_.hooks_.runEditor ? window_.hooks_.runEditor(editor) : editor.exec();
     }
     bool SelectProfile(ProfileKind kind, int button) override { return window_.SelectProfile(kind, button); }
     void RefreshLists() override {
@@ -823,12 +823,15 @@ bool CMzcfgDlg::SelectProfile(ProfileKind kind, int button) {
     QStringList names;
     for (const ProfileLibrary::Entry& e : library_.Of(kind)) names << FromStoreText(e.name);
     const int preselected = record.function == function ? library_.PositionOf(kind, record.profileNumber) : 0;
-    macro::CSelMacroDlg dialog(this, names, preselected);
-    const int result = hooks_.runSelectMacro ? hooks_.runSelectMacro(dialog) : dialog.exec();
-    if (result != macro::CSelMacroDlg::kConfirmed || dialog.Chosen() < 0) return false;
+    std::unique_ptr<dialogs::CSelProfileDlg> dialog;
+    if (kind == ProfileKind::Macro) dialog = std::make_unique<macro::CSelMacroDlg>(this, names, preselected);
+    else dialog = std::make_unique<recoil::CSelPressureGunDlg>(this, names, preselected);
+    const int result = hooks_.runSelect ? hooks_.runSelect(*dialog) : dialog->exec();
+    const int chosenRow = dialog->Chosen();
+    if (result != dialogs::CSelProfileDlg::kConfirmed || chosenRow < 0) return false;
     // What the file lists at that position, as the service will read it.
     const std::string& file = library_.FileOf(kind);
-    const int number = SectionNumberAt(file, dialog.Chosen());
+    const int number = SectionNumberAt(file, chosenRow);
     record.function = function;
     record.profileNumber = number;
     if (kind == ProfileKind::Macro) {

@@ -38,13 +38,11 @@ class CBitmapBtn;
 class CPngListBtn;
 }  // namespace controls
 
-namespace macro {
-class CDlgMacroSet;
-class CSelMacroDlg;
-}  // namespace macro
 
 namespace dialogs {
 class CColorDlg;
+class CSelProfileDlg;
+class CSkinnedDialog;
 class CPreference;
 }  // namespace dialogs
 
@@ -110,11 +108,12 @@ public:
         std::function<int(dialogs::CPreference& dialog)> runPreference;
         // Runs the colour dialog (already set up); returns its result.
         std::function<int(dialogs::CColorDlg& dialog)> runColour;
-        // Runs the macro editor (already prepared); returns its result.
-        std::function<int(macro::CDlgMacroSet& editor)> runMacroEditor;
+        // Runs the macro or recoil editor (already prepared); returns its
+        // result.
+        std::function<int(dialogs::CSkinnedDialog& editor)> runEditor;
         // Runs the macro or recoil selection dialog (already set up); returns
         // its result.
-        std::function<int(macro::CSelMacroDlg& dialog)> runSelectMacro;
+        std::function<int(dialogs::CSelProfileDlg& dialog)> runSelect;
         // Starts the device service program at `path`.
         std::function<void(const QString& path)> startService;
     };

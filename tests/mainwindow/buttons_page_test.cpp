@@ -85,7 +85,7 @@ TEST_F(ButtonsPageTest, MacroChoiceRunsTheSelectionAndTheRowShowsTheMacrosName) 
     ASSERT_TRUE(RewriteFile(platform::MacroSettingsPath(), ProfileKind::Macro,
                             std::vector<ProfileFileRow>{{0, u"Reload", {}, 1, 3}, {1, u"", {}, 0, 1}}));
     OpenPage();
-    recorder_.selectMacro = [](macro::CSelMacroDlg& d) {
+    recorder_.select = [](dialogs::CSelProfileDlg& d) {
         d.show();
         QTest::mouseClick(d.ConfirmButton(), Qt::LeftButton);
         return d.result();

@@ -11,6 +11,7 @@
 #include "dialogs/dialog_support.h"
 #include "skin/language.h"
 #include "macro/list_box_macro_name.h"
+#include "recoil/dlg_pressure_gun_set.h"
 #include "mainwindow/list_panel.h"
 #include "platform/ini/ini.h"
 #include "store/macro_files.h"
@@ -195,7 +196,7 @@ public:
     // Runs the selection dialog as the user would: it shows, then `pick`
     // (a row, or -1 to keep the preselection) and OK or cancel.
     void Answer(int pick, bool confirm) {
-        recorder_.selectMacro = [this, pick, confirm](macro::CSelMacroDlg& d) {
+        recorder_.select = [this, pick, confirm](dialogs::CSelProfileDlg& d) {
             d.show();
             shownSelection = d.List()->GetCurSel();
             shownRows = d.List()->GetCount();
@@ -328,7 +329,7 @@ TEST_F(RecoilListTest, PickingAPatternKeepsTheButtonsRepeatValues) {
     ButtonRecord& b = W().CurrentProfile().buttons[4];
     b.repeatType = 1;
     b.repeatCount = 3;
-    recorder_.selectMacro = [](macro::CSelMacroDlg& d) {
+    recorder_.select = [](dialogs::CSelProfileDlg& d) {
         d.show();
         QTest::mouseClick(d.List()->viewport(), Qt::LeftButton, Qt::NoModifier, d.List()->ItemRect(6).center());
         EXPECT_TRUE(QTest::qWaitFor([&] { return d.Chosen() == 6; }, 2000));
@@ -359,7 +360,8 @@ TEST_F(ListPanelTest, NewAndEditOpenTheEditorAndASavedMacroJoinsTheList) {
         QString name;
     };
     std::vector<Opened> opened;
-    recorder_.macroEditor = [&](macro::CDlgMacroSet& editor) {
+    recorder_.editor = [&](dialogs::CSkinnedDialog& dialog) {
+        auto& editor = dynamic_cast<macro::CDlgMacroSet&>(dialog);
         editor.show();
         opened.push_back({editor.IsNew(), editor.ProfileNumber(), editor.NameEdit()->text()});
         if (!editor.IsNew()) return 2;  // closed without saving
@@ -384,6 +386,30 @@ TEST_F(ListPanelTest, NewAndEditOpenTheEditorAndASavedMacroJoinsTheList) {
     Click(Control(layout::kAdvance, layout::kNewEntry));
     EXPECT_EQ(recorder_.warnings, std::vector<int>{13});
     EXPECT_EQ(opened.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecoilListTest, NewAndEditOpenTheRecoilEditor) {
+    OpenWith({});
+    Click(Control(layout::kAdvance, layout::kRecoilTab));
+    std::vector<std::string> opened;
+    recorder_.editor = [&](dialogs::CSkinnedDialog& dialog) {
+        auto* editor = dynamic_cast<recoil::CDlgPressureGunSet*>(&dialog);
+        EXPECT_NE(editor, nullptr);
+        if (!editor) return 2;
+        opened.push_back(editor->objectName().toStdString());
+        editor->show();
+        return editor->Save() ? 1 : 2;
+    };
+    Click(Control(layout::kAdvance, layout::kNewEntry));
+    ASSERT_EQ(opened.size(), 1u);
+    // The new pattern joins the list after the presets, under the first free number.
+    ASSERT_EQ(Recoils()->Count(), 9);
+    EXPECT_EQ(W().Library().Recoils().back().section, 8);
+    EXPECT_EQ(Recoils()->Text(8), QString::fromStdString(skin::LookupFunctionText(145)) + QStringLiteral(" 1"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "dialogs/color_dlg.h"
 #include "controls/clr_edit.h"
 #include "macro/dlg_macro_set.h"
+#include "dialogs/sel_profile_dlg.h"
 #include "macro/sel_macro_dlg.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/mzcfg_dlg.h"
@@ -100,10 +101,10 @@ struct Recorder {
     std::vector<QString> colourCaptions;
     std::vector<std::uint32_t> colourStarts;
     std::function<int(dialogs::CColorDlg&)> colour;
-    // The macro editor (closed without saving when unset).
-    std::function<int(macro::CDlgMacroSet&)> macroEditor;
-    // The macro selection dialog (cancelled when unset).
-    std::function<int(macro::CSelMacroDlg&)> selectMacro;
+    // The macro and recoil editors (closed without saving when unset).
+    std::function<int(dialogs::CSkinnedDialog&)> editor;
+    // The macro and recoil selection dialogs (cancelled when unset).
+    std::function<int(dialogs::CSelProfileDlg&)> select;
 
     mainwindow::CMzcfgDlg::Hooks Hooks() {
         mainwindow::CMzcfgDlg::Hooks h;
@@ -123,8 +124,8 @@ struct Recorder {
             colourStarts.push_back(d.pickedColour);
             return colour ? colour(d) : 2;
         };
-        h.runMacroEditor = [this](macro::CDlgMacroSet& e) { return macroEditor ? macroEditor(e) : 2; };
-        h.runSelectMacro = [this](macro::CSelMacroDlg& d) { return selectMacro ? selectMacro(d) : 2; };
+        h.runEditor = [this](dialogs::CSkinnedDialog& e) { return editor ? editor(e) : 2; };
+        h.runSelect = [this](dialogs::CSelProfileDlg& d) { return select ? select(d) : 2; };
         return h;
     }
 };
