@@ -3,7 +3,9 @@
 // reaches the window, and the window closes when the service ends or the
 // mouse goes away. A user's clicks on the performance and lighting pages
 // reach the mouse byte for byte, and the mouse's level button moves the
-// level slider that the window shows.
+// level slider that the window shows. A macro recorded in the editor from
+// real key presses and clicks on the X display is saved as recorded, and
+// survives an export and an import through the file chooser.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -11,12 +13,15 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 
+#include "macro/dlg_macro_set.h"
 #include "mainwindow/pages/lighting_page.h"
+#include "store/macro_files.h"
 #include "store/settings.h"
 #include "tests/e2e/session_harness.h"
 #include "tests/service/hid_harness.h"
@@ -137,6 +142,10 @@ protected:
         ::setenv("DISPLAY", x_.Display().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("FENNIMO_DEBUG", "1", 1);
+        // The macro editor's input hook reads this display only, never the
+        // machine's own input devices.
+        fs::create_directories(root_ + "/no-input-devices");
+        ::setenv("FENNIMO_INPUT_DEVICES", (root_ + "/no-input-devices").c_str(), 1);
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         gaming_ = std::make_unique<Process>(std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>&1", Program("Gaming")});
@@ -178,8 +187,9 @@ protected:
 
     // What the X server shows, in the main window's coordinates (its menus
     // included); a null picture when it could not be taken.
-    QImage WindowShot() {
-        const auto geometry = RunCommand({"/usr/bin/xdotool", "getwindowgeometry", "--shell", Window()});
+    QImage WindowShot() { return WindowShot(Window()); }
+    QImage WindowShot(const std::string& window) {
+        const auto geometry = RunCommand({"/usr/bin/xdotool", "getwindowgeometry", "--shell", window});
         const auto value = [&](const std::string& key) {
             const auto at = geometry.output.find(key + "=");
             return at == std::string::npos ? -1 : std::atoi(geometry.output.c_str() + at + key.size() + 1);
@@ -202,6 +212,84 @@ protected:
         });
         return last;
     }
+
+    // Waits until `shown` holds for what `window` shows; the last picture.
+    QImage WaitForShot(const std::string& window, const std::function<bool(const QImage&)>& shown) {
+        QImage last;
+        WaitFor([&] {
+            last = WindowShot(window);
+            return !last.isNull() && shown(last);
+        });
+        return last;
+    }
+
+    // The visible top-level windows of this test's display, by id.
+    static std::vector<std::string> VisibleWindows() {
+        const auto found = RunCommand({"/usr/bin/xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--class", "."});
+        std::vector<std::string> ids;
+        std::size_t at = 0;
+        for (std::size_t end; (end = found.output.find('\n', at)) != std::string::npos; at = end + 1)
+            if (end > at) ids.push_back(found.output.substr(at, end - at));
+        return ids;
+    }
+
+    // The id of the visible window titled exactly `title`; empty when
+    // none shows up in time.
+    static std::string WaitForWindow(const std::string& title) {
+        std::string id;
+        WaitFor([&] {
+            const auto found = RunCommand({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+            id = found.status == 0 ? found.output.substr(0, found.output.find('\n')) : std::string();
+            return !id.empty();
+        });
+        return id;
+    }
+
+    // A window that was not among `before`; empty when none shows up in time.
+    static std::string WaitForNewWindow(const std::vector<std::string>& before) {
+        std::string id;
+        WaitFor([&] {
+            for (const std::string& w : VisibleWindows())
+                if (std::find(before.begin(), before.end(), w) == before.end()) id = w;
+            return !id.empty();
+        });
+        return id;
+    }
+
+    // A real pointer click with `button` at a point of `window`.
+    static void Click(const std::string& window, const QPoint& p, int button = 1) {
+        ASSERT_EQ(RunCommand({"/usr/bin/xdotool", "mousemove", "--sync", "--window", window, std::to_string(p.x()),
+                              std::to_string(p.y())})
+                      .status,
+                  0);
+        ASSERT_EQ(RunCommand({"/usr/bin/xdotool", "click", std::to_string(button)}).status, 0);
+    }
+
+    static void Keys(const std::vector<std::string>& args) {
+        std::vector<std::string> all{"/usr/bin/xdotool"};
+        all.insert(all.end(), args.begin(), args.end());
+        ASSERT_EQ(RunCommand(all).status, 0);
+    }
+
+    // Types `path` into the file name field of a file chooser that is
+    // opening, and takes it with Return.
+    void ChooseInFileDialog(const std::vector<std::string>& before, const std::string& path) {
+        const std::string dialog = WaitForNewWindow(before);
+        ASSERT_FALSE(dialog.empty()) << "no file chooser opened\n" << gaming_->Output();
+        // The chooser starts with its file name field focused; the pointer
+        // goes over the chooser so that the keys reach it without a
+        // window manager.
+        Keys({"mousemove", "--sync", "--window", dialog, "5", "5"});
+        Keys({"windowfocus", "--sync", dialog});
+        Keys({"type", "--delay", "20", path});
+        Keys({"key", "Return"});
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<std::string> now = VisibleWindows();
+            return std::find(now.begin(), now.end(), dialog) == now.end();
+        })) << "the file chooser did not close";
+    }
+
+    std::string MacroFile() const { return root_ + "/config/Talvex/Fennimo/MacroSetting"; }
 
     static QPoint Middle(const QRect& r) { return r.center(); }
     void ClickWindow(const QPoint& p) { ClickWindow(p.x(), p.y()); }
@@ -318,6 +406,120 @@ TEST_F(GamingEndToEnd, ClicksOnThePagesReachTheMouseAndItsLevelButtonMovesTheSli
     const std::string want = hid_test::Hex(ExpectedSettingsReport(expected));
     EXPECT_TRUE(WaitFor([&] { return mouse_.DumpField("settings") == want; }))
         << "mouse holds " << mouse_.DumpField("settings") << "\nexpected    " << want;
+}
+
+// A row of the macro editor's event list: lit (the entry recorded last is
+// selected) or merely filled (a row of the list).
+bool EventRowLit(const QImage& shot, const QRect& list, int row) {
+    const QPoint p(list.left() + 8, list.top() + row * 30 + 15);
+    return Near(shot.pixel(p), qRgb(0, 120, 220), 12);
+}
+bool EventRowFilled(const QImage& shot, const QRect& list, int row) {
+    const QPoint p(list.left() + 8, list.top() + row * 30 + 15);
+    return Near(shot.pixel(p), qRgb(30, 29, 27), 12) || EventRowLit(shot, list, row);
+}
+
+TEST_F(GamingEndToEnd, AMacroRecordedFromRealInputIsSavedExportedAndImported) {
+    if (!HaveProgram("import")) GTEST_SKIP() << "ImageMagick's import is not installed";
+    // The macro list sits beside the buttons page.
+    ClickWindow(Middle(LayoutRect("MAIN", "7")));
+    ClickWindow(Middle(LayoutRect("ADVANCE", "3")));
+    const std::string editor = WaitForWindow(macro::CDlgMacroSet::kTitle);
+    ASSERT_FALSE(editor.empty()) << "the macro editor did not open\n" << gaming_->Output();
+    const QRect record = LayoutRect("MACRO_EDIT_POS", "5");
+    const QRect events = LayoutRect("MACRO_EDIT_POS", "22");
+    // Left of the editing area: instructions only, nothing that takes a click.
+    const QPoint empty(150, 560);
+
+    // Recording starts: the list shows its empty first row.
+    Click(editor, Middle(record));
+    QImage shot = WaitForShot(editor, [&](const QImage& s) { return EventRowFilled(s, events, 0); });
+    ASSERT_TRUE(EventRowFilled(shot, events, 0)) << "recording did not start\n" << gaming_->Output();
+    // What follows reaches the editor through the hook library, not as the
+    // editor window's own key and mouse events.
+    ASSERT_NE(gaming_->Output().find("input hook: capturing key and button events from the X display " + x_.Display()),
+              std::string::npos)
+        << gaming_->Output();
+
+    // Shift+A: A goes down while Shift is held, so only Shift is taken;
+    // then A on its own, and a right click.
+    Keys({"key", "shift+a"});
+    Keys({"key", "a"});
+    Click(editor, empty, 3);
+    // Eleven entries: four strokes with a delay before each but the first.
+    // (Should more come, the list scrolls to keep the last one in sight.)
+    const auto atLeastEleven = [&](const QImage& s) { return EventRowLit(s, events, 10) || EventRowLit(s, events, 11); };
+    shot = WaitForShot(editor, atLeastEleven);
+    ASSERT_TRUE(atLeastEleven(shot)) << "the list did not show eleven entries\n" << gaming_->Output();
+    // Stopping (this click is no part of the macro) enables Save; only
+    // then may the next clicks come, or they could be recorded too.
+    const QRect save = LayoutRect("MACRO_EDIT_POS", "3");
+    const QImage recording = shot;
+    Click(editor, Middle(record));
+    shot = WaitForShot(editor, [&](const QImage& s) { return !Changed(s, recording, save).isEmpty(); });
+    ASSERT_FALSE(Changed(shot, recording, save).isEmpty()) << "recording did not stop\n" << gaming_->Output();
+
+    const std::string name = "Recorded";
+    Click(editor, Middle(LayoutRect("MACRO_EDIT_POS", "19")));
+    Keys({"key", "ctrl+a"});
+    Keys({"type", "--delay", "20", name});
+    Click(editor, Middle(save));
+
+    const std::u16string storedName(name.begin(), name.end());
+    const auto sectionNamed = [&](const std::u16string& wanted) {
+        for (const ProfileListEntry& e : ReadProfileList(MacroFile(), ProfileKind::Macro))
+            if (e.name == wanted) return e.section;
+        return -1;
+    };
+    ASSERT_TRUE(WaitFor([&] { return sectionNamed(storedName) >= 0; })) << Text(MacroFile()) << gaming_->Output();
+    const MacroBody body = ReadMacroProfile(MacroFile(), sectionNamed(storedName)).body;
+
+    // Left Shift is key 0x83 of the mouse, A key 0x14, the right button
+    // code 2; every delay is code 0xFF with the time that passed, which the
+    // test does not control.
+    struct Entry {
+        std::uint8_t code;
+        int value;  // -1: any (a delay)
+    };
+    const std::vector<Entry> want = {{0x83, 1}, {0xFF, -1}, {0x83, 0}, {0xFF, -1}, {0x14, 1}, {0xFF, -1},
+                                    {0x14, 0}, {0xFF, -1}, {2, 1},    {0xFF, -1}, {2, 0}};
+    std::string got;
+    for (int i = 0; i < MacroEventCount(body); ++i) {
+        const MacroEvent& e = body.events[static_cast<std::size_t>(i)];
+        got += std::to_string(e.code) + ":" + std::to_string(e.value) + " ";
+    }
+    ASSERT_EQ(MacroEventCount(body), static_cast<int>(want.size())) << got;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const MacroEvent& e = body.events[i];
+        EXPECT_EQ(e.code, want[i].code) << "entry " << i << ": " << got;
+        if (want[i].value >= 0) EXPECT_EQ(e.value, want[i].value) << "entry " << i << ": " << got;
+        else EXPECT_GE(e.value, 1) << "entry " << i << ": " << got;
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return RunCommand({"/usr/bin/xdotool", "search", "--onlyvisible", "--name",
+                           std::string("^") + macro::CDlgMacroSet::kTitle + "$"})
+                   .status != 0;
+    }))
+        << "the editor stayed open after saving";
+
+    // Export: the macro is the list's only entry; select it first.
+    const QRect list = LayoutRect("ADVANCE", "8");
+    ClickWindow(list.left() + list.width() / 2, list.top() + 20);
+    const std::string exported = root_ + "/exported.mac";
+    std::vector<std::string> before = VisibleWindows();
+    ClickWindow(Middle(LayoutRect("ADVANCE", "7")));
+    ChooseInFileDialog(before, exported);
+    EXPECT_TRUE(WaitFor([&] { return ReadMacroProfile(exported, kExchangeSection).body == body; }))
+        << Text(exported) << gaming_->Output();
+    EXPECT_EQ(ReadMacroProfile(exported, kExchangeSection).name, storedName);
+
+    // Import: the same name is taken, so the copy is named "<name>-1".
+    before = VisibleWindows();
+    ClickWindow(Middle(LayoutRect("ADVANCE", "6")));
+    ChooseInFileDialog(before, exported);
+    ASSERT_TRUE(WaitFor([&] { return sectionNamed(storedName + u"-1") >= 0; })) << Text(MacroFile()) << gaming_->Output();
+    EXPECT_EQ(ReadMacroProfile(MacroFile(), sectionNamed(storedName + u"-1")).body, body);
+    EXPECT_EQ(ReadProfileList(MacroFile(), ProfileKind::Macro).size(), 2u);
 }
 
 TEST_F(GamingEndToEnd, UnpluggingTheMouseClosesTheWindow) {
