@@ -153,8 +153,12 @@ protected:
         ASSERT_TRUE(WaitFor([] { return Winmsg({"find", "Talvex_Fennimo_Hid"}) == 0; })) << "Gaming did not start hid";
         hid_ = FindOurProcess(Program("hid"), root_ + "/runtime");
         ASSERT_GT(hid_, 0);
-        // The service has read the mouse back once it wrote its flag.
+        // The service has read the mouse back once it wrote its flag, and
+        // then tells the window to read the file again: edits made before
+        // that reload would be replaced by the file.
         ASSERT_TRUE(WaitFor([&] { return Text(SettingsFile()).find("\nDevice=1") != std::string::npos; }));
+        ASSERT_TRUE(WaitFor([&] { return gaming_->Output().find("message 1285 ") != std::string::npos; }))
+            << gaming_->Output();
     }
     void TearDown() override {
         // A set-up that failed early may not have looked for the service yet.
@@ -318,7 +322,8 @@ protected:
 TEST_F(GamingEndToEnd, ApplyReachesTheMouseAndLevelsReachTheWindow) {
     const std::string before = mouse_.DumpField("settings");
     // Report rate 125 on the live settings, then a real click on Apply.
-    ASSERT_EQ(Winmsg({"post", "Talvex Fennimo", "1094", "0", "10006"}), 0);
+    // Sent, not posted: the change is in before the click below.
+    ASSERT_EQ(Winmsg({"send", "Talvex Fennimo", "1094", "0", "10006"}), 0);
     const auto apply = ApplyPoint();
     ClickWindow(apply.first, apply.second);
     EXPECT_TRUE(WaitFor([&] { return Text(SettingsFile()).find("POLLRATE_VALUE=0") != std::string::npos; }))

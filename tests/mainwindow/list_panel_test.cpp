@@ -351,8 +351,11 @@ namespace {
 // ---- Opening the macro editor from the list ------------------------------------------------------
 
 TEST_F(ListPanelTest, NewAndEditOpenTheEditorAndASavedMacroJoinsTheList) {
-    // Default names are made of the language's word for a macro.
+    // Default names are made of the language's word for a macro, known once
+    // a window has chosen its language.
+    Open();
     const QString word = QString::fromStdString(skin::LookupFunctionText(144));
+    ASSERT_FALSE(word.isEmpty());
     OpenWith({dialogs::ToStoreText(word + QStringLiteral(" 1")), u"Jump"});
     struct Opened {
         bool isNew;
