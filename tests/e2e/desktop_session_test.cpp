@@ -285,7 +285,10 @@ protected:
         for (const char* tool : {"Xvfb", "xdotool", "openbox"})
             if (Which(tool).empty()) GTEST_SKIP() << tool << " is not installed";
         ASSERT_FALSE(folders_.Root().empty());
-        x_ = std::make_unique<XServer>();
+        // Without a reset when the last client leaves: a probe that connects
+        // and leaves before the window manager is in would otherwise reset
+        // the server under it.
+        x_ = std::make_unique<XServer>("1920x1080x24", std::vector<std::string>{"-noreset"});
         ASSERT_FALSE(x_->Display().empty());
         ::setenv("DISPLAY", x_->Display().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);

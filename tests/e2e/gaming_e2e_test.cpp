@@ -22,6 +22,7 @@
 #include "macro/dlg_macro_set.h"
 #include "mainwindow/pages/lighting_page.h"
 #include "store/macro_files.h"
+#include "service/protocol.h"
 #include "store/settings.h"
 #include "tests/e2e/session_harness.h"
 #include "tests/service/hid_harness.h"
@@ -102,6 +103,17 @@ std::array<std::uint8_t, 40> ExpectedSettingsReport(const ProfileRecord& p) {
         for (std::size_t c = 0; c < 3; ++c) r[16 + 3 * i + c] = static_cast<std::uint8_t>(colour >> (8 * c));
     }
     return r;
+}
+
+// A row of the macro editor's event list: lit (the entry recorded last is
+// selected) or merely filled (a row of the list).
+bool EventRowLit(const QImage& shot, const QRect& list, int row) {
+    const QPoint p(list.left() + 8, list.top() + row * 30 + 15);
+    return Near(shot.pixel(p), qRgb(0, 120, 220), 12);
+}
+bool EventRowFilled(const QImage& shot, const QRect& list, int row) {
+    const QPoint p(list.left() + 8, list.top() + row * 30 + 15);
+    return Near(shot.pixel(p), qRgb(30, 29, 27), 12) || EventRowLit(shot, list, row);
 }
 
 // The process of `program` whose environment names our runtime folder: the
@@ -293,6 +305,94 @@ protected:
         })) << "the file chooser did not close";
     }
 
+    // The list position of the macro named `wanted`'s section; -1 when none.
+    int MacroSectionNamed(const std::u16string& wanted) const {
+        for (const ProfileListEntry& e : ReadProfileList(MacroFile(), ProfileKind::Macro))
+            if (e.name == wanted) return e.section;
+        return -1;
+    }
+
+    // Records a macro as a user does: the list's New button, the record
+    // button, `input` (given the editor window and an empty spot of it),
+    // the record button again, a name and Save. Waits until the list shows
+    // `rows` entries while recording, and returns the body as stored.
+    MacroBody RecordMacro(const std::string& name,
+                          const std::function<void(const std::string& editor, const QPoint& empty)>& input, int rows) {
+        // The macro list sits beside the buttons page.
+        ClickWindow(Middle(LayoutRect("MAIN", "7")));
+        ClickWindow(Middle(LayoutRect("ADVANCE", "3")));
+        const std::string editor = WaitForWindow(macro::CDlgMacroSet::kTitle);
+        EXPECT_FALSE(editor.empty()) << "the macro editor did not open\n" << gaming_->Output();
+        if (editor.empty()) return {};
+        const QRect record = LayoutRect("MACRO_EDIT_POS", "5");
+        const QRect events = LayoutRect("MACRO_EDIT_POS", "22");
+        // Left of the editing area: instructions only, nothing that takes a click.
+        const QPoint empty(150, 560);
+
+        // Recording starts: the list shows its empty first row.
+        Click(editor, Middle(record));
+        QImage shot = WaitForShot(editor, [&](const QImage& s) { return EventRowFilled(s, events, 0); });
+        EXPECT_TRUE(EventRowFilled(shot, events, 0)) << "recording did not start\n" << gaming_->Output();
+        // What follows reaches the editor through the hook library, not as the
+        // editor window's own key and mouse events.
+        EXPECT_NE(gaming_->Output().find("input hook: capturing key and button events from the X display " + x_.Display()),
+                  std::string::npos)
+            << gaming_->Output();
+        input(editor, empty);
+        // (Should more come, the list scrolls to keep the last one in sight.)
+        const auto enough = [&](const QImage& s) { return EventRowLit(s, events, rows - 1) || EventRowLit(s, events, rows); };
+        shot = WaitForShot(editor, enough);
+        EXPECT_TRUE(enough(shot)) << "the list did not show " << rows << " entries\n" << gaming_->Output();
+        // Stopping (this click is no part of the macro) enables Save; only
+        // then may the next clicks come, or they could be recorded too.
+        const QRect save = LayoutRect("MACRO_EDIT_POS", "3");
+        const QImage recording = shot;
+        Click(editor, Middle(record));
+        shot = WaitForShot(editor, [&](const QImage& s) { return !Changed(s, recording, save).isEmpty(); });
+        EXPECT_FALSE(Changed(shot, recording, save).isEmpty()) << "recording did not stop\n" << gaming_->Output();
+
+        Click(editor, Middle(LayoutRect("MACRO_EDIT_POS", "19")));
+        Keys({"key", "ctrl+a"});
+        Keys({"type", "--delay", "20", name});
+        Click(editor, Middle(save));
+
+        const std::u16string storedName(name.begin(), name.end());
+        EXPECT_TRUE(WaitFor([&] { return MacroSectionNamed(storedName) >= 0; })) << Text(MacroFile()) << gaming_->Output();
+        EXPECT_TRUE(WaitFor([&] {
+            return RunCommand({"/usr/bin/xdotool", "search", "--onlyvisible", "--name",
+                               std::string("^") + macro::CDlgMacroSet::kTitle + "$"})
+                       .status != 0;
+        }))
+            << "the editor stayed open after saving";
+        const int section = MacroSectionNamed(storedName);
+        return section >= 0 ? ReadMacroProfile(MacroFile(), section).body : MacroBody{};
+    }
+
+    // Chooses `entry` (0-based) of the function menu of buttons-page row
+    // `row`; the menu's rows are 24 pixels high under the function button.
+    void ChooseFunction(int row, int entry) {
+        const std::string key = skin::LayoutValue("MOUSE", "F" + std::to_string(row + 1), std::to_string(row + 1));
+        const QRect button = LayoutRect("MOUSE", key.c_str());
+        // The menu is there once its rows show under the button.
+        const QRect menu(button.left(), button.bottom() + 1, button.width(), 24 * 3);
+        const QImage before = WindowShot();
+        ClickWindow(Middle(button));
+        const QImage open = WaitForShot([&](const QImage& s) { return !Changed(s, before, menu).isEmpty(); });
+        ASSERT_FALSE(Changed(open, before, menu).isEmpty()) << "the function menu did not open";
+        ClickWindow(button.left() + 40, button.bottom() + 1 + entry * 24 + 12);
+    }
+
+    // Presses OK in the selection dialog `title`, keeping its chosen row.
+    void ConfirmSelection(const char* title) {
+        const std::string dialog = WaitForWindow(title);
+        ASSERT_FALSE(dialog.empty()) << title << " did not open\n" << gaming_->Output();
+        Click(dialog, Middle(LayoutRect("SEL_MACRO_POS", "3")));
+        ASSERT_TRUE(WaitFor([&] {
+            return RunCommand({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", std::string("^") + title + "$"})
+                       .status != 0;
+        }));
+    }
+
     std::string MacroFile() const { return root_ + "/config/Talvex/Fennimo/MacroSetting"; }
 
     static QPoint Middle(const QRect& r) { return r.center(); }
@@ -413,71 +513,17 @@ TEST_F(GamingEndToEnd, ClicksOnThePagesReachTheMouseAndItsLevelButtonMovesTheSli
         << "mouse holds " << mouse_.DumpField("settings") << "\nexpected    " << want;
 }
 
-// A row of the macro editor's event list: lit (the entry recorded last is
-// selected) or merely filled (a row of the list).
-bool EventRowLit(const QImage& shot, const QRect& list, int row) {
-    const QPoint p(list.left() + 8, list.top() + row * 30 + 15);
-    return Near(shot.pixel(p), qRgb(0, 120, 220), 12);
-}
-bool EventRowFilled(const QImage& shot, const QRect& list, int row) {
-    const QPoint p(list.left() + 8, list.top() + row * 30 + 15);
-    return Near(shot.pixel(p), qRgb(30, 29, 27), 12) || EventRowLit(shot, list, row);
-}
-
 TEST_F(GamingEndToEnd, AMacroRecordedFromRealInputIsSavedExportedAndImported) {
     if (!HaveProgram("import")) GTEST_SKIP() << "ImageMagick's import is not installed";
-    // The macro list sits beside the buttons page.
-    ClickWindow(Middle(LayoutRect("MAIN", "7")));
-    ClickWindow(Middle(LayoutRect("ADVANCE", "3")));
-    const std::string editor = WaitForWindow(macro::CDlgMacroSet::kTitle);
-    ASSERT_FALSE(editor.empty()) << "the macro editor did not open\n" << gaming_->Output();
-    const QRect record = LayoutRect("MACRO_EDIT_POS", "5");
-    const QRect events = LayoutRect("MACRO_EDIT_POS", "22");
-    // Left of the editing area: instructions only, nothing that takes a click.
-    const QPoint empty(150, 560);
-
-    // Recording starts: the list shows its empty first row.
-    Click(editor, Middle(record));
-    QImage shot = WaitForShot(editor, [&](const QImage& s) { return EventRowFilled(s, events, 0); });
-    ASSERT_TRUE(EventRowFilled(shot, events, 0)) << "recording did not start\n" << gaming_->Output();
-    // What follows reaches the editor through the hook library, not as the
-    // editor window's own key and mouse events.
-    ASSERT_NE(gaming_->Output().find("input hook: capturing key and button events from the X display " + x_.Display()),
-              std::string::npos)
-        << gaming_->Output();
-
+    const std::string name = "Recorded";
+    const std::u16string storedName(name.begin(), name.end());
     // Shift+A: A goes down while Shift is held, so only Shift is taken;
     // then A on its own, and a right click.
-    Keys({"key", "shift+a"});
-    Keys({"key", "a"});
-    Click(editor, empty, 3);
-    // Eleven entries: four strokes with a delay before each but the first.
-    // (Should more come, the list scrolls to keep the last one in sight.)
-    const auto atLeastEleven = [&](const QImage& s) { return EventRowLit(s, events, 10) || EventRowLit(s, events, 11); };
-    shot = WaitForShot(editor, atLeastEleven);
-    ASSERT_TRUE(atLeastEleven(shot)) << "the list did not show eleven entries\n" << gaming_->Output();
-    // Stopping (this click is no part of the macro) enables Save; only
-    // then may the next clicks come, or they could be recorded too.
-    const QRect save = LayoutRect("MACRO_EDIT_POS", "3");
-    const QImage recording = shot;
-    Click(editor, Middle(record));
-    shot = WaitForShot(editor, [&](const QImage& s) { return !Changed(s, recording, save).isEmpty(); });
-    ASSERT_FALSE(Changed(shot, recording, save).isEmpty()) << "recording did not stop\n" << gaming_->Output();
-
-    const std::string name = "Recorded";
-    Click(editor, Middle(LayoutRect("MACRO_EDIT_POS", "19")));
-    Keys({"key", "ctrl+a"});
-    Keys({"type", "--delay", "20", name});
-    Click(editor, Middle(save));
-
-    const std::u16string storedName(name.begin(), name.end());
-    const auto sectionNamed = [&](const std::u16string& wanted) {
-        for (const ProfileListEntry& e : ReadProfileList(MacroFile(), ProfileKind::Macro))
-            if (e.name == wanted) return e.section;
-        return -1;
-    };
-    ASSERT_TRUE(WaitFor([&] { return sectionNamed(storedName) >= 0; })) << Text(MacroFile()) << gaming_->Output();
-    const MacroBody body = ReadMacroProfile(MacroFile(), sectionNamed(storedName)).body;
+    const MacroBody body = RecordMacro(name, [&](const std::string& editor, const QPoint& empty) {
+        Keys({"key", "shift+a"});
+        Keys({"key", "a"});
+        Click(editor, empty, 3);
+    }, 11);
 
     // Left Shift is key 0x83 of the mouse, A key 0x14, the right button
     // code 2; every delay is code 0xFF with the time that passed, which the
@@ -500,12 +546,6 @@ TEST_F(GamingEndToEnd, AMacroRecordedFromRealInputIsSavedExportedAndImported) {
         if (want[i].value >= 0) EXPECT_EQ(e.value, want[i].value) << "entry " << i << ": " << got;
         else EXPECT_GE(e.value, 1) << "entry " << i << ": " << got;
     }
-    ASSERT_TRUE(WaitFor([&] {
-        return RunCommand({"/usr/bin/xdotool", "search", "--onlyvisible", "--name",
-                           std::string("^") + macro::CDlgMacroSet::kTitle + "$"})
-                   .status != 0;
-    }))
-        << "the editor stayed open after saving";
 
     // Export: the macro is the list's only entry; select it first.
     const QRect list = LayoutRect("ADVANCE", "8");
@@ -522,8 +562,8 @@ TEST_F(GamingEndToEnd, AMacroRecordedFromRealInputIsSavedExportedAndImported) {
     before = VisibleWindows();
     ClickWindow(Middle(LayoutRect("ADVANCE", "6")));
     ChooseInFileDialog(before, exported);
-    ASSERT_TRUE(WaitFor([&] { return sectionNamed(storedName + u"-1") >= 0; })) << Text(MacroFile()) << gaming_->Output();
-    EXPECT_EQ(ReadMacroProfile(MacroFile(), sectionNamed(storedName + u"-1")).body, body);
+    ASSERT_TRUE(WaitFor([&] { return MacroSectionNamed(storedName + u"-1") >= 0; })) << Text(MacroFile()) << gaming_->Output();
+    EXPECT_EQ(ReadMacroProfile(MacroFile(), MacroSectionNamed(storedName + u"-1")).body, body);
     EXPECT_EQ(ReadProfileList(MacroFile(), ProfileKind::Macro).size(), 2u);
 }
 
@@ -533,6 +573,63 @@ TEST_F(GamingEndToEnd, UnpluggingTheMouseClosesTheWindow) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     ASSERT_EQ(mouse_.Command("unplug").status, 0);
     EXPECT_TRUE(GamingEnds()) << gaming_->Output();
+}
+
+TEST_F(GamingEndToEnd, AssignmentsReachTheMouseAndSurviveItsReadBack) {
+    if (!HaveProgram("import")) GTEST_SKIP() << "ImageMagick's import is not installed";
+    const MacroBody recorded = RecordMacro("Reload", [&](const std::string&, const QPoint&) { Keys({"key", "r"}); }, 3);
+    ASSERT_EQ(MacroEventCount(recorded), 3);
+    const int section = MacroSectionNamed(u"Reload");
+
+    // Button 4 the macro, button 5 the first recoil preset, button 3 the
+    // middle click; the menu's entries start with left, right and middle
+    // click and hold the macro (7th) and the recoil pattern (8th).
+    ChooseFunction(3, 6);
+    ConfirmSelection("Talvex_SelectMacro");
+    ChooseFunction(4, 7);
+    ConfirmSelection("Talvex_SelectPressureGun");
+    ChooseFunction(2, 2);
+    ClickWindow(Middle(LayoutRect("MAIN", "11")));
+
+    const auto buttons = [&] {
+        SettingsRecord r = ClearSettingsRecord();
+        ReadSettings(SettingsFile(), r);
+        return r.profiles[0].buttons;
+    };
+    ASSERT_TRUE(WaitFor([&] { return buttons()[2].function == 162; })) << Text(SettingsFile()) << gaming_->Output();
+    const auto stored = buttons();
+    EXPECT_EQ(stored[3].function, 166);
+    EXPECT_EQ(stored[3].profileNumber, section);
+    EXPECT_EQ(stored[3].body, recorded);
+    EXPECT_EQ(stored[4].function, 167);
+    EXPECT_EQ(stored[4].profileNumber, 0);
+    EXPECT_EQ(stored[4].body, PresetBody(0));
+
+    // The mouse holds exactly the records of these eight buttons.
+    SettingsRecord expected = ClearSettingsRecord();
+    ReadSettings(SettingsFile(), expected);
+    const std::string want = hid_test::Hex(protocol::BuildButtonReport(expected.profiles[0]));
+    EXPECT_TRUE(WaitFor([&] { return mouse_.DumpField("buttons") == want; }))
+        << "mouse holds " << mouse_.DumpField("buttons") << "\nexpected    " << want;
+
+    // Unplugged and plugged in again, the mouse is read back: the
+    // assignments keep their macro and pattern, and these their names.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_EQ(mouse_.Command("unplug").status, 0);
+    EXPECT_TRUE(GamingEnds()) << gaming_->Output();
+    // The service sets its flag again once it has read the mouse back.
+    ASSERT_TRUE(WriteDeviceFlag(SettingsFile(), 0));
+    ASSERT_EQ(mouse_.Command("plug").status, 0);
+    ASSERT_TRUE(WaitFor([&] { return Text(SettingsFile()).find("\nDevice=1") != std::string::npos; }, std::chrono::seconds(20)))
+        << "the mouse was not read back";
+    const auto after = buttons();
+    EXPECT_EQ(after[2].function, 162);
+    EXPECT_EQ(after[3].function, 166);
+    EXPECT_EQ(after[3].profileNumber, section);
+    EXPECT_EQ(after[4].function, 167);
+    EXPECT_EQ(after[4].profileNumber, 0);
+    EXPECT_EQ(ReadMacroProfile(MacroFile(), section).name, u"Reload");
+    EXPECT_EQ(ReadRecoilProfile(root_ + "/config/Talvex/Fennimo/BulletSetting", 0).name, u"VECTOR");
 }
 
 }  // namespace
