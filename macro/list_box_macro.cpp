@@ -1,4 +1,5 @@
 #include "macro/list_box_macro.h"
+#include "macro/list_keys.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -217,27 +218,19 @@ void CListBoxMacro::mousePressEvent(QMouseEvent* e) {
 }
 
 void CListBoxMacro::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) return;  // acted on at the release
+    if (IsListArrowKey(e->key())) return;  // acted on at the release
     QAbstractScrollArea::keyPressEvent(e);
 }
 
 void CListBoxMacro::keyReleaseEvent(QKeyEvent* e) {
-    if (e->isAutoRepeat() || (e->key() != Qt::Key_Up && e->key() != Qt::Key_Down)) {
+    if (e->isAutoRepeat() || !IsListArrowKey(e->key())) {
         QAbstractScrollArea::keyReleaseEvent(e);
         return;
     }
-    int row = -1;
-    if (e->key() == Qt::Key_Up) {
-        if (selected_ <= 0) return;
-        row = selected_ - 1;
-    } else {
-        // Without a selection the count starts at the first row.
-        const int from = selected_ < 0 ? 0 : selected_;
-        if (from >= Count() - 1) return;
-        row = from + 1;
-    }
-    SetSelected(row);
-    Post(row);
+    const std::optional<int> row = ArrowKeyRow(e->key(), selected_, Count());
+    if (!row) return;
+    SetSelected(*row);
+    Post(*row);
 }
 
 void CListBoxMacro::wheelEvent(QWheelEvent* e) {

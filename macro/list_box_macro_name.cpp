@@ -1,4 +1,5 @@
 #include "macro/list_box_macro_name.h"
+#include "macro/list_keys.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -257,27 +258,19 @@ void CListBoxMacroName::mousePressEvent(QMouseEvent* e) {
 }
 
 void CListBoxMacroName::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) return;  // acted on at the release
+    if (IsListArrowKey(e->key())) return;  // acted on at the release
     QAbstractScrollArea::keyPressEvent(e);
 }
 
 void CListBoxMacroName::keyReleaseEvent(QKeyEvent* e) {
-    if (e->isAutoRepeat() || (e->key() != Qt::Key_Up && e->key() != Qt::Key_Down)) {
+    if (e->isAutoRepeat() || !IsListArrowKey(e->key())) {
         QAbstractScrollArea::keyReleaseEvent(e);
         return;
     }
-    int row = -1;
-    if (e->key() == Qt::Key_Up) {
-        if (selected_ <= 0) return;
-        row = selected_ - 1;
-    } else {
-        // Without a selection the count starts at the first row.
-        const int from = selected_ < 0 ? 0 : selected_;
-        if (from >= Count() - 1) return;
-        row = from + 1;
-    }
-    SetSelected(row);
-    Post(kNameClickedMsg, static_cast<controls::WPARAM>(row), 0);
+    const std::optional<int> row = ArrowKeyRow(e->key(), selected_, Count());
+    if (!row) return;
+    SetSelected(*row);
+    Post(kNameClickedMsg, static_cast<controls::WPARAM>(*row), 0);
 }
 
 void CListBoxMacroName::wheelEvent(QWheelEvent* e) {
