@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "platform/clock/clock.h"
 #include "service/protocol_keys.h"
@@ -168,12 +170,30 @@ public:
     void Add(std::uint8_t code, std::uint16_t value) {
         if (Full()) return;
         body_.events[count_++] = MacroEvent{code, 0, value};
-        if (code != kMacroCodeDelay) lastKey_ = code;
+        if (code == kMacroCodeDelay) return;
+        lastKey_ = code;
+        if (value != 0) {
+            held_.push_back(code);
+        } else if (const auto it = std::find(held_.rbegin(), held_.rend(), code); it != held_.rend()) {
+            held_.erase(std::next(it).base());
+        }
     }
-    // A record without a key releases the key or button pressed last. With
-    // nothing pressed before (only delays so far) there is nothing to
-    // release, and an event of code 0 would end the body, so none is added.
-    void AddRelease() {
+    // Record `r` carries no key: it releases something still held. Keys
+    // and buttons may be held together (a key held over a click, a chord),
+    // so a button record releases the button it names and a keyboard
+    // record the key pressed last that is still down; releasing simply the
+    // event before would release the click twice and leave the key held.
+    // With nothing held it releases the key or button of the event before,
+    // and with nothing before (only delays so far) there is nothing to
+    // release: an event of code 0 would end the body, so none is added.
+    void AddRelease(const std::uint8_t* r) {
+        const bool buttonRecord = (r[0] & 0xF0) == kKindButtonUp;
+        for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+            if (IsMacroButtonCode(*it) != buttonRecord) continue;
+            if (buttonRecord && IsMacroButtonCode(r[1]) && *it != r[1]) continue;
+            Add(*it, 0);
+            return;
+        }
         if (lastKey_ != 0) Add(lastKey_, 0);
     }
 
@@ -181,6 +201,7 @@ private:
     MacroBody& body_;
     std::size_t count_ = 0;
     std::uint8_t lastKey_ = 0;
+    std::vector<std::uint8_t> held_;  // pressed and not yet released, oldest first
 };
 
 // Shared walk of EncodeMacro and EncodeRecoil: mode byte on the last
@@ -226,7 +247,7 @@ int DecodeBody(std::span<const std::uint8_t> records, ButtonRecord& button, KeyO
         if (code != 0) {
             writer.Add(code, value);
         } else if (writer.Count() > 0) {
-            writer.AddRelease();
+            writer.AddRelease(r);
         }
         const std::uint16_t delay = Delay(r);
         if (delay != 0) writer.Add(kMacroCodeDelay, delay);
@@ -321,16 +342,16 @@ void DecodeSettingsReport(const SettingsReport& r, ProfileRecord& p) {
 }
 
 std::size_t EncodeMacro(const ButtonRecord& button, RecordBlock& destination) {
-    return EncodeBody(button, destination, [](const MacroEvent& event, const DeviceRecord* previous) {
+    return EncodeBody(button, destination, [](const MacroEvent& event, const DeviceRecord*) {
         DeviceRecord r{};
         const bool press = (event.value & 1) != 0;
         if (IsMacroButtonCode(event.code)) {
-            r[0] = kKindButtonUp;
-            r[1] = previous ? (*previous)[1] : 0;
-            if (press) {
-                r[0] = kKindButtonDown;
-                r[1] = event.code;
-            }
+            // A release names its own button. The record before is the
+            // press of the same button in a plain click, but a key pressed
+            // while the button is held comes in between, and its record
+            // has no button at all.
+            r[0] = press ? kKindButtonDown : kKindButtonUp;
+            r[1] = event.code;
         } else {
             r[0] = kKindKeyboard;
             if (press) r[2] = KeyCodeToUsage(event.code);
@@ -344,27 +365,24 @@ std::size_t EncodeRecoil(const ButtonRecord& button, RecordBlock& destination) {
     const std::uint8_t fireCode = first > 1 ? static_cast<std::uint8_t>(first - 1) : 0;
     return EncodeBody(button, destination, [fireCode](const MacroEvent& event, const DeviceRecord* previous) {
         DeviceRecord r{};
-        const bool fire = event.code >= 1 && event.code <= 11;
-        if (fire) {
-            r[0] = kKindButtonUp;
-            r[1] = previous ? (*previous)[1] : 0;
-        } else if (event.code == kMacroCodePull) {
-            r[0] = kKindButtonUp;
-            r[1] = previous ? (*previous)[1] : 0;
-            r[2] = previous ? (*previous)[2] : 0;
-        } else {
-            r[0] = kKindKeyboard;
+        // The pull step is known by its code: its value 0 is a shot that
+        // pulls nothing down and 50 to the left, not a release.
+        if (event.code == kMacroCodePull) {
+            r[0] = kKindMove;
+            r[1] = Low((event.value >> 8) - 50);
+            r[2] = Low(event.value);
+            r[3] = fireCode;
+            return r;
         }
-        if (event.value != 0) {
-            if (fire) {
-                r[0] = kKindButtonDown;
-                r[1] = 1;
-            } else if (event.code == kMacroCodePull) {
-                r[0] = kKindMove;
-                r[1] = Low((event.value >> 8) - 50);
-                r[2] = Low(event.value);
-                r[3] = fireCode;
-            }
+        const bool fire = event.code >= 1 && event.code <= 11;
+        if (!fire) {
+            r[0] = kKindKeyboard;
+        } else if (event.value != 0) {
+            r[0] = kKindButtonDown;
+            r[1] = 1;
+        } else {
+            r[0] = kKindButtonUp;
+            r[1] = previous ? (*previous)[1] : 0;
         }
         return r;
     });

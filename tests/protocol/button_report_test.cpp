@@ -241,7 +241,11 @@ TEST(ButtonReport, MacroEdgeRecords) {
         {"a release after a key carries its modifier byte (0)", Body({Press(0x14), Press(2), Release(2)}), 3,
          {0x64, 0, 0x04, 0, 0, 0, 0, 0x40, 0, 0, 0x24, 2, 0, 0, 0, 0, 0, 0x40, 0, 0,
           0xA4, 2, 0, 0, 0, 0, 0, 0x40, 0, 0}},
-        {"a release first has mask 0", Body({Release(4)}), 0, {0xA4, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}},
+        {"a release names its own button, also standing first", Body({Release(4)}), 0,
+         {0xA4, 4, 0, 0, 0, 0, 0, 0x10, 0, 0}},
+        {"a button released after a key pressed while it was held", Body({Press(1), Press(0x14), Release(0x14), Release(1)}), 0,
+         {0x24, 1, 0, 0, 0, 0, 0, 0x10, 0, 0, 0x64, 0, 0x04, 0, 0, 0, 0, 0x10, 0, 0,
+          0x64, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0xA4, 1, 0, 0, 0, 0, 0, 0x10, 0, 0}},
         {"the later of two delays wins", Body({Press(0x14), Wait(5), Wait(7)}), 0,
          {0x64, 0, 0x04, 0, 0, 0, 0, 0x10, 7, 0}},
         {"a key without usage presses nothing", Body({Press(0x17)}), 0, {0x64, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}},
@@ -286,8 +290,29 @@ TEST(ButtonReport, RecoilRecords) {
                                      0x25, 1, 0, 0, 0, 0, 0, 0x10, 1, 0,       //
                                      0xA5, 1, 0, 0, 0, 0, 0, 0x10, 45, 0,      //
                                      0xC5, 0, 0, 3, 0, 0, 0, 0x10, 0, 0,       //
-                                     0xA5, 0, 0, 0, 0, 0, 0, 0x10, 0, 0,       // pull with value 0
+                                     0xC5, 206, 0, 3, 0, 0, 0, 0x10, 0, 0,     // pull with value 0: 50 to the left
                                  }));
+}
+
+// A shot that pulls only sideways, by the most the editor allows, sends a
+// movement record like any other; its pull step's value happens to be 0.
+TEST(ButtonReport, ShotPullingOnlySidewaysKeepsItsMovement) {
+    struct Case {
+        int sideways;
+        int horizontalByte;
+    };
+    for (const Case c : {Case{-50, 0xCE}, Case{-49, 0xCF}, Case{50, 50}}) {
+        SCOPED_TRACE(c.sideways);
+        ProfileRecord p = DefaultProfileRecord();
+        SetMacro(p, 5, kFunctionRecoil, Body({Press(1), Wait(1), Release(1), Wait(100), Pull(0, c.sideways)}));
+        const ButtonReport r = BuildButtonReport(p);
+        EXPECT_EQ(Records(r, 88, 3), (std::vector<int>{0x25, 1, 0, 0, 0, 0, 0, 0x10, 1, 0,     //
+                                                       0xA5, 1, 0, 0, 0, 0, 0, 0x10, 100, 0,   //
+                                                       0xC5, c.horizontalByte, 0, 0, 0, 0, 0, 0x10, 0, 0}));
+        const ButtonRecord back = DecodeButtonReport(r)[4];
+        EXPECT_EQ(back.function, kFunctionRecoil);
+        EXPECT_EQ(back.body, p.buttons[4].body);
+    }
 }
 
 struct RoundTrip {
@@ -347,6 +372,14 @@ TEST(ButtonReport, BodiesRoundTrip) {
         {"recoil preset 7", kFunctionRecoil, PresetBody(7), 3, 0},
         {"recoil of 18 shots with sideways pulls", kFunctionRecoil, LongRecoil(9), 1, 4},
         {"recoil with the generic fire button", kFunctionRecoil, LongRecoil(1), 0, 0},
+        // Keys and buttons held together: each release finds its own press.
+        {"a key held over a click", kFunctionMacro,
+         Body({Press(0x83), Wait(335), Press(2), Wait(1), Release(2), Wait(20), Release(0x83)}), 0, 0},
+        {"a chord", kFunctionMacro,
+         Body({Press(0x83), Wait(5), Press(0x14), Wait(6), Release(0x14), Wait(7), Release(0x83), Wait(8),
+               Press(0x14), Wait(9), Release(0x14)}), 0, 0},
+        {"a key pressed while a button is held", kFunctionMacro,
+         Body({Press(1), Wait(5), Press(0x14), Wait(6), Release(0x14), Wait(7), Release(1)}), 2, 0},
     };
     for (const auto& c : cases) {
         for (int button = 1; button <= 7; ++button) {
