@@ -223,7 +223,8 @@ void CDlgMacroSet::Skin() {
             buttons_[kFirstRepeatButton + i], std::to_string(kFirstRepeatButton + i),
             [this, i] {
                 CloseRename();
-                SetRepeatType(i);
+                // The type in force keeps the count typed for it.
+                if (i != repeatType_) SetRepeatType(i);
             },
             false);
         buttons_[kFirstRepeatButton + i]->SetToolTip(QString::fromStdString(item.text), true);
@@ -342,6 +343,7 @@ void CDlgMacroSet::ClickRecord() {
 }
 
 void CDlgMacroSet::SetRecording(bool on) {
+    const bool wasRecording = recording_ && !reRecord_;
     recording_ = on;
     if (on) {
         // A new recording replaces the whole macro; re-recording only
@@ -353,6 +355,12 @@ void CDlgMacroSet::SetRecording(bool on) {
             list_->Add(QString(), RowKind::None);
         }
     } else {
+        // What is still held when the recording stops is released in the
+        // macro: the mouse must not play it back held down.
+        if (wasRecording) {
+            const int before = recorder_.length;
+            ShowAppended(before, recorder_.ReleaseHeld(platform::GetTickCount(), EditValue(fixedDelay_)));
+        }
         reRecord_ = false;
     }
     hook_->Enable(on);
@@ -381,7 +389,7 @@ void CDlgMacroSet::HandleHookEvent(std::uint32_t message, std::int32_t flags) {
         }
         return;
     }
-    if (recorder_.Full()) {
+    if (recorder_.Full(message, flags)) {
         StopRecordButton();
         SetRecording(false);
         hooks_.warn(this, static_cast<int>(kRecordFullWarning));
@@ -389,8 +397,10 @@ void CDlgMacroSet::HandleHookEvent(std::uint32_t message, std::int32_t flags) {
     }
     if (overRecord) return;
     const int before = recorder_.length;
-    const std::optional<int> first =
-        recorder_.Append(message, flags, platform::GetTickCount(), EditValue(fixedDelay_));
+    ShowAppended(before, recorder_.Append(message, flags, platform::GetTickCount(), EditValue(fixedDelay_)));
+}
+
+void CDlgMacroSet::ShowAppended(int before, std::optional<int> first) {
     if (!first) return;
     if (before == 0) list_->Clear();  // the placeholder
     for (int i = *first; i < recorder_.length; ++i)
@@ -457,11 +467,13 @@ void CDlgMacroSet::SetDelayMode(DelayMode mode) {
 }
 
 void CDlgMacroSet::SetRepeatType(int type) {
+    const bool chosen = std::clamp(type, 0, 3) != repeatType_;
     repeatType_ = std::clamp(type, 0, 3);
     for (int i = 0; i < 4; ++i) buttons_[kFirstRepeatButton + i]->SetLatched(repeatType_ == i);
     if (repeatType_ == 1) {
-        // Repeating a number of times asks for at least one repetition.
-        count_->setText(QString::number(std::max(repeatCount_, 1)));
+        // A stored count shows as it is, 0 too, until the user changes it;
+        // choosing "a number of times" anew offers one repetition.
+        count_->setText(QString::number(chosen ? std::max(repeatCount_, 1) : repeatCount_));
     } else {
         repeatCount_ = 0;
     }
@@ -506,6 +518,7 @@ void CDlgMacroSet::reject() { done(kClosedResult); }
 
 void CDlgMacroSet::OpenRename(int row) {
     CloseRename();
+    renameRow_ = row;
     const QString text = list_->Text(row);
     const QRect r = list_->RowRect(row);
     const QPoint at = list_->viewport()->mapTo(this, r.topLeft());
@@ -533,10 +546,13 @@ void CDlgMacroSet::TakeDelay(controls::WPARAM from) {
     if (!rename_ || rename_->Handle() != static_cast<controls::HWND>(from)) return;
     const int value = std::clamp(rename_->Value(), 1, kMaxDelayMs);
     CloseRename();
+    // The value belongs to the row it was typed over: the click that ends
+    // the edit may already have selected another row.
+    const int row = renameRow_;
     const int selected = list_->Selected();
-    if (selected >= 0 && selected < recorder_.length &&
-        recorder_.body.events[static_cast<std::size_t>(selected)].code == kMacroCodeDelay) {
-        recorder_.body.events[static_cast<std::size_t>(selected)].value = static_cast<std::uint16_t>(value);
+    if (row >= 0 && row < recorder_.length &&
+        recorder_.body.events[static_cast<std::size_t>(row)].code == kMacroCodeDelay) {
+        recorder_.body.events[static_cast<std::size_t>(row)].value = static_cast<std::uint16_t>(value);
     }
     // What was typed meanwhile stays.
     nameText_ = name_->text();

@@ -134,6 +134,9 @@ private:
     void EnableControls();
     void UpdateSaveButton();
     void HandleHookEvent(std::uint32_t message, std::int32_t flags);
+    // Adds the list rows of the entries the recorder appended from `first`
+    // on (the body held `before` entries) and selects the last.
+    void ShowAppended(int before, std::optional<int> first);
     bool PointerOverRecord() const;
 
     void Modify();
@@ -164,6 +167,7 @@ private:
     QString nameText_;
     int repeatType_ = 0;
     int repeatCount_ = 0;
+    int renameRow_ = -1;  // the row the in-place editor was opened over
     MacroRecorder recorder_;
     bool recording_ = false;
     bool reRecord_ = false;

@@ -26,40 +26,37 @@ DecodedEvent DecodeHookEvent(std::uint32_t message, std::int32_t flags) {
     }
 }
 
+MacroRecorder::Input MacroRecorder::InputOf(std::uint32_t message, std::int32_t flags) {
+    return Input{IsMouseMessage(message), DecodeHookEvent(message, flags).code};
+}
+
 void MacroRecorder::Clear() {
     body = MacroBody{};
     length = 0;
+    held_.clear();
 }
 
 bool MacroRecorder::Accepts(std::uint32_t message, std::int32_t flags) const {
-    const std::int64_t w = message, f = flags;
-    // A held key repeats its press.
-    if (w == lastMessage_ && f == lastFlags_) return false;
-    const std::int64_t last = lastMessage_;
-    if (IsButtonDown(message)) return !IsButtonDown(static_cast<std::uint32_t>(last));
-    // Only the release of the button pressed last.
-    if (IsButtonUp(message)) return w == last + 1;
-    if (last == -1 || w == last) return true;
-    // Another key: not while a key or button is still held, and never its
-    // release (its press was not taken).
-    if (lastFlags_ == 0 || lastFlags_ == 1) return false;
-    return f == 0 || f == 1;
+    const Input input = InputOf(message, flags);
+    const bool held = std::find(held_.begin(), held_.end(), input) != held_.end();
+    if (!DecodeHookEvent(message, flags).press) return held;
+    if (held) return false;  // a held key repeats its press
+    if (input.mouse)
+        return std::none_of(held_.begin(), held_.end(), [](const Input& h) { return h.mouse; });
+    return true;
 }
 
-bool MacroRecorder::Full() const {
-    const int max = static_cast<int>(kMacroEventCount);
-    return length >= max || (length >= max - 1 && delayMode != DelayMode::None);
+int MacroRecorder::EventCost() const { return length >= 1 && delayMode != DelayMode::None ? 2 : 1; }
+int MacroRecorder::ReleaseCost() const { return delayMode != DelayMode::None ? 2 : 1; }
+
+bool MacroRecorder::Full(std::uint32_t message, std::int32_t flags) const {
+    const bool press = DecodeHookEvent(message, flags).press;
+    const int heldAfter = static_cast<int>(held_.size()) + (press ? 1 : -1);
+    return length + EventCost() + std::max(heldAfter, 0) * ReleaseCost() > static_cast<int>(kMacroEventCount);
 }
 
-std::optional<int> MacroRecorder::Append(std::uint32_t message, std::int32_t flags, std::uint32_t now,
-                                         int fixedDelay) {
-    const DecodedEvent event = DecodeHookEvent(message, flags);
-    if (EventCodeName(event.code).empty()) return std::nullopt;
-    const bool withDelay = length >= 1 && delayMode != DelayMode::None;
-    // Never past the body's end, whatever the caller checked.
-    if (length + (withDelay ? 2 : 1) > static_cast<int>(kMacroEventCount)) return std::nullopt;
-    const int first = length;
-    if (withDelay) {
+void MacroRecorder::AddEntry(MacroEvent event, std::uint32_t now, int fixedDelay) {
+    if (length >= 1 && delayMode != DelayMode::None) {
         int delay = fixedDelay;
         if (delayMode == DelayMode::Recorded) {
             const std::uint32_t since = lastTime_ == 0 ? now : lastTime_;
@@ -68,13 +65,36 @@ std::optional<int> MacroRecorder::Append(std::uint32_t message, std::int32_t fla
         delay = std::clamp(delay, 1, kMaxDelayMs);
         body.events[static_cast<std::size_t>(length++)] = {kMacroCodeDelay, 0, static_cast<std::uint16_t>(delay)};
     }
-    body.events[static_cast<std::size_t>(length++)] = {event.code, 0, static_cast<std::uint16_t>(event.press ? 1 : 0)};
-    lastMessage_ = message;
-    if (IsMouseMessage(message))
-        lastFlags_ = IsButtonUp(message) ? (flags | kKeyReleased) : 1;
-    else
-        lastFlags_ = flags;
+    body.events[static_cast<std::size_t>(length++)] = event;
     lastTime_ = now;
+}
+
+std::optional<int> MacroRecorder::Append(std::uint32_t message, std::int32_t flags, std::uint32_t now,
+                                         int fixedDelay) {
+    const DecodedEvent event = DecodeHookEvent(message, flags);
+    if (EventCodeName(event.code).empty()) return std::nullopt;
+    // Never past the body's end, whatever the caller checked.
+    if (length + EventCost() > static_cast<int>(kMacroEventCount)) return std::nullopt;
+    const int first = length;
+    AddEntry({event.code, 0, static_cast<std::uint16_t>(event.press ? 1 : 0)}, now, fixedDelay);
+    const Input input = InputOf(message, flags);
+    if (event.press) {
+        held_.push_back(input);
+    } else if (const auto it = std::find(held_.begin(), held_.end(), input); it != held_.end()) {
+        held_.erase(it);
+    }
+    return first;
+}
+
+std::optional<int> MacroRecorder::ReleaseHeld(std::uint32_t now, int fixedDelay) {
+    std::optional<int> first;
+    while (!held_.empty()) {
+        const Input input = held_.back();
+        held_.pop_back();
+        if (length + EventCost() > static_cast<int>(kMacroEventCount)) continue;
+        if (!first) first = length;
+        AddEntry({input.code, 0, 0}, now, fixedDelay);
+    }
     return first;
 }
 

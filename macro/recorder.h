@@ -1,15 +1,19 @@
 #pragma once
 // What the macro editor makes of the key and button transitions its input
-// hook reports: which ones it keeps (a held key repeats its press; only the
-// key or button last pressed may be released; nothing else is taken while a
-// key or button is held), which entry each becomes, the delays put between
-// them, and where a recording must stop because the body is full.
+// hook reports: which ones it keeps (a held key repeats its press, which is
+// not taken again; a release is taken exactly when its press was; keys may
+// be held together and over a click, but only one mouse button at a time),
+// which entry each becomes, the delays put between them, and where a
+// recording must stop because the body is full. Every press taken gets its
+// release: the room for the releases of what is held is kept free, and a
+// recording that stops while something is held releases it.
 //
 // The window side adds what only it knows: whether the pointer is over its
 // record button, the fixed delay typed by the user, and the list items that
 // mirror the body.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "store/macro_body.h"
 
@@ -53,17 +57,20 @@ public:
     int length = 0;
     DelayMode delayMode = DelayMode::Recorded;
 
-    // Empties the body for a new recording. What was last accepted is kept:
-    // a key still held from before must not be taken as a new press.
+    // Empties the body for a new recording. What is still held stays out of
+    // it: its press was not taken, so neither is its release.
     void Clear();
 
-    // Whether a transition passes the filters: not a repeat of the last
-    // accepted one, and fitting what is still held.
+    // Whether a transition passes the filters: a press of what is not held
+    // yet (a held key repeating its press is not pressed again; no second
+    // mouse button while one is held), or the release of a press that was
+    // taken.
     bool Accepts(std::uint32_t message, std::int32_t flags) const;
 
-    // True when one more event (with its delay, when the mode adds delays)
-    // would not fit: the recording must stop.
-    bool Full() const;
+    // True when the transition (with its delay, when the mode adds delays)
+    // and afterwards the releases of everything then held would not fit:
+    // the recording must stop. The release of a held press always fits.
+    bool Full(std::uint32_t message, std::int32_t flags) const;
 
     // Appends an accepted transition with the delay before it. `now` is the
     // tick count in milliseconds, `fixedDelay` the user's fixed delay. Returns
@@ -71,13 +78,31 @@ public:
     // when the transition has no name and is skipped.
     std::optional<int> Append(std::uint32_t message, std::int32_t flags, std::uint32_t now, int fixedDelay);
 
-    // What was last accepted (message -1 at the start) and when.
-    std::int64_t LastMessage() const { return lastMessage_; }
-    std::int64_t LastFlags() const { return lastFlags_; }
+    // For a recording that stops: appends the release of everything still
+    // held, the last pressed first, each with its delay. What is released
+    // here is still down on the keyboard; its real release comes later and
+    // is not taken. Returns the index of the first entry added, nothing
+    // when nothing was held.
+    std::optional<int> ReleaseHeld(std::uint32_t now, int fixedDelay);
+
+    // Whether a press was taken and its release not yet.
+    bool Holding() const { return !held_.empty(); }
 
 private:
-    std::int64_t lastMessage_ = -1;
-    std::int64_t lastFlags_ = -1;
+    // A key (by key code) or a mouse button (by button code): the key "~"
+    // and the forward button share code 16.
+    struct Input {
+        bool mouse = false;
+        std::uint8_t code = 0;
+        friend bool operator==(const Input&, const Input&) = default;
+    };
+    static Input InputOf(std::uint32_t message, std::int32_t flags);
+    // Entries one more event adds, and one release after it.
+    int EventCost() const;
+    int ReleaseCost() const;
+    void AddEntry(MacroEvent event, std::uint32_t now, int fixedDelay);
+
+    std::vector<Input> held_;  // taken presses not yet released, oldest first
     std::uint32_t lastTime_ = 0;
 };
 

@@ -21,13 +21,23 @@ namespace macro {
 struct Stroke {
     int first = 0;          // index of the press
     bool withDelays = true; // four entries, else two
+    // Where the release lies when the stroke encloses others (a key held
+    // over a click, a chord): -1 for a stroke in one piece.
+    int release = -1;
     int Length() const { return withDelays ? 4 : 2; }
-    int Release() const { return first + (withDelays ? 2 : 1); }
-    friend bool operator==(const Stroke&, const Stroke&) = default;
+    int Release() const { return release >= 0 ? release : first + (withDelays ? 2 : 1); }
+    // In one piece: press, (delay,) release, (delay,) one after the other.
+    bool Whole() const { return Release() == first + (withDelays ? 2 : 1); }
+    friend bool operator==(const Stroke& a, const Stroke& b) {
+        return a.first == b.first && a.withDelays == b.withDelays && a.Release() == b.Release();
+    }
 };
 
-// The stroke that the selected entry belongs to, judged from the entry and
-// its neighbours. A delay belongs to the stroke whose press or release it
+// The stroke that the selected entry belongs to. A press and its release
+// are found by their key: the first release of the key after the press,
+// the last press of the key before the release; where the key has no such
+// partner the stroke is judged from the entry's neighbours as if it were
+// in one piece. A delay belongs to the stroke whose press or release it
 // follows; what fits no stroke (and a selection outside the body) gives the
 // stroke at 0 with delays.
 Stroke FindStroke(const MacroBody& body, int selected);
@@ -41,16 +51,18 @@ bool ReplaceStrokeKey(MacroBody& body, int length, int selected, std::uint8_t co
 
 // Removes the selected stroke: its entries move out, the ones after it move
 // down and the freed entries at the end become empty; the last stroke may be
-// shorter than its length (no trailing delay). Returns the number of entries
-// removed from FindStroke(...).first on, 0 when nothing was selected or the
-// selection is on an empty entry.
+// shorter than its length (no trailing delay). A stroke that encloses others
+// loses its press and its release, each with the delay after it, and what
+// it enclosed stays. Returns the number of entries removed, 0 when nothing
+// was selected or the selection is on an empty entry.
 int DeleteStroke(MacroBody& body, int& length, int selected);
 
 // Exchanges the selected stroke with the one before it, entry for entry. A
 // last stroke without its trailing delay gets a 50 ms delay first (the
 // length grows by one). Returns the new selection (the stroke's new first
-// index), or nothing when there is no stroke before it or an empty entry
-// would be moved inside the body.
+// index), or nothing when there is no stroke before it, an empty entry
+// would be moved inside the body, or a stroke that encloses others (or is
+// enclosed) would be torn apart.
 std::optional<int> MoveStrokeUp(MacroBody& body, int& length, int selected);
 
 // Exchanges the selected stroke with the one after it, likewise; the next

@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (op) {
         case 0: {
             const macro::Stroke s = macro::FindStroke(body, selected);
-            if (s.first < 0 || (selected >= 0 && s.first > selected) || s.Release() >= s.first + s.Length())
+            // A stroke in one piece ends within its length; one that
+            // encloses others ends later, but never before its press.
+            if (s.first < 0 || (selected >= 0 && s.first > selected) || s.Release() <= s.first ||
+                (s.Whole() && s.Release() >= s.first + s.Length()))
                 std::abort();
             break;
         }

@@ -33,7 +33,7 @@ using testsupport::Pump;
 
 namespace {
 
-constexpr std::uint32_t kA = 0x41, kB = 0x42, kC = 0x43, kRightWindows = 0x5C;
+constexpr std::uint32_t kA = 0x41, kB = 0x42, kC = 0x43, kRightWindows = 0x5C, kLeftShift = 0xA0;
 
 class MacroEditorTest : public ::testing::Test {
 protected:
@@ -155,7 +155,8 @@ TEST_F(MacroEditorTest, RecordsThroughTheHookWithEveryFilter) {
     EXPECT_FALSE(dlg.List()->isEnabled());
     EXPECT_FALSE(dlg.Button(3)->isEnabled());
 
-    // A held key, then a second key pressed while it is held.
+    // A held key repeating its press, and a second key pressed and
+    // released while it is held: both keys with their releases.
     Key(kA, false);
     Key(kA, false);
     Key(kB, false);
@@ -175,15 +176,39 @@ TEST_F(MacroEditorTest, RecordsThroughTheHookWithEveryFilter) {
 
     EXPECT_FALSE(dlg.Recording());
     EXPECT_FALSE(hook_->enabled);
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"A+", "d100", "A-", "d60", "Right Button+", "d20",
-                                                   "Right Button-"}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"A+", "d40", "B+", "d20", "B-", "d40", "A-", "d60",
+                                                   "Right Button+", "d20", "Right Button-"}));
     ExpectListMirrorsBody();
     EXPECT_EQ(dlg.List()->Selected(), dlg.Length() - 1);
     EXPECT_TRUE(dlg.List()->isEnabled());
     EXPECT_TRUE(dlg.Button(3)->isEnabled());
     // Nothing arrives while not recording.
     Stroke(kC);
-    EXPECT_EQ(dlg.Length(), 7);
+    EXPECT_EQ(dlg.Length(), 11);
+}
+
+// Shift held over a right click keeps its release; a key still held when
+// the recording stops is released at its end.
+TEST_F(MacroEditorTest, EveryRecordedPressGetsItsRelease) {
+    CDlgMacroSet& dlg = Open(-1, 0, QStringLiteral("M"));
+    ToggleRecording();
+    Key(kLeftShift, false);
+    Mouse(0x204);
+    Mouse(0x205);
+    Key(kLeftShift, true);
+    Key(kLeftShift, false);
+    ToggleRecording();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"L Shift+", "d20", "Right Button+", "d20", "Right Button-", "d20",
+                                                   "L Shift-", "d20", "L Shift+", "d600", "L Shift-"}));
+    ExpectListMirrorsBody();
+    EXPECT_EQ(dlg.List()->Selected(), dlg.Length() - 1);
+    // The key's real release comes later and is no part of the next
+    // recording, nor is it taken while not recording.
+    Key(kLeftShift, true);
+    ToggleRecording();
+    Stroke(kA);
+    ToggleRecording();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"A+", "d20", "A-"}));
 }
 
 TEST_F(MacroEditorTest, StopsAtTheLimitWithAWarning) {
@@ -335,6 +360,49 @@ TEST_F(MacroEditorTest, EditsADelayInPlace) {
     EXPECT_EQ(dlg.Body().events[3].value, 25);
 }
 
+// The click that ends an in-place edit may select another row before the
+// typed value is taken: the value still goes to the row it was typed over,
+// never to the row now selected, a delay or an event.
+TEST_F(MacroEditorTest, ADelayTypedInPlaceLandsInItsOwnRow) {
+    for (const int clicked : {5, 2, -1}) {
+        SCOPED_TRACE(clicked);
+        Open(-1, 0, QStringLiteral("M"));
+        RecordThreeStrokes();
+        CDlgMacroSet& dlg = *editor_;
+        dlg.List()->SetSelected(1);
+        ClickButton(6);
+        ASSERT_NE(dlg.InPlaceEditor(), nullptr);
+        ASSERT_NE(dlg.InPlaceEditor()->Edit(), nullptr);
+        dlg.InPlaceEditor()->Edit()->setText("777");
+        dlg.List()->SetSelected(clicked);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(dlg.InPlaceEditor()->Edit(), &enter);
+        Pump();
+        EXPECT_EQ(dlg.InPlaceEditor(), nullptr);
+        EXPECT_EQ(Entries(),
+                  (std::vector<std::string>{"A+", "d777", "A-", "d50", "B+", "d50", "B-", "d50", "C+", "d50", "C-"}));
+        EXPECT_EQ(dlg.List()->Selected(), clicked);
+        ExpectListMirrorsBody();
+        ASSERT_TRUE(dlg.Save());
+        EXPECT_EQ(ReadMacroProfile(file_, 0).body, dlg.Body());
+    }
+}
+
+// A new macro without a number the file can hold (none left, or none
+// given) is not saved: nothing is written and the editor says so.
+TEST_F(MacroEditorTest, NoSaveWithoutAValidNumber) {
+    for (const int number : {-1, 100}) {
+        SCOPED_TRACE(number);
+        CDlgMacroSet& dlg = Open(-1, number, QStringLiteral("M"));
+        ToggleRecording();
+        Stroke(kA);
+        ToggleRecording();
+        EXPECT_FALSE(dlg.Save());
+        EXPECT_FALSE(dlg.Saved());
+        EXPECT_FALSE(std::filesystem::exists(file_));
+    }
+}
+
 TEST_F(MacroEditorTest, KeyboardRules) {
     CDlgMacroSet& dlg = Open(-1, 0, QStringLiteral("M"));
     ClickButton(11);
@@ -370,19 +438,18 @@ TEST_F(MacroEditorTest, KeyboardRules) {
 }
 
 TEST_F(MacroEditorTest, SaveNeedsTwoItemsAndAName) {
-    CDlgMacroSet& dlg = Open(-1, 3, QString());
-    EXPECT_FALSE(dlg.Button(3)->isEnabled());
-    ToggleRecording();
-    Key(kA, false);
-    ToggleRecording();
+    EXPECT_FALSE(Open(-1, 3, QString()).Button(3)->isEnabled());
+    // A recording gives every press its release, so a single item comes
+    // only from a file.
+    MacroBody one;
+    one.events[0] = {0x14, 0, 1};
+    ASSERT_TRUE(RewriteFile(file_, ProfileKind::Macro, std::vector<ProfileFileRow>{{3, u"Named", one, 0, 0}}));
+    CDlgMacroSet& dlg = Open(0);
     ASSERT_EQ(dlg.List()->Count(), 1);
-    dlg.NameEdit()->setText("Named");
     EXPECT_FALSE(dlg.Button(3)->isEnabled());
     ToggleRecording();
-    // A is still held from before: its release, then B.
-    Key(kA, true);
     Stroke(kB);
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"A-", "d20", "B+", "d20", "B-"}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"B+", "d20", "B-"}));
     EXPECT_FALSE(dlg.Button(3)->isEnabled());  // not while recording
     ToggleRecording();
     EXPECT_TRUE(dlg.Button(3)->isEnabled());
@@ -453,6 +520,58 @@ TEST_F(MacroEditorTest, EditsAStoredMacroInPlace) {
     EXPECT_EQ(list[1].name, u"Changed");
     EXPECT_EQ(ReadMacroProfile(file_, 9).repeatCount, 6);
     EXPECT_EQ(ReadMacroProfile(file_, 9).body, body);
+}
+
+// The units stand beside their edits and show only with them.
+TEST_F(MacroEditorTest, UnitsShowOnlyWithTheirEdits) {
+    CDlgMacroSet& dlg = Open(-1, 0, QStringLiteral("M"));
+    const auto area = [](const char* key) {
+        const skin::LayoutItem item = skin::ReadLayoutItem("MACRO_EDIT_POS", key);
+        return QRect(QPoint(item.rect.left, item.rect.top), QPoint(item.rect.right - 1, item.rect.bottom - 1));
+    };
+    const auto shot = [&](const char* key) {
+        Pump();
+        return dlg.grab(area(key)).toImage();
+    };
+    ASSERT_FALSE(area("34").intersects(dlg.FixedDelayEdit()->geometry()));
+    ASSERT_FALSE(area("36").intersects(dlg.CountEdit()->geometry()));
+    const QImage withoutDelayUnit = shot("34"), withoutCountUnit = shot("36");
+    ClickButton(11);  // fixed delays: the delay edit and its unit
+    EXPECT_TRUE(dlg.FixedDelayEdit()->isVisible());
+    EXPECT_NE(shot("34"), withoutDelayUnit);
+    ClickButton(12);
+    EXPECT_EQ(shot("34"), withoutDelayUnit);
+    ClickButton(14);  // a number of times: the count edit and its unit
+    EXPECT_TRUE(dlg.CountEdit()->isVisible());
+    EXPECT_NE(shot("36"), withoutCountUnit);
+    ClickButton(15);
+    EXPECT_EQ(shot("36"), withoutCountUnit);
+}
+
+// A stored count is shown and saved as it is, also 0, until the user
+// changes it; choosing "a number of times" anew offers one.
+TEST_F(MacroEditorTest, AStoredRepeatCountStaysAsStored) {
+    MacroBody body;
+    body.events[0] = {0x14, 0, 1};
+    body.events[1] = {0x14, 0, 0};
+    for (const int stored : {0, 1, 6}) {
+        SCOPED_TRACE(stored);
+        ASSERT_TRUE(RewriteFile(file_, ProfileKind::Macro, std::vector<ProfileFileRow>{{4, u"Stored", body, 1, stored}}));
+        CDlgMacroSet& dlg = Open(0);
+        EXPECT_TRUE(dlg.Button(14)->IsLatched());
+        EXPECT_EQ(dlg.CountEdit()->text(), QString::number(stored));
+        ASSERT_TRUE(dlg.Save());
+        EXPECT_EQ(ReadMacroProfile(file_, 4).repeatCount, stored);
+        EXPECT_EQ(ReadMacroProfile(file_, 4).repeatType, 1);
+        // Pressing the type in force again keeps what was typed.
+        dlg.CountEdit()->setText("9");
+        ClickButton(14);
+        EXPECT_EQ(dlg.CountEdit()->text(), QStringLiteral("9"));
+        // Another type and back: one repetition is offered.
+        ClickButton(13);
+        ClickButton(14);
+        EXPECT_EQ(dlg.CountEdit()->text(), QStringLiteral("1"));
+    }
 }
 
 TEST_F(MacroEditorTest, ClosingDoesNotSave) {

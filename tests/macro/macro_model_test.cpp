@@ -55,6 +55,14 @@ Macro ThreeWithoutDelays() {
     return Macro{Press(kA), Release(kA), Press(kB), Release(kB), Press(kC), Release(kC)};
 }
 
+// Left Shift held over a right click, then B: the Shift stroke encloses the
+// click (Shift at 0 and 6, the click at 2..5, B at 8..10).
+constexpr std::uint8_t kShift = 0x83, kRight = 2;
+Macro ShiftOverAClick() {
+    return Macro{Press(kShift), Wait(335), Press(kRight), Wait(1), Release(kRight), Wait(20), Release(kShift), Wait(30),
+                 Press(kB), Wait(40), Release(kB)};
+}
+
 // ---------------------------------------------------------------- key tables
 
 TEST(KeyTables, PairTableHasTheDevicesOrderAndSize) {
@@ -246,6 +254,14 @@ TEST(FindStroke, EveryEntryBelongsToItsStroke) {
         {"value neither press nor release", Macro{Press(kA), {kB, 0, 2}}, 1, {0, true}},
         {"no selection", ThreeWithDelays(), -1, {0, true}},
         {"beyond the body", ThreeWithDelays(), 92, {0, true}},
+        // a key held over a click: its press and release go together
+        {"enclosing stroke from its press", ShiftOverAClick(), 0, {0, true, 6}},
+        {"enclosing stroke from the delay after its press", ShiftOverAClick(), 1, {0, true, 6}},
+        {"enclosing stroke from its release", ShiftOverAClick(), 6, {0, true, 6}},
+        {"enclosing stroke from its trailing delay", ShiftOverAClick(), 7, {0, true, 6}},
+        {"the enclosed click", ShiftOverAClick(), 4, {2, true}},
+        {"the stroke after", ShiftOverAClick(), 10, {8, true}},
+        {"keys let go in the order pressed", Macro{Press(kA), Press(kB), Release(kA), Release(kB)}, 3, {1, false, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +269,44 @@ TEST(FindStroke, EveryEntryBelongsToItsStroke) {
     }
     EXPECT_EQ((Stroke{8, true}).Release(), 10);
     EXPECT_EQ((Stroke{4, false}).Release(), 5);
+    EXPECT_TRUE(FindStroke(ShiftOverAClick().body, 2).Whole());
+    EXPECT_FALSE(FindStroke(ShiftOverAClick().body, 0).Whole());
+}
+
+// Edits of a stroke that encloses others act on its own press and release
+// and leave what it encloses alone; moving would tear strokes apart.
+TEST(StrokeEdits, AKeyHeldOverAClick) {
+    {
+        Macro m = ShiftOverAClick();
+        EXPECT_TRUE(macro::ReplaceStrokeKey(m.body, m.length, 6, kC));
+        Macro want = ShiftOverAClick();
+        want.body.events[0] = Press(kC);
+        want.body.events[6] = Release(kC);
+        EXPECT_EQ(m.body, want.body);
+        // B is pressed after the Shift stroke ends: no clash.
+        EXPECT_TRUE(macro::ReplaceStrokeKey(m.body, m.length, 0, kB));
+        // The click cannot become the key that is held around it.
+        EXPECT_FALSE(macro::ReplaceStrokeKey(m.body, m.length, 2, kB));
+    }
+    {
+        Macro m = ShiftOverAClick();
+        EXPECT_EQ(macro::DeleteStroke(m.body, m.length, 1), 4);
+        EXPECT_EQ(m.body, (Macro{Press(kRight), Wait(1), Release(kRight), Wait(20), Press(kB), Wait(40), Release(kB)}.body));
+        m.ExpectWellFormed();
+    }
+    {
+        Macro m = ShiftOverAClick();
+        EXPECT_EQ(macro::DeleteStroke(m.body, m.length, 4), 4);
+        EXPECT_EQ(m.body, (Macro{Press(kShift), Wait(335), Release(kShift), Wait(30), Press(kB), Wait(40), Release(kB)}.body));
+        m.ExpectWellFormed();
+    }
+    for (const auto& [up, selected] : std::vector<std::pair<bool, int>>{{false, 0}, {false, 2}, {true, 8}, {true, 6}}) {
+        SCOPED_TRACE(testing::Message() << (up ? "up from " : "down from ") << selected);
+        Macro m = ShiftOverAClick();
+        const auto moved = up ? macro::MoveStrokeUp(m.body, m.length, selected) : macro::MoveStrokeDown(m.body, m.length, selected);
+        EXPECT_FALSE(moved.has_value());
+        EXPECT_EQ(m.body, ShiftOverAClick().body);
+    }
 }
 
 TEST(ReplaceStrokeKey, GivesPressAndReleaseTheNewKeyAndKeepsTheDelays) {

@@ -12,7 +12,7 @@ using namespace macro;
 
 namespace {
 
-constexpr std::uint32_t kA = 0x41, kB = 0x42, kRightWindows = 0x5C;
+constexpr std::uint32_t kA = 0x41, kB = 0x42, kRightWindows = 0x5C, kLeftShift = 0xA0;
 constexpr std::int32_t kUp = kKeyReleased;
 
 struct Transition {
@@ -50,9 +50,18 @@ TEST(MacroRecorder, FiltersAndRecordsTransitions) {
         {"a held key gives one press and one release",
          {{kA, 0}, {kA, 0}, {kA, 0}, {kA, kUp}},
          {"A+", "d30", "A-"}},
-        {"a second key pressed while the first is held is not recorded at all",
+        {"a second key pressed while the first is held: a chord",
          {{kA, 0}, {kB, 0}, {kB, kUp}, {kA, kUp}},
-         {"A+", "d30", "A-"}},
+         {"A+", "d10", "B+", "d10", "B-", "d10", "A-"}},
+        {"Shift+A with Shift let go first",
+         {{kLeftShift, 0}, {kA, 0}, {kLeftShift, kUp}, {kA, kUp}},
+         {"L Shift+", "d10", "A+", "d10", "L Shift-", "d10", "A-"}},
+        {"a key held over a click keeps its release",
+         {{kLeftShift, 0}, {kRightDown, 0, 335}, {kRightUp, 0, 1}, {kLeftShift, kUp}},
+         {"L Shift+", "d335", "Right Button+", "d1", "Right Button-", "d10", "L Shift-"}},
+        {"a release whose press was not taken is not taken either",
+         {{kB, kUp}, {kRightUp, 0}, {kA, 0}, {kA, kUp}},
+         {"A+", "d10", "A-"}},
         {"keys one after another",
          {{kA, 0}, {kA, kUp}, {kB, 0}, {kB, kUp}},
          {"A+", "d10", "A-", "d10", "B+", "d10", "B-"}},
@@ -62,9 +71,9 @@ TEST(MacroRecorder, FiltersAndRecordsTransitions) {
         {"a button pressed while another is held, and a release of another button",
          {{kLeftDown, 0}, {kRightDown, 0}, {kRightUp, 0}, {kLeftUp, 0}},
          {"Left Button+", "d30", "Left Button-"}},
-        {"a key is not taken while a button is held",
+        {"a key is taken while a button is held",
          {{kMiddleDown, 0}, {kA, 0}, {kA, kUp}, {kMiddleUp, 0}},
-         {"Middle Button+", "d30", "Middle Button-"}},
+         {"Middle Button+", "d10", "A+", "d10", "A-", "d10", "Middle Button-"}},
         {"the extra buttons by their flag",
          {{kExtraDown, 1}, {kExtraUp, 1}, {kExtraDown, 2}, {kExtraUp, 2}},
          {"Backward+", "d10", "Backward-", "d10", "Forward+", "d10", "Forward-"}},
@@ -120,8 +129,9 @@ TEST(MacroRecorder, FullBeforeTheStrokeThatWouldNotFit) {
         r.delayMode = c.mode;
         std::uint32_t now = 100;
         int strokes = 0;
-        while (!r.Full() && strokes < 100) {
+        while (strokes < 100) {
             const std::uint32_t key = strokes % 2 ? kB : kA;
+            if (r.Full(key, 0)) break;
             Feed(r, {{key, 0}, {key, kUp}}, now);
             ++strokes;
         }
@@ -133,18 +143,71 @@ TEST(MacroRecorder, FullBeforeTheStrokeThatWouldNotFit) {
     }
 }
 
-TEST(MacroRecorder, ClearingKeepsWhatIsStillHeld) {
+// A press is taken only while the releases of everything then held still
+// fit; releases always fit, and a recording that stops releases what is
+// held.
+TEST(MacroRecorder, EveryPressTakenGetsItsRelease) {
+    struct Case {
+        DelayMode mode;
+        int start;  // entries of single strokes of A before the chord
+        std::vector<std::string> tail;
+    };
+    const std::vector<Case> cases = {
+        {DelayMode::Recorded, 83, {"A-", "d10", "L Shift+", "d10", "L Ctrl+", "d10", "L Ctrl-", "d1", "L Shift-"}},
+        {DelayMode::None, 88, {"A-", "L Shift+", "L Ctrl+", "L Ctrl-", "L Shift-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        MacroRecorder r;
+        r.delayMode = c.mode;
+        std::uint32_t now = 100;
+        while (r.length < c.start) Feed(r, {{kA, 0}, {kA, kUp}}, now);
+        ASSERT_EQ(r.length, c.start);
+        // Shift and Ctrl fit with their releases; a third key would not,
+        // while the release of either always does.
+        for (const std::uint32_t key : {kLeftShift, 0xA2u}) {
+            ASSERT_FALSE(r.Full(key, 0));
+            ASSERT_TRUE(r.Accepts(key, 0));
+            ASSERT_TRUE(r.Append(key, 0, now += 10, 50).has_value());
+        }
+        EXPECT_TRUE(r.Full(kB, 0));
+        EXPECT_FALSE(r.Full(0xA2, kUp));
+        EXPECT_FALSE(r.Full(kLeftShift, kUp));
+        EXPECT_TRUE(r.Holding());
+        // The recording stops with both held: Ctrl, then Shift are released.
+        const int before = r.length;
+        const auto first = r.ReleaseHeld(now + 10, 50);
+        ASSERT_TRUE(first.has_value());
+        EXPECT_EQ(*first, before);
+        EXPECT_FALSE(r.Holding());
+        const std::vector<std::string> entries = Entries(r);
+        ASSERT_GE(entries.size(), c.tail.size());
+        EXPECT_EQ(std::vector<std::string>(entries.end() - static_cast<std::ptrdiff_t>(c.tail.size()), entries.end()),
+                  c.tail);
+        EXPECT_LE(r.length, static_cast<int>(kMacroEventCount));
+        EXPECT_EQ(MacroEventCount(r.body), r.length);
+        // The keys are still down on the keyboard: their real releases are
+        // not taken again, and nothing is left to release.
+        EXPECT_FALSE(r.Accepts(0xA2, kUp));
+        EXPECT_FALSE(r.Accepts(kLeftShift, kUp));
+        EXPECT_FALSE(r.ReleaseHeld(now + 20, 50).has_value());
+    }
+}
+
+TEST(MacroRecorder, ClearingKeepsWhatIsStillHeldOutOfTheRecording) {
     MacroRecorder r;
     std::uint32_t now = 100;
     Feed(r, {{kA, 0}}, now);
+    EXPECT_TRUE(r.Holding());
     r.Clear();
     EXPECT_EQ(r.length, 0);
     EXPECT_EQ(r.body, MacroBody{});
-    // The key held over the start repeats its press: not taken again.
-    EXPECT_FALSE(r.Accepts(kA, 0));
-    // Nor another key while it is held.
-    EXPECT_FALSE(r.Accepts(kB, 0));
-    EXPECT_TRUE(r.Accepts(kA, kUp));
+    EXPECT_FALSE(r.Holding());
+    // The key held over the start: its press is not in this recording, so
+    // neither is its release; other keys are taken meanwhile.
+    EXPECT_FALSE(r.Accepts(kA, kUp));
+    EXPECT_TRUE(r.Accepts(kB, 0));
+    EXPECT_FALSE(r.ReleaseHeld(now, 50).has_value());
 }
 
 }  // namespace
