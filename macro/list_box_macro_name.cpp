@@ -32,12 +32,6 @@ constexpr int kMoreRightMargin = 14;
 
 }  // namespace
 
-int ShownAssignment(int value) {
-    // Buttons 4, 5 and 6 are numbered as the mouse's own labels show them.
-    static constexpr std::array<int, 8> kShown = {0, 1, 2, 3, 6, 4, 5, 7};
-    return value >= 0 && value < static_cast<int>(kShown.size()) ? kShown[static_cast<std::size_t>(value)] : 0;
-}
-
 CListBoxMacroName::CListBoxMacroName(QWidget* parent) : QAbstractScrollArea(parent) {
     hwnd_ = controls::AttachWindowHandle(this, [this](std::uint32_t m, controls::WPARAM w, controls::LPARAM l) {
         return OnMessage(m, w, l);
@@ -119,6 +113,18 @@ void CListBoxMacroName::SetAssignment(int row, int value) {
 
 int CListBoxMacroName::Assignment(int row) const {
     return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].assignment : -1;
+}
+
+void CListBoxMacroName::SetButtonLabel(int value, const QString& label) {
+    if (value < 1 || value >= static_cast<int>(buttonLabels_.size())) return;
+    buttonLabels_[static_cast<std::size_t>(value)] = label;
+    viewport()->update();
+}
+
+QString CListBoxMacroName::AssignmentText(int row) const {
+    const int value = Assignment(row);
+    return value >= 1 && value < static_cast<int>(buttonLabels_.size()) ? buttonLabels_[static_cast<std::size_t>(value)]
+                                                                         : QString();
 }
 
 void CListBoxMacroName::SetSelected(int row) {
@@ -204,15 +210,15 @@ void CListBoxMacroName::PaintRows(QPainter& p) const {
             p.setPen(QPen(kSeparator, 1));
             p.drawLine(r.left() + 20, r.bottom(), r.right() - 20, r.bottom());
         }
-        const int nameRight = row.assignment != 0 ? moreX - kNumberWidth : moreX - 8;
+        const QString number = AssignmentText(i);
+        const int nameRight = !number.isEmpty() ? moreX - kNumberWidth : moreX - 8;
         const QRect nameRect(r.left() + 20, r.top(), std::max(0, nameRight - r.left() - 20), r.height());
         p.setPen(Qt::white);
         p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    p.fontMetrics().elidedText(row.name, Qt::ElideRight, nameRect.width()));
-        if (row.assignment != 0) {
+        if (!number.isEmpty()) {
             p.setPen(kNumber);
-            p.drawText(QRect(nameRight, r.top(), kNumberWidth - 8, r.height()), Qt::AlignCenter,
-                       QString::number(ShownAssignment(row.assignment)));
+            p.drawText(QRect(nameRight, r.top(), kNumberWidth - 8, r.height()), Qt::AlignCenter, number);
         }
     }
 }

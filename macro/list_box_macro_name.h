@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 // The list of macro names (and of recoil pattern names) in the main window:
 // 41-pixel rows of white names on black, the selected row outlined, the
 // number of the mouse button a profile is assigned to beside its name, and a
@@ -30,9 +31,6 @@ inline constexpr int kMenuEdit = 0x70;
 inline constexpr int kMenuExport = 0x71;
 inline constexpr int kMenuDelete = 0x72;
 
-// The button number a row shows for an assignment value 1..7 (0: none).
-int ShownAssignment(int value);
-
 class CListBoxMacroName : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -53,6 +51,12 @@ public:
     // The assignment value of a row (1..7, 0 none); -1 for no such row.
     void SetAssignment(int row, int value);
     int Assignment(int row) const;
+    // What a row shows for assignment value 1..7: the label its owner gives
+    // that button (where the user chooses the button's function), by
+    // default the value itself.
+    void SetButtonLabel(int value, const QString& label);
+    // The text a row shows beside its name; empty without an assignment.
+    QString AssignmentText(int row) const;
 
     int Selected() const { return selected_; }
     void SetSelected(int row);
@@ -93,6 +97,7 @@ private:
 
     controls::HWND hwnd_ = 0;
     controls::HWND owner_ = 0;
+    std::array<QString, 8> buttonLabels_{"", "1", "2", "3", "4", "5", "6", "7"};
     std::vector<Row> rows_;
     QImage moreNormal_, moreOver_, morePressed_;
     QFont font_;

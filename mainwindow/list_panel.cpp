@@ -8,6 +8,7 @@
 #include "recoil/dlg_pressure_gun_set.h"
 #include "macro/list_box_macro_name.h"
 #include "mainwindow/layout_keys.h"
+#include "mainwindow/pages/buttons_page.h"
 #include "mainwindow/settings_model.h"
 #include "platform/log/log.h"
 #include "platform/paths/paths.h"
@@ -60,6 +61,10 @@ void ListPanel::Build(bool) {
         skin::PlaceControl(owner, *list, layout::kAdvance, std::to_string(layout::kListArea),
                            [](QWidget* p) { return new CListBoxMacroName(p); });
         (*list)->setObjectName(QString::fromLatin1(name));
+        // A row assigned to a button shows that button's number as the
+        // buttons page labels it.
+        for (int row = 0; row < kButtonRows; ++row)
+            (*list)->SetButtonLabel(row + 1, QString::fromStdString(ButtonNumberLabel(row)));
     }
     ShowList(Shown());
 }
@@ -144,8 +149,12 @@ void ListPanel::DeleteEntry(ProfileKind kind, int index) {
     // The eight presets lead the recoil list and stay.
     if (kind == ProfileKind::Recoil && index < static_cast<int>(kRecoilPresets.size())) return;
     // A macro in use by a mouse button stays until the button gets another
-    // function.
-    if (list->Assignment(index) != 0) {
+    // function: in any profile, as edited and as stored (Cancel brings the
+    // stored one back), or the next new entry would take its number and the
+    // button would play what nobody assigned to it.
+    const int section = context_.Library().Of(kind)[static_cast<std::size_t>(index)].section;
+    if (list->Assignment(index) != 0 || AssignedInAnyProfile(context_.Live(), kind, section) ||
+        AssignedInAnyProfile(context_.Saved(), kind, section)) {
         context_.Warn(kWarnAssigned);
         return;
     }

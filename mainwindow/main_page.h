@@ -44,6 +44,8 @@ class PageContext {
 public:
     virtual ~PageContext() = default;
     virtual SettingsRecord& Live() = 0;
+    // The record as the files hold it (taken at load and apply).
+    virtual const SettingsRecord& Saved() const = 0;
     virtual ProfileRecord& CurrentProfile() = 0;
     virtual ProfileLibrary& Library() = 0;
     virtual int CurrentPage() const = 0;

@@ -71,6 +71,7 @@ class WindowContext final : public PageContext {
 public:
     explicit WindowContext(CMzcfgDlg& window) : window_(window) {}
     SettingsRecord& Live() override { return window_.Live(); }
+    const SettingsRecord& Saved() const override { return window_.Saved(); }
     ProfileRecord& CurrentProfile() override { return window_.CurrentProfile(); }
     ProfileLibrary& Library() override { return window_.library_; }
     int CurrentPage() const override { return window_.CurrentPage(); }

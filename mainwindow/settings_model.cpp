@@ -59,6 +59,20 @@ void ProfileLibrary::Reload(const std::string& macroFile, const std::string& rec
     read(recoilFile, ProfileKind::Recoil, recoils_);
 }
 
+bool AssignedInAnyProfile(const SettingsRecord& settings, ProfileKind kind, int section) {
+    const std::uint8_t function = kind == ProfileKind::Macro ? kFunctionMacro : kFunctionRecoil;
+    const int profiles = std::clamp(settings.profileCount, 0, kProfileSlots);
+    for (int slot = 0; slot < profiles; ++slot) {
+        const ProfileRecord& profile = settings.profiles[static_cast<std::size_t>(slot)];
+        // The eighth button always clicks right, whatever its record holds.
+        for (std::size_t b = 0; b + 1 < profile.buttons.size(); ++b) {
+            const ButtonRecord& button = profile.buttons[b];
+            if (button.function == function && button.profileNumber == section) return true;
+        }
+    }
+    return false;
+}
+
 int ProfileLibrary::PositionOf(ProfileKind kind, int section) const {
     const std::vector<Entry>& list = Of(kind);
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -144,9 +158,11 @@ platform::ini::WriteOutcome ProfileLibrary::Export(ProfileKind kind, int positio
         return WriteMacroProfile(exchangeFile, kExchangeSection, list[static_cast<std::size_t>(position)].name, p.body,
                                  p.repeatType, p.repeatCount);
     }
+    // The shot count travels in the body: the importer counts the pull
+    // steps, whatever count the stored profile carries.
     const MacroProfile p = ReadRecoilProfile(recoilFile_, section);
     return WriteRecoilProfile(exchangeFile, kExchangeSection, list[static_cast<std::size_t>(position)].name, p.body,
-                              p.bulletNum, p.repeatType, p.repeatCount);
+                              kShotCountFromBody, p.repeatType, p.repeatCount);
 }
 
 }  // namespace mainwindow

@@ -53,6 +53,11 @@ private:
     SettingsRecord saved_;
 };
 
+// Whether a button with a function of its own (buttons 1..7) of a profile in
+// use holds the macro or recoil pattern numbered `section`: any profile, not
+// only the one shown, may play it.
+bool AssignedInAnyProfile(const SettingsRecord& settings, ProfileKind kind, int section);
+
 // The user's macros and recoil patterns as their lists name them: one model
 // that the list panel, the selection dialogs and the buttons page all read.
 class ProfileLibrary {

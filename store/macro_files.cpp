@@ -136,7 +136,7 @@ platform::ini::WriteOutcome RewriteFile(const std::string& file, ProfileKind kin
         if (kind == ProfileKind::Macro)
             AddMacroSection(b, s, r.name, r.body, r.repeatType, r.repeatCount);
         else
-            AddRecoilSection(b, s, r.name, r.body, -1, r.repeatType, r.repeatCount);
+            AddRecoilSection(b, s, r.name, r.body, kShotCountFromBody, r.repeatType, r.repeatCount);
     }
     return b.CommitReplacing(file);
 }

@@ -55,7 +55,9 @@ MacroProfile ReadRecoilProfile(const std::string& file, int section);
 // Writes one profile section (keys first written in the order above).
 platform::ini::WriteOutcome WriteMacroProfile(const std::string& file, int section, std::u16string_view name,
                        const MacroBody& body, int repeatType, int repeatCount);
-// `bulletNum`: the shot count, or -1 when the count is to be taken from the body.
+// "BulletNum" -1: the shot count is the number of pull steps in the body.
+inline constexpr int kShotCountFromBody = -1;
+// `bulletNum`: the shot count, or kShotCountFromBody.
 platform::ini::WriteOutcome WriteRecoilProfile(const std::string& file, int section, std::u16string_view name,
                         const MacroBody& body, int bulletNum, int repeatType, int repeatCount);
 

@@ -46,6 +46,14 @@ QString ProfileCaption(const std::string& file, ProfileKind kind, int number) {
 
 }  // namespace
 
+std::string ButtonNumberKey(int row) {
+    // The number buttons are named through an indirection: "F21".."F27"
+    // hold their entries' keys.
+    return skin::LayoutValue(layout::kMouse, "F" + std::to_string(21 + row), std::to_string(21 + row));
+}
+
+std::string ButtonNumberLabel(int row) { return skin::ReadLayoutItem(layout::kMouse, ButtonNumberKey(row)).label; }
+
 void ButtonsPage::Build(bool) {
     fixed_.Forget();
     QWidget* owner = context_.Owner();
@@ -54,7 +62,7 @@ void ButtonsPage::Build(bool) {
         // The function and number buttons are named through an indirection:
         // "F1".."F7" and "F21".."F27" hold their entries' keys.
         const std::string functionKey = skin::LayoutValue(layout::kMouse, "F" + std::to_string(1 + i), std::to_string(1 + i));
-        const std::string numberKey = skin::LayoutValue(layout::kMouse, "F" + std::to_string(21 + i), std::to_string(21 + i));
+        const std::string numberKey = ButtonNumberKey(i);
         PlacePngButton(owner, row.function, layout::kMouse, functionKey);
         const skin::LayoutItem number = PlacePngButton(owner, row.number, layout::kMouse, numberKey);
         const skin::LayoutItem link = PlacePngButton(owner, row.link, layout::kMouse, std::to_string(31 + i));

@@ -4,6 +4,7 @@
 // opens the function menu: a built-in function, a key of a submenu, one of
 // the user's macros or recoil patterns. Also the picture of the mouse.
 #include <array>
+#include <string>
 
 #include "mainwindow/pages/page_support.h"
 #include "mainwindow/placing.h"
@@ -17,6 +18,11 @@ namespace mainwindow {
 // Function codes of the function menu.
 inline constexpr std::uint8_t kLeftClickFunction = 160;  // one button always keeps it
 inline constexpr int kButtonRows = 7;
+
+// The layout key of row `row`'s (0..6) number button, and the label it
+// shows: the number by which the user knows the button everywhere.
+std::string ButtonNumberKey(int row);
+std::string ButtonNumberLabel(int row);
 
 class ButtonsPage final : public CMainPage {
 public:

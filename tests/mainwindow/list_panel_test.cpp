@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "controls/bitmap_btn.h"
 #include "controls/btn_menu.h"
 #include "controls/list_box_ex.h"
 #include "dialogs/dialog_support.h"
@@ -63,9 +64,28 @@ TEST_F(ListPanelTest, ListShowsTheMacrosAndTheButtonNumbersTheyAreAssignedTo) {
     W().CurrentProfile().buttons[0].profileNumber = 0;
     W().RefreshProfiles();
     EXPECT_EQ(Macros()->Assignment(2), 4);
-    EXPECT_EQ(macro::ShownAssignment(Macros()->Assignment(2)), 6);
     EXPECT_EQ(Macros()->Assignment(0), 1);
     EXPECT_EQ(Macros()->Assignment(1), 0);
+    EXPECT_EQ(Macros()->AssignmentText(1), QString());
+}
+
+// The number beside a name is the label of the buttons-page row whose
+// button holds it, for every row.
+TEST_F(ListPanelTest, ListNumbersAreTheButtonsPageLabels) {
+    OpenWith({u"M1", u"M2", u"M3", u"M4", u"M5", u"M6", u"M7"});
+    for (int button = 0; button < 7; ++button) {
+        W().CurrentProfile().buttons[static_cast<std::size_t>(button)].function = 166;
+        W().CurrentProfile().buttons[static_cast<std::size_t>(button)].profileNumber = button;
+    }
+    W().RefreshProfiles();
+    for (int button = 0; button < 7; ++button) {
+        SCOPED_TRACE(button);
+        const std::string key = skin::LayoutValue("MOUSE", "F" + std::to_string(21 + button));
+        auto* number = Control<controls::CPngListBtn>("MOUSE", std::stoi(key));
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(Macros()->AssignmentText(button), number->GetCaption());
+        EXPECT_EQ(Macros()->AssignmentText(button), QString::number(button + 1));
+    }
 }
 
 TEST_F(ListPanelTest, DeletingAnEntryRewritesTheListAndFreesItsNumber) {
@@ -88,6 +108,45 @@ TEST_F(ListPanelTest, AnAssignedMacroIsNotDeleted) {
     EXPECT_EQ(recorder_.warnings, std::vector<int>{18});
     EXPECT_EQ(Names(), (std::vector<QString>{"A", "B"}));
     EXPECT_EQ(platform::ini::File::Load(platform::MacroSettingsPath()).GetInt("Setting", "Total", -1), 2);
+}
+
+// A macro that a button of another profile plays stays, whether that
+// profile holds it as edited or as stored (Cancel brings the stored one
+// back); else the next new macro would take its number.
+TEST_F(ListPanelTest, AMacroAssignedInAnotherProfileIsNotDeleted) {
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored" : "edited");
+        recorder_.warnings.clear();
+        SettingsRecord s = DefaultSettingsRecord();
+        ValidateSettings(s);
+        s.profileCount = 2;
+        s.currentProfile = s.activeProfile = 1;
+        if (stored) {
+            s.profiles[0].buttons[3].function = 166;
+            s.profiles[0].buttons[3].profileNumber = 1;
+        }
+        ASSERT_TRUE(WriteSettings(s, platform::MainSettingsPath()));
+        OpenWith({u"A", u"B"});
+        ASSERT_EQ(W().Live().currentProfile, 1);
+        ButtonRecord& other = W().Live().profiles[0].buttons[3];
+        if (stored) {
+            other = DefaultButtonRecord(4);  // changed, not applied
+        } else {
+            other.function = 166;
+            other.profileNumber = 1;
+        }
+        W().RefreshProfiles();
+        EXPECT_EQ(Macros()->Assignment(1), 0);  // not on the profile shown
+        MenuOperation(1, mainwindow::kListDelete);
+        EXPECT_EQ(recorder_.warnings, std::vector<int>{18});
+        EXPECT_EQ(Names(), (std::vector<QString>{"A", "B"}));
+        EXPECT_EQ(W().Library().FirstFreeNumber(ProfileKind::Macro), 2);
+        // A profile slot that is not in use does not count.
+        W().Live().profiles[4].buttons[0].function = 166;
+        W().Live().profiles[4].buttons[0].profileNumber = 0;
+        MenuOperation(0, mainwindow::kListDelete);
+        EXPECT_EQ(Names(), (std::vector<QString>{"B"}));
+    }
 }
 
 TEST_F(ListPanelTest, DeleteButtonActsOnTheSelectedRowOnly) {
@@ -322,6 +381,28 @@ TEST_F(RecoilListTest, PresetsStayAndOwnPatternsGoAndComeThroughTheirFiles) {
     MenuOperation(8, mainwindow::kListDelete);
     EXPECT_EQ(RecoilNames().back(), QStringLiteral("Spray-1"));
     EXPECT_EQ(Recoils()->Count(), 9);
+}
+
+TEST_F(RecoilListTest, APatternAssignedInAnotherProfileIsNotDeleted) {
+    SettingsRecord s = DefaultSettingsRecord();
+    ValidateSettings(s);
+    s.profileCount = 3;
+    s.currentProfile = s.activeProfile = 0;
+    s.profiles[2].buttons[6].function = 167;
+    s.profiles[2].buttons[6].profileNumber = 8;
+    ASSERT_TRUE(WriteSettings(s, platform::MainSettingsPath()));
+    MacroBody body;
+    body.events[4] = MacroEvent{kMacroCodePull, 0, 0x3210};
+    ASSERT_TRUE(WriteAllPresets(platform::RecoilSettingsPath()));
+    ASSERT_TRUE(WriteRecoilProfile(platform::RecoilSettingsPath(), 8, u"Own", body, 1, 0, 0));
+    ASSERT_TRUE(AppendToList(platform::RecoilSettingsPath(), 8));
+    OpenWith({});
+    Click(Control(layout::kAdvance, layout::kRecoilTab));
+    ASSERT_EQ(Recoils()->Count(), 9);
+    MenuOperation(8, mainwindow::kListDelete);
+    EXPECT_EQ(recorder_.warnings, std::vector<int>{18});
+    EXPECT_EQ(Recoils()->Count(), 9);
+    EXPECT_EQ(W().Library().FirstFreeNumber(ProfileKind::Recoil), 9);
 }
 
 TEST_F(RecoilListTest, PickingAPatternKeepsTheButtonsRepeatValues) {

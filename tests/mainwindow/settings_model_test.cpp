@@ -220,4 +220,27 @@ TEST(ProfileLibraryOps, ExportReplacesTheProfileAndKeepsTheFilesOtherSections) {
     EXPECT_EQ(out.repeatCount, 2);
 }
 
+// A recoil export carries "BulletNum" -1, so the importer counts the pull
+// steps of the body, whatever count the stored profile holds: a preset of
+// a fresh file stores 1, a profile the editor saved its shot count.
+TEST(ProfileLibraryOps, RecoilExportLetsTheBodyCountTheShots) {
+    store_test::TempDir dir;
+    ASSERT_TRUE(WriteAllPresets(dir.File("BulletSetting")));
+    MacroBody twoShots = PresetBody(0);
+    for (std::size_t i = 0; i < 5; ++i) twoShots.events[5 + i] = twoShots.events[i];
+    ASSERT_TRUE(WriteRecoilProfile(dir.File("BulletSetting"), 8, u"Two", twoShots, 7, 0, 0));
+    ASSERT_TRUE(AppendToList(dir.File("BulletSetting"), 8));
+    ProfileLibrary library;
+    library.Reload(dir.File("MacroSetting"), dir.File("BulletSetting"));
+    ASSERT_EQ(library.Recoils().size(), 9u);
+    for (const int position : {0, 8}) {
+        SCOPED_TRACE(position);
+        const std::string exchange = dir.File("out" + std::to_string(position) + ".mmac");
+        ASSERT_TRUE(library.Export(ProfileKind::Recoil, position, exchange));
+        EXPECT_EQ(platform::ini::File::Load(exchange).GetInt("BulletProfile", "BulletNum", 0), kShotCountFromBody);
+        EXPECT_EQ(ReadRecoilProfile(exchange, kExchangeSection).body,
+                  position == 0 ? PresetBody(0) : twoShots);
+    }
+}
+
 }  // namespace library_ops
