@@ -101,6 +101,84 @@ TEST(HidProgram, ApplyWritesTheNewActiveProfileIntoTheMouse) {
     EXPECT_EQ(DumpField(dump, "buttons"), Hex(buttonReport.data(), buttonReport.size()));
 }
 
+// What a user made reaches the mouse as made and comes back from it after
+// an unplug and plug: a recoil shot that pulls only sideways (its pull
+// step's value is 0) and a macro with Shift held over a right click. The
+// records are written out here byte by byte, as the mouse must get them.
+TEST(HidProgram, PatternsReachTheMouseAsMadeAndSurviveAReplug) {
+    HidFixture f;
+    ASSERT_TRUE(f.MouseReady());
+    Process& listener = f.StartListener();
+    f.StartHid();
+    ASSERT_TRUE(f.WaitDevice(1));
+
+    SettingsRecord s = f.Settings();
+    ProfileRecord& p = s.profiles[static_cast<std::size_t>(s.activeProfile)];
+    // Button 4: L Shift (key 0x83) down, 335 ms, right button down, 1 ms,
+    // right button up, 20 ms, L Shift up.
+    ButtonRecord& macro = p.buttons[3];
+    macro.function = kFunctionMacro;
+    macro.profileNumber = 3;
+    macro.body = MacroBody{};
+    const MacroEvent shiftClick[] = {{0x83, 0, 1}, {kMacroCodeDelay, 0, 335}, {2, 0, 1}, {kMacroCodeDelay, 0, 1},
+                                     {2, 0, 0},    {kMacroCodeDelay, 0, 20},  {0x83, 0, 0}};
+    std::copy(std::begin(shiftClick), std::end(shiftClick), macro.body.events.begin());
+    macro.eventCount = 7;
+    macro.repeatType = macro.repeatCount = 0;
+    // Button 5: the first preset edited to one shot of 100 ms, pull-down 0,
+    // sideways -50 (fire code 2).
+    ButtonRecord& recoil = p.buttons[4];
+    recoil.function = kFunctionRecoil;
+    recoil.profileNumber = 0;
+    recoil.body = MacroBody{};
+    const MacroEvent shot[] = {{2, 0, 1}, {kMacroCodeDelay, 0, 1}, {2, 0, 0}, {kMacroCodeDelay, 0, 100}, {kMacroCodePull, 0, 0}};
+    std::copy(std::begin(shot), std::end(shot), recoil.body.events.begin());
+    recoil.eventCount = 5;
+    recoil.repeatType = recoil.repeatCount = 0;
+    ASSERT_TRUE(WriteSettings(s, f.SettingsFile()));
+    EXPECT_EQ(f.Send(1279).output, "0\n");
+
+    // Buttons 1..3 keep one record each (offsets 48, 58, 68); the macro's
+    // four records start at 78, the shot's three at 118.
+    const std::string macroRecords = "6400E100000000104F01"  // L Shift down (usage E1), 335 ms
+                                     "24020000000000100100"  // right down, 1 ms
+                                     "A4020000000000101400"  // right up (its own mask), 20 ms
+                                     "64000000000000100000"; // no key: L Shift up
+    const std::string shotRecords = "25010000000000100100"  // fire down, 1 ms
+                                    "A5010000000000106400"  // fire up, 100 ms
+                                    "C5CE0001000000100000"; // 50 to the left, nothing down, fire code 2 - 1
+    const auto blocks = [&](const std::string& buttons) {
+        // The report as hex: id, eight offsets, then the record area.
+        const auto at = [&](std::size_t offset, std::size_t records) {
+            return buttons.substr(2 * (1 + offset), 20 * records);
+        };
+        return at(78, 4) + "|" + at(118, 3) + "|" + buttons.substr(2, 32);
+    };
+    const std::string want = macroRecords + "|" + shotRecords + "|" +
+                             "30003A004400" "4E00" "7600" "9400" "9E00" "A800";  // offsets 48 58 68 78 118 148 158 168
+    const std::string applied = DumpField(f.mouse().Command("dump").output, "buttons");
+    EXPECT_EQ(blocks(applied), want);
+
+    // Unplugged and plugged in again, the mouse is read back: both buttons
+    // keep their function, their body and their number.
+    std::this_thread::sleep_for(1100ms);
+    ASSERT_EQ(f.mouse().Command("unplug").status, 0);
+    ASSERT_TRUE(WaitFor([&] { return listener.HasLine("2325 2327 0"); }));
+    ASSERT_TRUE(WriteDeviceFlag(f.SettingsFile(), 0));
+    ASSERT_EQ(f.mouse().Command("plug").status, 0);
+    ASSERT_TRUE(f.WaitDevice(1));
+    const ProfileRecord back = f.Settings().profiles[static_cast<std::size_t>(s.activeProfile)];
+    EXPECT_EQ(back.buttons[3].function, kFunctionMacro);
+    EXPECT_EQ(back.buttons[3].profileNumber, 3);
+    EXPECT_EQ(back.buttons[3].body, macro.body);
+    EXPECT_EQ(back.buttons[4].function, kFunctionRecoil);
+    EXPECT_EQ(back.buttons[4].profileNumber, 0);
+    EXPECT_EQ(back.buttons[4].body, recoil.body);
+    // Applied again from what was read back, the mouse gets the same bytes.
+    EXPECT_EQ(f.Send(1279).output, "0\n");
+    EXPECT_EQ(blocks(DumpField(f.mouse().Command("dump").output, "buttons")), want);
+}
+
 struct LevelCase {
     const char* name;
     bool gamingOpen;
