@@ -517,11 +517,11 @@ TEST_F(GamingEndToEnd, AMacroRecordedFromRealInputIsSavedExportedAndImported) {
     if (!HaveProgram("import")) GTEST_SKIP() << "ImageMagick's import is not installed";
     const std::string name = "Recorded";
     const std::u16string storedName(name.begin(), name.end());
-    // Shift+A: A goes down while Shift is held, so only Shift is taken;
-    // then A on its own, and a right click.
+    // Shift+A: A goes down while Shift is held, and both are taken with
+    // their releases (xdotool lets them go in either order); then a right
+    // click.
     const MacroBody body = RecordMacro(name, [&](const std::string& editor, const QPoint& empty) {
         Keys({"key", "shift+a"});
-        Keys({"key", "a"});
         Click(editor, empty, 3);
     }, 11);
 
@@ -532,8 +532,9 @@ TEST_F(GamingEndToEnd, AMacroRecordedFromRealInputIsSavedExportedAndImported) {
         std::uint8_t code;
         int value;  // -1: any (a delay)
     };
-    const std::vector<Entry> want = {{0x83, 1}, {0xFF, -1}, {0x83, 0}, {0xFF, -1}, {0x14, 1}, {0xFF, -1},
-                                    {0x14, 0}, {0xFF, -1}, {2, 1},    {0xFF, -1}, {2, 0}};
+    std::vector<Entry> want = {{0x83, 1}, {0xFF, -1}, {0x14, 1}, {0xFF, -1}, {0x14, 0}, {0xFF, -1},
+                               {0x83, 0}, {0xFF, -1}, {2, 1},    {0xFF, -1}, {2, 0}};
+    if (body.events[4].code == 0x83) std::swap(want[4], want[6]);
     std::string got;
     for (int i = 0; i < MacroEventCount(body); ++i) {
         const MacroEvent& e = body.events[static_cast<std::size_t>(i)];
@@ -577,8 +578,21 @@ TEST_F(GamingEndToEnd, UnpluggingTheMouseClosesTheWindow) {
 
 TEST_F(GamingEndToEnd, AssignmentsReachTheMouseAndSurviveItsReadBack) {
     if (!HaveProgram("import")) GTEST_SKIP() << "ImageMagick's import is not installed";
-    const MacroBody recorded = RecordMacro("Reload", [&](const std::string&, const QPoint&) { Keys({"key", "r"}); }, 3);
-    ASSERT_EQ(MacroEventCount(recorded), 3);
+    // Shift held over a right click: the macro holds Shift's release too.
+    const MacroBody recorded = RecordMacro("Reload", [&](const std::string& editor, const QPoint& empty) {
+        Keys({"keydown", "Shift_L"});
+        Click(editor, empty, 3);
+        Keys({"keyup", "Shift_L"});
+    }, 7);
+    ASSERT_EQ(MacroEventCount(recorded), 7);
+    const std::uint8_t codes[] = {0x83, 0xFF, 2, 0xFF, 2, 0xFF, 0x83};
+    const int values[] = {1, -1, 1, -1, 0, -1, 0};
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(recorded.events[i].code, codes[i]) << "entry " << i;
+        if (values[i] >= 0) {
+            EXPECT_EQ(recorded.events[i].value, values[i]) << "entry " << i;
+        }
+    }
     const int section = MacroSectionNamed(u"Reload");
 
     // Button 4 the macro, button 5 the first recoil preset, button 3 the
@@ -611,6 +625,17 @@ TEST_F(GamingEndToEnd, AssignmentsReachTheMouseAndSurviveItsReadBack) {
     const std::string want = hid_test::Hex(protocol::BuildButtonReport(expected.profiles[0]));
     EXPECT_TRUE(WaitFor([&] { return mouse_.DumpField("buttons") == want; }))
         << "mouse holds " << mouse_.DumpField("buttons") << "\nexpected    " << want;
+    // Button 4's block, byte by byte: L Shift down (usage E1), right button
+    // down, right button up, no key (L Shift up); each with the delay after
+    // it and the mode byte 0x10. Buttons 1 to 3 hold one record each.
+    const auto delay = [&](std::size_t entry) {
+        const int ms = recorded.events[entry].value;
+        return hid_test::Hex(std::vector<std::uint8_t>{static_cast<std::uint8_t>(ms & 0xFF), static_cast<std::uint8_t>(ms >> 8)});
+    };
+    const std::string macroBlock = "6400E10000000010" + delay(1) + "2402000000000010" + delay(3) +
+                                   "A402000000000010" + delay(5) + "64000000000000100000";
+    const auto macroBlockOf = [](const std::string& buttons) { return buttons.substr(2 * (1 + 78), 80); };
+    EXPECT_EQ(macroBlockOf(mouse_.DumpField("buttons")), macroBlock);
 
     // Unplugged and plugged in again, the mouse is read back: the
     // assignments keep their macro and pattern, and these their names.
@@ -626,10 +651,15 @@ TEST_F(GamingEndToEnd, AssignmentsReachTheMouseAndSurviveItsReadBack) {
     EXPECT_EQ(after[2].function, 162);
     EXPECT_EQ(after[3].function, 166);
     EXPECT_EQ(after[3].profileNumber, section);
+    EXPECT_EQ(after[3].body, recorded);
     EXPECT_EQ(after[4].function, 167);
     EXPECT_EQ(after[4].profileNumber, 0);
     EXPECT_EQ(ReadMacroProfile(MacroFile(), section).name, u"Reload");
     EXPECT_EQ(ReadRecoilProfile(root_ + "/config/Talvex/Fennimo/BulletSetting", 0).name, u"VECTOR");
+    // Applied again from what was read back, the mouse gets the same bytes.
+    ASSERT_EQ(Winmsg({"send", "Talvex_Fennimo_Hid", "1279"}), 0);
+    EXPECT_EQ(mouse_.DumpField("buttons"), want);
+    EXPECT_EQ(macroBlockOf(mouse_.DumpField("buttons")), macroBlock);
 }
 
 }  // namespace
