@@ -95,7 +95,6 @@ private:
     controls::HWND owner_ = 0;
     std::vector<Row> rows_;
     QImage moreNormal_, moreOver_, morePressed_;
-    QFont font_;
     int hovered_ = -1;
     int selected_ = -1;
     int menuRow_ = -1;
