@@ -235,7 +235,9 @@ TEST_F(LightingPageTest, ASwatchAPickOrTheCycleBoxAfterTypingWinsOverTheTypedCol
         const ProfileRecord stored = mwtest::FileRecord(W().MainSettingsPath()).profiles[0];
         EXPECT_EQ(stored.lightingColors, AllOf(c.expected));
         EXPECT_EQ(stored.colorCycling, c.cycling);
-        if (c.cycling == 0) EXPECT_EQ(green->text(), QString::number((c.expected >> 8) & 0xFF));
+        if (c.cycling == 0) {
+            EXPECT_EQ(green->text(), QString::number((c.expected >> 8) & 0xFF));
+        }
         window_.reset();
     }
 }
