@@ -131,6 +131,8 @@ CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
     // The pages follow the pointer with no button held (the level colour
     // boxes' hover frame).
     setMouseTracking(true);
+    // ... and learn when it leaves the window, which no move reports.
+    installEventFilter(this);
     // The window is shaped (its rounded corners): where the mask only
     // limits input, the corners are see-through pixels.
     skin::PrepareShapedWindow(this);
@@ -622,6 +624,11 @@ void CMzcfgDlg::keyPressEvent(QKeyEvent* e) {
 }
 
 bool CMzcfgDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::Leave) {
+        // Off the window, the pointer is over none of the pages' parts.
+        if (CMainPage* page = Page(currentPage_)) page->OnMouseMove(QPoint(-1, -1));
+        return false;
+    }
     if (event->type() == QEvent::KeyPress && profiles_ && profiles_->IsRenameEdit(watched) &&
         profiles_->OnRenameKey(static_cast<QKeyEvent*>(event)->key()))
         return true;

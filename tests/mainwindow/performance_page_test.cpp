@@ -64,6 +64,11 @@ TEST_F(PerformancePageTest, SwitchedOffLevelIsNeitherHoveredNorColoured) {
     EXPECT_EQ(Page().HoveredLevel(), -1);
     Move(ColourBox(4).center());
     EXPECT_EQ(Page().HoveredLevel(), 4);
+    // Straight off the window: no move inside reports it, the frame goes.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&W(), &leave);
+    EXPECT_EQ(Page().HoveredLevel(), -1);
+    Move(ColourBox(4).center());
     ClickAt(ColourBox(4).center());
     ASSERT_EQ(recorder_.colourCaptions.size(), 1u);
     EXPECT_EQ(recorder_.colourCaptions[0], QStringLiteral("4000 DPI: "));
