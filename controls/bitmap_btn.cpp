@@ -372,9 +372,10 @@ void CPngListBtn::SetBackground(const QImage& page, const QRect& rect) {
     update();
 }
 
-void CPngListBtn::SetTextOffsets(int left, int vertical) {
+void CPngListBtn::SetTextOffsets(int left, int vertical, int right) {
     leftOffset_ = left;
     verticalOffset_ = vertical;
+    rightOffset_ = right;
     update();
 }
 
@@ -399,7 +400,7 @@ QImage CPngListBtn::Compose() const {
         p.setFont(font);
         p.setPen(ToQColor(colour));
         const int cy = QFontMetrics(font).height();
-        const QRect rect(leftOffset_, (height() - cy) / 2 + verticalOffset_, width() - leftOffset_, cy);
+        const QRect rect(leftOffset_, (height() - cy) / 2 + verticalOffset_, width() - leftOffset_ - rightOffset_, cy);
         unsigned format = skin::kTextVCenter | skin::kTextSingleLine | skin::kTextEndEllipsis;
         if (textAlign_ == kAlignCentre) format |= skin::kTextCenter;
         skin::DrawFormattedText(p, rect, caption_, format);

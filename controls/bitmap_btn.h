@@ -21,6 +21,10 @@
 
 namespace controls {
 
+// The width at the right end of a drop-down button that its chevron takes:
+// a caption ends before it.
+inline constexpr int kDropDownChevronRoom = 28;
+
 class CBitmapBtn : public QAbstractButton {
     Q_OBJECT
 public:
@@ -178,7 +182,8 @@ public:
 
     // Cuts the background from the page picture at `rect`.
     void SetBackground(const QImage& page, const QRect& rect);
-    void SetTextOffsets(int left, int vertical);
+    // `right`: room kept free at the right end (a drop-down chevron).
+    void SetTextOffsets(int left, int vertical, int right = 0);
     // Shapes the button with the mask picture at `path` (white is cut away).
     bool SetControlMask(const QString& path);
 
@@ -192,6 +197,7 @@ private:
     QImage background_;
     int leftOffset_ = 0;
     int verticalOffset_ = 0;
+    int rightOffset_ = 0;
 };
 
 }  // namespace controls

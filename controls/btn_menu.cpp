@@ -296,7 +296,6 @@ void CBtnMenu::ScrollTo(int first) {
         // A row keeps its caption colour under the pointer and when pressed.
         const COLORREF colour = entry && entry->selectable ? kSelectableText : kGreyText;
         row->SetTextColours(colour, colour);
-        row->SetToolTip(text, true);
     }
     if (scrollBar_) scrollBar_->SetScrollPos(firstVisible_);
     Highlight(highlighted_);

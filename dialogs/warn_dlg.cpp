@@ -25,7 +25,9 @@ void CWarnDlg::Skin() {
 
 QString CWarnDlg::MessageText() const {
     const std::string key = std::to_string(kind_);
-    return QString::fromStdString(skin::LayoutValue("WARN_TEXT", key));
+    QString text = QString::fromStdString(skin::LayoutValue("WARN_TEXT", key));
+    text.replace(QStringLiteral("%s"), detail_);
+    return text;
 }
 
 void CWarnDlg::PaintContents(QPainter& p) const {

@@ -22,6 +22,8 @@ public:
     explicit CWarnDlg(QWidget* parent = nullptr, int kind = 11);
 
     void SetKind(int kind) { kind_ = kind; }
+    // What replaces "%s" in the kind's text (a file's path, for example).
+    void SetDetail(const QString& detail) { detail_ = detail; }
     int Kind() const { return kind_; }
 
     // Runs the skinning procedure (done on first show; again after a
@@ -43,6 +45,7 @@ protected:
 
 private:
     int kind_ = 11;
+    QString detail_;
     controls::CBitmapBtn* close_ = nullptr;
     controls::CBitmapBtn* confirm_ = nullptr;
     controls::CBitmapBtn* cancel_ = nullptr;

@@ -55,7 +55,6 @@ CListBoxMacroName::CListBoxMacroName(QWidget* parent) : QAbstractScrollArea(pare
     skin::LoadPicture(skin::ProgramPath("Skins/btn_more_n.jpg"), moreNormal_);
     skin::LoadPicture(skin::ProgramPath("Skins/btn_more_o.jpg"), moreOver_);
     skin::LoadPicture(skin::ProgramPath("Skins/btn_more_p.jpg"), morePressed_);
-    font_ = skin::SkinFont(18, 400);
 }
 
 CListBoxMacroName::~CListBoxMacroName() {
@@ -194,7 +193,9 @@ void CListBoxMacroName::paintEvent(QPaintEvent*) {
 
 void CListBoxMacroName::PaintRows(QPainter& p) const {
     p.fillRect(viewport()->rect(), kBackground);
-    p.setFont(font_);
+    // The font of the language in force: the list outlives a language
+    // switch, and must look as it does after a restart in that language.
+    p.setFont(skin::SkinFont(18, 400));
     const int moreX = MoreX();
     for (int i = 0; i < Count(); ++i) {
         const QRect r = RowRect(i);

@@ -100,7 +100,6 @@ private:
     std::array<QString, 8> buttonLabels_{"", "1", "2", "3", "4", "5", "6", "7"};
     std::vector<Row> rows_;
     QImage moreNormal_, moreOver_, morePressed_;
-    QFont font_;
     int hovered_ = -1;
     int selected_ = -1;
     int menuRow_ = -1;

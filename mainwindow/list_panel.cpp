@@ -10,6 +10,7 @@
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/pages/buttons_page.h"
 #include "mainwindow/settings_model.h"
+#include "platform/ini/ini.h"
 #include "platform/log/log.h"
 #include "platform/paths/paths.h"
 #include "skin/language.h"
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int kWarnListFull = 13;
 constexpr int kWarnAssigned = 18;
+constexpr int kWarnNotAMacro = 22;
+constexpr int kWarnNotARecoilPattern = 23;
 constexpr std::uint32_t kMacroWord = 144;
 constexpr std::uint32_t kRecoilWord = 145;
 constexpr std::uint8_t kMacroFunction = 166;
@@ -53,8 +56,8 @@ void ListPanel::Build(bool) {
             Operation(operation, needsEntry ? SelectedIndex() : -1);
         });
     }
-    commands_.Set(macroTab_, [this](std::uint32_t, bool) { ShowList(ProfileKind::Macro); });
-    commands_.Set(recoilTab_, [this](std::uint32_t, bool) { ShowList(ProfileKind::Recoil); });
+    commands_.Set(macroTab_, [this](std::uint32_t, bool) { SwitchTo(ProfileKind::Macro); });
+    commands_.Set(recoilTab_, [this](std::uint32_t, bool) { SwitchTo(ProfileKind::Recoil); });
 
     for (CListBoxMacroName** list : {&macros_, &recoils_}) {
         const char* name = list == &macros_ ? "MacroList" : "RecoilList";
@@ -80,6 +83,14 @@ void ListPanel::ShowList(ProfileKind kind) {
     Refresh();
 }
 
+// A tab shows the lists as their files hold them now, and the buttons the
+// same names.
+void ListPanel::SwitchTo(ProfileKind kind) {
+    ProfileLibrary& library = context_.Library();
+    library.Reload(library.FileOf(ProfileKind::Macro), library.FileOf(ProfileKind::Recoil));
+    ShowList(kind);
+}
+
 void ListPanel::Refresh() {
     Fill(ProfileKind::Macro);
     Fill(ProfileKind::Recoil);
@@ -93,6 +104,8 @@ void ListPanel::Fill(ProfileKind kind) {
     for (const ProfileLibrary::Entry& e : context_.Library().Of(kind)) list->Add(dialogs::FromStoreText(e.name));
     if (selected < list->Count()) list->SetSelected(selected);
     MarkAssignments(kind);
+    // A renamed, new or imported entry may be one a button shows.
+    context_.RefreshButtonLabels();
 }
 
 void ListPanel::MarkAssignments(ProfileKind kind) {
@@ -171,6 +184,13 @@ void ListPanel::ImportEntry(ProfileKind kind) {
     ProfileLibrary& library = context_.Library();
     if (library.Full(kind)) {
         context_.Warn(kWarnListFull);
+        return;
+    }
+    if (!HoldsExchangeProfile(platform::ini::File::Load(path.toStdString()), kind)) {
+        // Anything else would add a blank, nameless entry.
+        platform::log::Warning("not imported: " + path.toStdString() + " holds no " +
+                               (kind == ProfileKind::Macro ? "macro" : "recoil pattern"));
+        context_.Warn(kind == ProfileKind::Macro ? kWarnNotAMacro : kWarnNotARecoilPattern);
         return;
     }
     const std::u16string base = dialogs::ToStoreText(QString::fromStdString(

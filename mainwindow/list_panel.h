@@ -36,6 +36,8 @@ public:
     bool MacroListShown() const override { return macroShown_; }
 
     void ShowList(ProfileKind kind);
+    // The user's click on a list tab.
+    void SwitchTo(ProfileKind kind);
     macro::CListBoxMacroName* List(ProfileKind kind) const;
 
 private:

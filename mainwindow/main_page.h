@@ -76,6 +76,8 @@ public:
     virtual bool SelectProfile(ProfileKind kind, int button) = 0;
     // Shows the macro and recoil lists again (names and assignments).
     virtual void RefreshLists() = 0;
+    // Shows the current macro and recoil names on the buttons page's rows.
+    virtual void RefreshButtonLabels() = 0;
     // Asks and resets the current profile; chooses the background picture.
     virtual void ResetProfile() = 0;
     virtual void ChooseBackground() = 0;

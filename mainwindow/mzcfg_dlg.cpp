@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +26,7 @@
 #include "macro/sel_macro_dlg.h"
 #include "recoil/sel_pressure_gun_dlg.h"
 #include "mainwindow/layout_keys.h"
+#include "mainwindow/open_document.h"
 #include "mainwindow/placing.h"
 #include "mainwindow/profile_ops.h"
 #include "platform/memory/memory.h"
@@ -45,6 +45,7 @@ namespace {
 
 constexpr int kWarnReset = 19;
 constexpr int kWarnNotSaved = 21;
+constexpr int kWarnNoHelp = 24;
 
 // Frame buttons of "MAIN" and whether they show their entry's text.
 struct FrameButton {
@@ -98,6 +99,9 @@ public:
     void RefreshLists() override {
         if (window_.listPanel_) window_.listPanel_->Refresh();
     }
+    void RefreshButtonLabels() override {
+        if (CMainPage* buttons = window_.Page(kPageButtons)) buttons->Refresh();
+    }
     void ResetProfile() override { window_.ResetCurrentProfile(); }
     void ChooseBackground() override { window_.ChooseBackground(); }
 
@@ -125,6 +129,11 @@ CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint), hooks_(std::move(hooks)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // The pages follow the pointer with no button held (the level colour
+    // boxes' hover frame).
+    setMouseTracking(true);
+    // ... and learn when it leaves the window, which no move reports.
+    installEventFilter(this);
     // The window is shaped (its rounded corners): where the mask only
     // limits input, the corners are see-through pixels.
     skin::PrepareShapedWindow(this);
@@ -168,7 +177,15 @@ void CMzcfgDlg::StartService() {
 }
 
 void CMzcfgDlg::OpenHelp() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(skin::ProgramPath("Help/Help.pdf")));
+    const QString path = QFileInfo(skin::ProgramPath("Help/Help.pdf")).absoluteFilePath();
+    ++helpOpenings_;
+    OpenDocument(
+        this, path,
+        [this, path](const QString& reason) {
+            platform::log::Warning("the user guide " + path.toStdString() + " was not opened: " + reason.toStdString());
+            Warn(kWarnNoHelp, QDir::toNativeSeparators(path));
+        },
+        [this] { --helpOpenings_; });
 }
 
 // ---- Settings -------------------------------------------------------------------
@@ -608,6 +625,11 @@ void CMzcfgDlg::keyPressEvent(QKeyEvent* e) {
 }
 
 bool CMzcfgDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::Leave) {
+        // Off the window, the pointer is over none of the pages' parts.
+        if (CMainPage* page = Page(currentPage_)) page->OnMouseMove(QPoint(-1, -1));
+        return false;
+    }
     if (event->type() == QEvent::KeyPress && profiles_ && profiles_->IsRenameEdit(watched) &&
         profiles_->OnRenameKey(static_cast<QKeyEvent*>(event)->key()))
         return true;
@@ -782,7 +804,9 @@ void CMzcfgDlg::BringToFront() {
 
 void CMzcfgDlg::ChooseBackground() {
     const QString path = ChooseFile(FileDialog::Background, QString::fromStdString(platform::PicturesFolder()));
-    // A cancelled dialog clears the stored picture: the default one shows.
+    // A cancelled dialog changes nothing; Restore defaults brings the
+    // default picture back.
+    if (path.isEmpty()) return;
     store::SetText(model_.Live().backgroundPicture, ToStoreText(path));
     LoadBackground();
 }
@@ -820,10 +844,13 @@ bool CMzcfgDlg::SelectProfile(ProfileKind kind, int button) {
         Warn(kWarnTooManyBodies);
         return false;
     }
-    if (record.profileNumber < 0 || record.profileNumber >= kMaxProfilesPerFile) record.profileNumber = 0;
+    // A damaged stored number (an imported or hand-edited file) shows as
+    // number 0; the record itself changes only when the user confirms.
+    const bool numberValid = record.profileNumber >= 0 && record.profileNumber < kMaxProfilesPerFile;
+    const int shownNumber = numberValid ? record.profileNumber : 0;
     QStringList names;
     for (const ProfileLibrary::Entry& e : library_.Of(kind)) names << FromStoreText(e.name);
-    const int preselected = record.function == function ? library_.PositionOf(kind, record.profileNumber) : 0;
+    const int preselected = record.function == function ? library_.PositionOf(kind, shownNumber) : 0;
     std::unique_ptr<dialogs::CSelProfileDlg> dialog;
     if (kind == ProfileKind::Macro) dialog = std::make_unique<macro::CSelMacroDlg>(this, names, preselected);
     else dialog = std::make_unique<recoil::CSelPressureGunDlg>(this, names, preselected);
@@ -856,9 +883,10 @@ bool CMzcfgDlg::ChooseColour(const QString& caption, std::uint32_t& colour) {
     return true;
 }
 
-int CMzcfgDlg::Warn(int kind) {
-    if (hooks_.warn) return hooks_.warn(this, kind);
+int CMzcfgDlg::Warn(int kind, const QString& detail) {
+    if (hooks_.warn) return hooks_.warn(this, kind, detail);
     dialogs::CWarnDlg box(this, kind);
+    box.SetDetail(detail);
     return box.exec();
 }
 

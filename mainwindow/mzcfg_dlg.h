@@ -100,7 +100,7 @@ public:
     using FileDialog = mainwindow::FileDialog;
     struct Hooks {
         // Runs a warning box of `kind`; returns 1 (confirmed) or 2.
-        std::function<int(QWidget* parent, int kind)> warn;
+        std::function<int(QWidget* parent, int kind, const QString& detail)> warn;
         // Runs a file chooser; returns the chosen full path or "" when
         // cancelled. `folder` is where it starts.
         std::function<QString(QWidget* parent, FileDialog kind, const QString& folder)> chooseFile;
@@ -185,7 +185,10 @@ public:
     // The whole window as it paints now.
     QImage Compose();
     // Opens the user guide.
-    static void OpenHelp();
+    // Opens the user guide; says where it is when nothing could open it.
+    void OpenHelp();
+    // An opening of the user guide has not yet ended.
+    bool OpeningHelp() const { return helpOpenings_ > 0; }
 
     // The result the window ended with: 1 confirm, 2 cancel.
     static constexpr int kConfirm = 1;
@@ -239,10 +242,12 @@ private:
     void PaintWindow(QPainter& p, const QRect& area);
     void RebuildControlBackgrounds();
     QString ChooseFile(FileDialog kind, const QString& folder);
-    int Warn(int kind);
+    // Runs the warning box of `kind`; `detail` fills its "%s".
+    int Warn(int kind, const QString& detail = {});
 
     Hooks hooks_;
     HWND hwnd_ = 0;
+    int helpOpenings_ = 0;
     SettingsModel model_;
     ProfileLibrary library_;
     int currentPage_ = kPageButtons;

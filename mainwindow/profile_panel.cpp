@@ -72,6 +72,8 @@ QString ProfilePanel::DefaultName(int slot) const {
 void ProfilePanel::Build(const skin::ScreenTiles& pictures) {
     pictures_ = pictures;
     PlaceImageButton(window_, menu_, layout::kMain, std::to_string(layout::kProfileMenu), pictures, false);
+    // The centred name keeps clear of the chevron on both sides.
+    menu_->SetTextInsets(controls::kDropDownChevronRoom, 0);
     PlaceImageButton(window_, edit_, layout::kMain, std::to_string(layout::kProfileEdit), pictures, false);
     PlaceImageButton(window_, delete_, layout::kMain, std::to_string(layout::kDeleteProfile), pictures, false);
     PlaceImageButton(window_, add_, layout::kMain, std::to_string(layout::kAddProfile), pictures, false);
@@ -369,13 +371,9 @@ void ProfilePanel::ChooseProfilePicture() {
 }
 
 void ProfilePanel::ImportConfiguration() {
-    // Both ways to import (the panel's button and the menu entry) refuse
-    // alike when six profiles are kept.
+    // Import replaces the current profile: however many profiles are kept,
+    // the count stays, so only adding one is limited.
     SettingsRecord& live = model_.Live();
-    if (live.profileCount >= kProfileSlots) {
-        owner_.Warn(kWarnFull);
-        return;
-    }
     const QString path = owner_.ChooseFile(FileDialog::ImportConfiguration, QString::fromStdString(platform::DesktopFolder()));
     if (path.isEmpty()) return;
     const platform::ini::File file = platform::ini::File::Load(path.toStdString());

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/ini/ini.h"
+
 namespace mainwindow {
 
 SettingsModel::SettingsModel() : SettingsModel(Paths{}) {}
@@ -135,6 +137,7 @@ platform::ini::WriteOutcome ProfileLibrary::Import(ProfileKind kind, const std::
     row.section = FirstFreeNumber(kind);
     row.name = DefaultName(kind, base);
     if (!exchangeFile.empty()) {
+        if (!HoldsExchangeProfile(platform::ini::File::Load(exchangeFile), kind)) return platform::ini::WriteOutcome{EINVAL};
         // The file's name replaces the default one, even when it is empty.
         const MacroProfile p = kind == ProfileKind::Macro ? ReadMacroProfile(exchangeFile, kExchangeSection)
                                                           : ReadRecoilProfile(exchangeFile, kExchangeSection);

@@ -87,8 +87,9 @@ public:
     // Removes the entry at `position` (later entries move up).
     platform::ini::WriteOutcome Remove(ProfileKind kind, int position);
     // Appends the profile of an exchange file: a new profile number, the
-    // file's name, body and repeat values (an empty profile when the file
-    // has none), the name made unique with "-1" against the entries before
+    // file's name, body and repeat values (an empty profile for no file;
+    // EINVAL, nothing written, for a file without the profile's section),
+    // the name made unique with "-1" against the entries before
     // it. `base` makes the default name the file's name replaces.
     platform::ini::WriteOutcome Import(ProfileKind kind, const std::string& exchangeFile, std::u16string_view base);
     // Writes the entry at `position` into an exchange file, keeping the

@@ -30,8 +30,10 @@ MacroProfile ReadProfileSection(const std::string& file, ProfileKind kind, int s
     MacroProfile p;
     p.name = platform::ini::Utf8ToUtf16(f.GetString(s, "Name", ""));
     p.body = ReadBody(f, s);
-    p.repeatCount = f.GetInt(s, "ReaptTimes", 0);
-    p.repeatType = f.GetInt(s, "ReaptType", 0);
+    // A hand-edited or foreign file may hold anything; the mouse takes the
+    // repeat values as they are, so they are kept within their ranges.
+    p.repeatCount = std::clamp(f.GetInt(s, "ReaptTimes", 0), 0, kMaxRepeatCount);
+    p.repeatType = std::clamp(f.GetInt(s, "ReaptType", 0), 0, kMaxRepeatType);
     if (kind == ProfileKind::Recoil) p.bulletNum = f.GetInt(s, "BulletNum", 1);
     return p;
 }
@@ -74,6 +76,10 @@ std::string ProfileFileSection(ProfileKind kind, int section) {
     std::string s = kind == ProfileKind::Macro ? "MacroProfile" : "BulletProfile";
     if (section != kExchangeSection) s += std::to_string(section);
     return s;
+}
+
+bool HoldsExchangeProfile(const platform::ini::File& file, ProfileKind kind) {
+    return file.HasSection(ProfileFileSection(kind, kExchangeSection));
 }
 
 std::vector<ProfileListEntry> ReadProfileList(const std::string& file, ProfileKind kind) {

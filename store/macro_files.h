@@ -40,15 +40,23 @@ std::vector<ProfileListEntry> ReadProfileList(const std::string& file, ProfileKi
 // Key p of [Setting]; -1 when missing.
 int SectionNumberAt(const std::string& file, int position);
 
+inline constexpr int kMaxRepeatType = 3;
+inline constexpr int kMaxRepeatCount = 15;
+
 struct MacroProfile {
     std::u16string name;
     MacroBody body;          // all zero when "Macro" is missing or damaged
-    int repeatType = 0;      // "ReaptType"
-    int repeatCount = 0;     // "ReaptTimes"
+    int repeatType = 0;      // "ReaptType", 0..kMaxRepeatType
+    int repeatCount = 0;     // "ReaptTimes", 0..kMaxRepeatCount
     int bulletNum = 1;       // "BulletNum", recoil files only
 };
 
-// Reads section `section` (or the exchange section) of a macro or recoil file.
+// Whether an exchange file (".mac" / ".mmac") holds the one section its kind
+// needs; anything else is not a macro or recoil pattern to import.
+bool HoldsExchangeProfile(const platform::ini::File& file, ProfileKind kind);
+
+// Reads section `section` (or the exchange section) of a macro or recoil
+// file; repeat values outside their ranges are brought to the nearest bound.
 MacroProfile ReadMacroProfile(const std::string& file, int section);
 MacroProfile ReadRecoilProfile(const std::string& file, int section);
 

@@ -66,7 +66,7 @@ void ButtonsPage::Build(bool) {
         PlacePngButton(owner, row.function, layout::kMouse, functionKey);
         const skin::LayoutItem number = PlacePngButton(owner, row.number, layout::kMouse, numberKey);
         const skin::LayoutItem link = PlacePngButton(owner, row.link, layout::kMouse, std::to_string(31 + i));
-        row.function->SetTextOffsets(10, 0);
+        row.function->SetTextOffsets(10, 0, controls::kDropDownChevronRoom);
         row.number->SetCaption(QString::fromStdString(number.label));
         row.number->SetFontHeight(16);
         row.number->SetTextOffsets(-13, 1);

@@ -150,6 +150,7 @@ void LightingPage::Build(bool) {
         if (!menuWasOpen) OpenLightTypeMenu();
     });
     commands_.Set(cycleOff_, [this](std::uint32_t, bool) {
+        DropTypedColour();
         context_.CurrentProfile().colorCycling = 1;
         RefreshToggles();
         ShowColourFields(false);
@@ -323,6 +324,7 @@ void LightingPage::OnLeftButtonDown(const QPoint& point, bool) {
     ProfileRecord& p = context_.CurrentProfile();
     if (Rect(layout::kLightSelect, layout::kPicker).contains(point)) {
         if (mode_ != 2 && ColourInputAllowed()) {
+            DropTypedColour();
             SetAllColours(context_.PixelAt(point));
             ShowColourInFields();
             RepaintColours();
@@ -332,6 +334,7 @@ void LightingPage::OnLeftButtonDown(const QPoint& point, bool) {
     if (mode_ == 2 && Rect(layout::kLightSelect, layout::kCycleArea).contains(point)) {
         for (int i = 0; i < kLevels; ++i) {
             if (Rect(layout::kLightSelect, layout::CycleBox(i)).contains(point)) {
+                DropTypedColour();
                 selectedCycle_ = i;
                 p.brightnessColorId = i;
                 ShowColourInFields();
@@ -343,6 +346,7 @@ void LightingPage::OnLeftButtonDown(const QPoint& point, bool) {
     for (int i = 0; i < 24; ++i) {
         if (!Rect(layout::kLightSelect, layout::Swatch(i)).contains(point)) continue;
         if (ColourInputAllowed()) {
+            DropTypedColour();
             const std::uint32_t colour = kSwatchColours[static_cast<std::size_t>(i)];
             if (mode_ == 2) p.cycleColors[static_cast<std::size_t>(selectedCycle_)] = static_cast<std::int32_t>(colour);
             else SetAllColours(colour);
@@ -366,6 +370,12 @@ void LightingPage::TakeTypedColour() {
         ShowColourInFields();
         RepaintColours();
     }
+}
+
+// A colour chosen after typing is the later wish: the typed one is never taken.
+void LightingPage::DropTypedColour() {
+    if (typedColour_) typedColour_->stop();
+    typingProfile_ = -1;
 }
 
 void LightingPage::Commit() {

@@ -61,6 +61,7 @@ public:
 
 private:
     bool ColourInputAllowed() const;
+    void DropTypedColour();
     void SetAllColours(std::uint32_t colour);
     void ShowColourFields(bool visible);
     void FollowMode();

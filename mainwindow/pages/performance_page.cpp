@@ -187,6 +187,10 @@ void PerformancePage::OpenValueMenu(int level) {
     for (int value = menu_items::kLevelValueFirst; value <= menu_items::kLevelValueLast; ++value)
         menu->AddItem(LevelText(value), value, 0, true);
     menu->Create();
+    // The level's value is shown chosen.
+    const int current = context_.CurrentProfile().levelValues[static_cast<std::size_t>(std::clamp(level, 0, kLevels - 1))];
+    if (current >= menu_items::kLevelValueFirst && current <= menu_items::kLevelValueLast)
+        menu->Highlight(current - menu_items::kLevelValueFirst, true);
 }
 
 bool PerformancePage::OnMenu(std::uint32_t item, controls::LPARAM) {

@@ -87,7 +87,7 @@ bool CMyWnd::Create() {
         WriteDeviceFlag(path, 0).LogIfFailed(path);
     }
     ApplyDesktop();
-    platform::log::Debug("OnCreate over");
+    platform::log::Debug("OnCreate over\n");
     return true;
 }
 

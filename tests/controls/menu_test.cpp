@@ -71,6 +71,9 @@ TEST_F(MenuTest, FewEntriesShowEveryRowWithoutScrollbar) {
     EXPECT_EQ(menu->height(), 3 * kRow);
     EXPECT_EQ(Captions(menu), (QStringList{"Entry 0", "Entry 1", "Entry 2"}));
     EXPECT_EQ(menu->Rows()[0]->width(), kWidth);
+    // A row shows its whole text: a tooltip would only repeat it over the
+    // row below.
+    for (const CBitmapListBtn* row : menu->Rows()) EXPECT_TRUE(row->toolTip().isEmpty()) << row->toolTip().toStdString();
 }
 
 TEST_F(MenuTest, TwelveEntriesInEightRowsScrollToTheLastEight) {

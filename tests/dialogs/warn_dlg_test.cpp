@@ -28,7 +28,7 @@ protected:
                     "3=Cancel,220,150,80,30,Cancel,FALSE\n11=Title,10,5,300,30,Warning,FALSE\n"
                     "12=Text,20,40,360,100,placeholder,FALSE\n"
                     "[WARN_TEXT]\n11=First line\\r\\nSecond line\n12=First line Second line\n"
-                    "19=Restore the defaults?\n");
+                    "19=Restore the defaults?\n24=The guide is at\\r\\n%s\n");
     }
     static void Click(QWidget* button) {
         Press(button, QPoint(3, 3));
@@ -141,6 +141,17 @@ TEST_F(WarnDlgTest, LiteralLineBreakSplitsTheMessage) {
     CWarnDlg single(nullptr, 12);
     single.Skin();
     EXPECT_EQ(TextBands(single.Compose()), 1);
+}
+
+TEST_F(WarnDlgTest, DetailFillsItsPlaceInTheText) {
+    CWarnDlg dlg(nullptr, 24);
+    dlg.SetDetail(QStringLiteral("/usr/lib/talvex-fennimo/Help/Help.pdf"));
+    dlg.Skin();
+    EXPECT_TRUE(dlg.MessageText().startsWith(QStringLiteral("The guide is at"))) << dlg.MessageText().toStdString();
+    EXPECT_TRUE(dlg.MessageText().endsWith(QStringLiteral("/usr/lib/talvex-fennimo/Help/Help.pdf")));
+    EXPECT_FALSE(dlg.MessageText().contains(QStringLiteral("%s")));
+    // The path is drawn on a line of its own.
+    EXPECT_EQ(TextBands(dlg.Compose()), 2);
 }
 
 TEST_F(WarnDlgTest, KindWithoutTextShowsTitleAndEmptyMessage) {

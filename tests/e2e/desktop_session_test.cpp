@@ -9,8 +9,9 @@
 // keeps the skin's size and names its desktop entry.
 //
 // Under an X11 window manager: a second start brings the minimised window
-// back to the front, and closing the colour dialog that a press opened
-// leaves the window where it was.
+// back to the front, the pointer alone (real X input, no button held) frames
+// the level colour under it, and closing the colour dialog that a press
+// opened leaves the window where it was.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -300,6 +301,41 @@ protected:
         ::setenv("FENNIMO_DEBUG", "1", 1);
     }
 
+    // The id of Gaming's window, once it is shown.
+    static std::string ShownWindow() {
+        std::string window;
+        WaitFor([&] {
+            const auto id = RunCommand({Xdotool(), "search", "--onlyvisible", "--name", "^Talvex Fennimo$"});
+            window = id.output.substr(0, id.output.find('\n'));
+            return id.status == 0;
+        });
+        return window;
+    }
+    // Waits until the window manager, which may still be placing `window`,
+    // leaves it where it is; its geometry as `xdotool getwindowgeometry
+    // --shell` gives it.
+    static std::string Placed(const std::string& window) {
+        const auto position = [&] { return RunCommand({Xdotool(), "getwindowgeometry", "--shell", window}).output; };
+        std::string before = position();
+        WaitFor([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const std::string now = position();
+            const bool settled = now == before;
+            before = now;
+            return settled;
+        });
+        return before;
+    }
+
+    // The whole screen as the X server holds it.
+    QImage Screenshot() const {
+        const std::string path = folders_.Root() + "/screen.png";
+        std::error_code ec;
+        fs::remove(path, ec);
+        if (RunCommand({Which("import"), "-window", "root", path}).status != 0) return {};
+        return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    }
+
 private:
     UserFolders folders_;
     std::unique_ptr<XServer> x_;
@@ -331,6 +367,64 @@ TEST_F(X11Session, SecondStartBringsTheMinimisedWindowBack) {
     EXPECT_EQ(second.Output().find("painted\n"), std::string::npos) << "the second start made a window";
     EXPECT_TRUE(WaitFor(visible)) << "the first window did not come back";
     EXPECT_TRUE(first.Running());
+}
+
+TEST_F(X11Session, ThePointerAloneFramesTheLevelColourUnderIt) {
+    if (Which("import").empty()) GTEST_SKIP() << "import (ImageMagick) is not installed";
+    Process gaming({"/bin/sh", "-c", "exec \"$0\" 2>&1", Program("Gaming")});
+    ASSERT_TRUE(WaitFor([&] { return gaming.Output().find("painted\n") != std::string::npos; })) << gaming.Output();
+    const std::string window = ShownWindow();
+    ASSERT_FALSE(window.empty());
+    const std::string placed = Placed(window);
+    const auto value = [&](const char* key) {
+        const auto at = placed.find(std::string(key) + "=");
+        return at == std::string::npos ? -1 : std::atoi(placed.c_str() + at + std::string(key).size() + 1);
+    };
+    const QPoint origin(value("X"), value("Y"));
+    ASSERT_GE(origin.x(), 0) << placed;
+    const auto moveTo = [&](const QPoint& p) {
+        RunCommand({Xdotool(), "mousemove", "--sync", "--window", window, std::to_string(p.x()), std::to_string(p.y())});
+    };
+    moveTo(Rect(DefaultLayoutItem("MAIN", "8")).center());
+    RunCommand({Xdotool(), "click", "1"});
+
+    // Level 4's colour box and the frame one pixel outside it.
+    const QRect box = Rect(DefaultLayoutItem("SENSITIVITY", "25"));
+    const QRect frame = box.adjusted(-2, -2, 2, 2).translated(origin);
+    PointerTo(kRestX, kRestY);
+    QImage before;
+    // The page is shown once the screen stops changing.
+    ASSERT_TRUE(WaitFor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const QImage now = Screenshot();
+        const bool settled = !now.isNull() && now == before;
+        before = now;
+        return settled;
+    }));
+
+    // Plain moves, no button held: the frame comes with the pointer and
+    // goes with it.
+    moveTo(box.center());
+    QRect framed;
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage now = Screenshot();
+        if (now.isNull()) return false;
+        framed = Changed(now, before, frame);
+        return !framed.isEmpty();
+    }, std::chrono::seconds(5))) << "no hover frame";
+    // Around the box, not the box itself.
+    const QImage hovered = Screenshot();
+    const QPoint centre = box.center() + origin;
+    EXPECT_TRUE(Near(hovered.pixel(centre), before.pixel(centre)));
+    EXPECT_FALSE(Near(hovered.pixel(frame.left() + 1, centre.y()), before.pixel(frame.left() + 1, centre.y())));
+
+    // Straight off the window.
+    PointerTo(kRestX, kRestY);
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage now = Screenshot();
+        return !now.isNull() && Changed(now, before, frame).isEmpty();
+    }, std::chrono::seconds(5))) << "the frame stayed";
+    EXPECT_TRUE(gaming.Running());
 }
 
 TEST_F(X11Session, ClosingTheColourDialogLeavesTheWindowInPlace) {

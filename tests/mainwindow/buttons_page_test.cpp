@@ -103,6 +103,17 @@ TEST_F(ButtonsPageTest, MacroChoiceRunsTheSelectionAndTheRowShowsTheMacrosName) 
     EXPECT_EQ(FunctionButton(5)->GetCaption(), Text(144));
 }
 
+TEST_F(ButtonsPageTest, ALongMacroNameEndsBeforeTheChevron) {
+    ASSERT_TRUE(RewriteFile(platform::MacroSettingsPath(), ProfileKind::Macro,
+                            std::vector<ProfileFileRow>{{0, u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", {}, 0, 1}}));
+    OpenPage();
+    Record(4).function = 166;
+    Record(4).profileNumber = 0;
+    W().RefreshCurrentProfile();
+    ASSERT_TRUE(FunctionButton(4)->GetCaption().startsWith(QStringLiteral("WWWW")));
+    EXPECT_TRUE(mwtest::CaptionClearOfChevron(*FunctionButton(4)));
+}
+
 TEST_F(ButtonsPageTest, FunctionButtonTogglesItsMenu) {
     OpenPage();
     Click(FunctionButton(2));

@@ -197,6 +197,51 @@ TEST_F(LightingPageTest, ApplyTakesAColourStillBeingTyped) {
     EXPECT_EQ(mwtest::FileRecord(W().MainSettingsPath()).profiles[0].lightingColors[6] >> 16, 128);
 }
 
+TEST_F(LightingPageTest, ASwatchAPickOrTheCycleBoxAfterTypingWinsOverTheTypedColour) {
+    // The user types a colour, then within the second does something else
+    // with the colour: that later choice is what the preview, the file and
+    // the mouse get.
+    QImage page;
+    ASSERT_TRUE(skin::LoadPicture(skin::ProgramPath("skins/light_main.png"), page));
+    const QPoint pickAt = Select(layout::kPicker).center();
+    const QRgb picked = page.pixel(pickAt);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::uint32_t expected;
+        int cycling;
+    };
+    const Case cases[] = {
+        {"swatch", [&] { Press(Select(layout::Swatch(19)).center()); }, 0xFF1400, 0},
+        {"colour picture", [&] { Press(pickAt); }, controls::RGB(qRed(picked), qGreen(picked), qBlue(picked)), 0},
+        {"colour cycling switched on", [&] { Click(CycleToggle(false)); }, 0x010203, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPage([&](ProfileRecord& p) {
+            p.lightingEffect = 0;
+            p.colorCycling = 0;
+            p.lightingColors = AllOf(0x010203);
+        });
+        controls::CClrEdit* green = Field(layout::kGreenEdit);
+        green->setFocus();
+        green->selectAll();
+        QTest::keyClicks(green, QStringLiteral("12"));
+        ASSERT_TRUE(Page().TypedColourPending());
+        c.act();
+        EXPECT_FALSE(Page().TypedColourPending());
+        EXPECT_EQ(Page().PreviewColour(), c.expected);
+        Click(MainButton(layout::kApply));
+        const ProfileRecord stored = mwtest::FileRecord(W().MainSettingsPath()).profiles[0];
+        EXPECT_EQ(stored.lightingColors, AllOf(c.expected));
+        EXPECT_EQ(stored.colorCycling, c.cycling);
+        if (c.cycling == 0) {
+            EXPECT_EQ(green->text(), QString::number((c.expected >> 8) & 0xFF));
+        }
+        window_.reset();
+    }
+}
+
 TEST_F(LightingPageTest, LightTypeMenuSetsTheEffectAndItsMode) {
     OpenPage([](ProfileRecord& p) { p.lightingEffect = 6; });
     struct Case {

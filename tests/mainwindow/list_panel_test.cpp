@@ -177,6 +177,36 @@ TEST_F(ListPanelTest, ImportGivesACollidingNameTheSuffixAndAFullListRefuses) {
     EXPECT_EQ(Macros()->Count(), 100);
 }
 
+TEST_F(ListPanelTest, ImportRefusesAFileWithoutTheProfileWithAWarning) {
+    // What the same file gets when imported as a profile: a clear refusal.
+    const std::string junk = env_.Base() + "/home/notes.mac";
+    {
+        std::FILE* f = std::fopen(junk.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("Just some notes.\n[Other]\nName=X\n", f);
+        std::fclose(f);
+    }
+    struct Case {
+        const char* name;
+        int tab;
+        const char* list;
+        int warning;
+    };
+    for (const Case& c : {Case{"macro", layout::kMacroTab, "MacroList", 22}, Case{"recoil", layout::kRecoilTab, "RecoilList", 23}}) {
+        SCOPED_TRACE(c.name);
+        OpenWith({u"Reload"});
+        Click(Control(layout::kAdvance, c.tab));
+        auto* list = W().findChild<CListBoxMacroName*>(QString::fromLatin1(c.list));
+        const int rows = list->Count();
+        recorder_.warnings.clear();
+        recorder_.chosenFile = QString::fromStdString(junk);
+        Click(Control(layout::kAdvance, layout::kImportEntry));
+        EXPECT_EQ(recorder_.warnings, std::vector<int>{c.warning});
+        EXPECT_EQ(list->Count(), rows);
+        window_.reset();
+    }
+}
+
 TEST_F(ListPanelTest, ExportWritesTheRowIntoTheChosenFile) {
     OpenWith({u"A", u"Spray"});
     const std::string exchange = env_.Base() + "/home/out.mac";
@@ -228,6 +258,51 @@ TEST_F(ListPanelTest, ArrowKeysMoveTheSelectionWithinTheList) {
         QTest::keyClick(list, s.key);
         EXPECT_EQ(list->Selected(), s.selected);
     }
+}
+
+TEST_F(ListPanelTest, RenamingAnAssignedMacroOrSwitchingTabsRefreshesTheButtonCaptions) {
+    OpenWith({u"Reload", u"Jump"});
+    // Button 5 (row 4) holds "Jump".
+    W().CurrentProfile().buttons[4].function = 166;
+    W().CurrentProfile().buttons[4].profileNumber = 1;
+    W().RefreshProfiles();
+    auto* button5 = Control(layout::kMouse, 5);
+    ASSERT_EQ(button5->GetCaption(), QStringLiteral("Jump"));
+
+    // Renamed in the editor: the caption follows at once, before any Apply.
+    recorder_.editor = [&](dialogs::CSkinnedDialog& dialog) {
+        auto& editor = dynamic_cast<macro::CDlgMacroSet&>(dialog);
+        editor.show();
+        editor.NameEdit()->setText(QStringLiteral("Crouch"));
+        return editor.Save() ? 1 : 2;
+    };
+    MenuOperation(1, mainwindow::kListEdit);
+    ASSERT_EQ(Macros()->Text(1), QStringLiteral("Crouch"));
+    EXPECT_EQ(button5->GetCaption(), QStringLiteral("Crouch"));
+
+    // Renamed behind the window's back (another window, a restored file):
+    // switching the list tab shows the file's names on the buttons too.
+    ASSERT_TRUE(WriteMacroProfile(platform::MacroSettingsPath(), 1, u"Prone", BodyWith(21), 0, 1));
+    Click(Control(layout::kAdvance, layout::kRecoilTab));
+    EXPECT_EQ(button5->GetCaption(), QStringLiteral("Prone"));
+    ASSERT_TRUE(WriteMacroProfile(platform::MacroSettingsPath(), 1, u"Crawl", BodyWith(21), 0, 1));
+    Click(Control(layout::kAdvance, layout::kMacroTab));
+    EXPECT_EQ(button5->GetCaption(), QStringLiteral("Crawl"));
+}
+
+TEST_F(ListPanelTest, TheListLooksTheSameAfterALanguageSwitchAsAfterARestartInThatLanguage) {
+    // Traditional Chinese at the first start; the user switches to English
+    // and applies, then starts again.
+    OpenWith({u"Reload", u"Jump"});
+    ASSERT_EQ(W().Live().languageId, 2);
+    W().Live().languageId = 1;
+    W().ChangeLanguage();
+    const QImage switched = Macros()->grab().toImage();
+    Click(MainButton(layout::kApply));
+    window_.reset();
+    Open().show();
+    ASSERT_EQ(W().Live().languageId, 1);
+    EXPECT_EQ(Macros()->grab().toImage(), switched);
 }
 
 TEST_F(ListPanelTest, TabsShowOneListAtATime) {
@@ -307,12 +382,16 @@ TEST_F(SelectMacroTest, TheDialogShowsTheButtonsOwnMacroChosen) {
     EXPECT_EQ(shownSelection, 1);
     EXPECT_EQ(W().CurrentProfile().buttons[1].profileNumber, 2);
 
-    // A damaged number becomes 0 before the dialog sees it.
+    // A damaged number shows as number 0; cancelling leaves the record as
+    // it was, confirming repairs it to the chosen macro.
     AssignMacro(1, 150);
     Answer(-1, false);
-    W().SelectMacro(1);
-    EXPECT_EQ(W().CurrentProfile().buttons[1].profileNumber, 0);
+    EXPECT_FALSE(W().SelectMacro(1));
+    EXPECT_EQ(W().CurrentProfile().buttons[1].profileNumber, 150);
     EXPECT_EQ(shownSelection, 0);
+    Answer(-1, true);
+    EXPECT_TRUE(W().SelectMacro(1));
+    EXPECT_EQ(W().CurrentProfile().buttons[1].profileNumber, 5);
 }
 
 TEST_F(SelectMacroTest, AFifthButtonWithABodyIsRefused) {

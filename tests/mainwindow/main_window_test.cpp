@@ -1,6 +1,7 @@
 // The main window's behaviour on the offscreen platform: keys, pages,
 // sliders, messages of the service, applying, profiles, language and
 // background.
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QWindow>
 
 #include <filesystem>
+#include <fstream>
 
 #include "controls/bitmap_btn.h"
 #include "controls/btn_menu.h"
@@ -264,6 +266,56 @@ TEST_F(WindowTest, ThePressThatDismissesAMenuGoesOnAsAClickThatClosedIt) {
 }
 
 // ---- Keys ---------------------------------------------------------------------------
+
+TEST_F(WindowTest, F1OpensTheUserGuideAndSaysWhereItIsWhenNothingCan) {
+    // xdg-open stands in for the desktop: it notes what it was asked to
+    // open and ends with the status of a desktop with or without a program
+    // for PDF files.
+    const std::string bin = env_.Base() + "/bin";
+    const std::string noted = env_.Base() + "/opened";
+    std::filesystem::create_directories(bin);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const auto opener = [&](int status) {
+        const std::string script = bin + "/xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << noted << "'\nexit " << status << "\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    };
+    const QString guide = QFileInfo(skin::ProgramPath("Help/Help.pdf")).absoluteFilePath();
+    ASSERT_TRUE(QFileInfo(guide).isFile()) << guide.toStdString();
+    struct Case {
+        const char* name;
+        std::function<void()> desktop;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"a program for PDF files", [&] { opener(0); setenv("PATH", (bin + ":" + path).c_str(), 1); }, true},
+        {"no program for PDF files", [&] { opener(3); setenv("PATH", (bin + ":" + path).c_str(), 1); }, false},
+        {"no xdg-open", [&] { std::filesystem::remove(bin + "/xdg-open"); setenv("PATH", bin.c_str(), 1); }, false},
+    };
+    Open().show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(noted);
+        recorder_.warnings.clear();
+        recorder_.warningDetails.clear();
+        c.desktop();
+        QTest::keyClick(&W(), Qt::Key_F1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !W().OpeningHelp(); }, 10000));
+        setenv("PATH", path.c_str(), 1);
+        if (c.opened) {
+            EXPECT_TRUE(recorder_.warnings.empty());
+        } else {
+            EXPECT_EQ(recorder_.warnings, std::vector<int>{24});
+            EXPECT_EQ(recorder_.warningDetails, std::vector<QString>{guide});
+        }
+        if (std::filesystem::exists(bin + "/xdg-open")) {
+            std::ifstream in(noted);
+            std::string asked;
+            std::getline(in, asked);
+            EXPECT_EQ(asked, guide.toStdString());
+        }
+    }
+}
 
 TEST_F(WindowTest, EnterNeverClosesAndEscapeClosesWithoutWriting) {
     Open().show();

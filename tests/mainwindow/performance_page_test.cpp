@@ -26,8 +26,13 @@ public:
     PerformancePage& Page() { return *static_cast<PerformancePage*>(W().Page(mainwindow::kPagePerformance)); }
     static QRect ColourBox(int level) { return LayoutRect(layout::kSensitivity, std::to_string(layout::LevelColour(level))); }
     static QRect Label(int level) { return LayoutRect(layout::kSensitivity, std::to_string(layout::LevelButton(level))); }
-    void Press(const QPoint& at) { QTest::mousePress(&W(), Qt::LeftButton, Qt::NoModifier, at); }
-    void Move(const QPoint& at) { QTest::mouseMove(&W(), at); }
+    // A click as a hand makes it: pressed and released again.
+    void ClickAt(const QPoint& at) { QTest::mouseClick(&W(), Qt::LeftButton, Qt::NoModifier, at); }
+    // A plain pointer move, with no button held.
+    void Move(const QPoint& at) {
+        ASSERT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
+        QTest::mouseMove(&W(), at);
+    }
     static bool MenuOpen() { return controls::CBtnMenu::Current() != nullptr; }
     void ChooseMenuItem(int item) {
         W().OnMessage(controls::kMenuChoiceMsg, 0, static_cast<mainwindow::LPARAM>(item) << 16);
@@ -50,12 +55,21 @@ TEST_F(PerformancePageTest, SwitchedOffLevelIsNeitherHoveredNorColoured) {
 
     Move(ColourBox(2).center());
     EXPECT_EQ(Page().HoveredLevel(), -1);
-    Press(ColourBox(2).center());
+    ClickAt(ColourBox(2).center());
     EXPECT_TRUE(recorder_.colourCaptions.empty());
 
     Move(ColourBox(4).center());
     EXPECT_EQ(Page().HoveredLevel(), 4);
-    Press(ColourBox(4).center());
+    Move(ColourBox(2).center());
+    EXPECT_EQ(Page().HoveredLevel(), -1);
+    Move(ColourBox(4).center());
+    EXPECT_EQ(Page().HoveredLevel(), 4);
+    // Straight off the window: no move inside reports it, the frame goes.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&W(), &leave);
+    EXPECT_EQ(Page().HoveredLevel(), -1);
+    Move(ColourBox(4).center());
+    ClickAt(ColourBox(4).center());
     ASSERT_EQ(recorder_.colourCaptions.size(), 1u);
     EXPECT_EQ(recorder_.colourCaptions[0], QStringLiteral("4000 DPI: "));
     EXPECT_EQ(recorder_.colourStarts[0], static_cast<std::uint32_t>(W().CurrentProfile().levelColors[4]));
@@ -69,14 +83,14 @@ TEST_F(PerformancePageTest, ColourDialogStoresOnlyAConfirmedColour) {
         d.pickedColour = 0x123456;
         return 2;
     };
-    Press(ColourBox(1).center());
+    ClickAt(ColourBox(1).center());
     EXPECT_EQ(W().CurrentProfile().levelColors, before);
 
     recorder_.colour = [](dialogs::CColorDlg& d) {
         d.pickedColour = 0x00FF8040;
         return dialogs::CColorDlg::kConfirmed;
     };
-    Press(ColourBox(1).center());
+    ClickAt(ColourBox(1).center());
     auto expected = before;
     expected[1] = 0x00FF8040;
     EXPECT_EQ(W().CurrentProfile().levelColors, expected);
@@ -86,30 +100,48 @@ TEST_F(PerformancePageTest, ColourDialogStoresOnlyAConfirmedColour) {
 TEST_F(PerformancePageTest, OnlyTheCurrentLevelsLabelOpensTheValueMenu) {
     OpenPage();
     W().CurrentProfile().currentLevel = 3;
-    Press(Label(1).center());
+    ClickAt(Label(1).center());
     EXPECT_FALSE(MenuOpen());
-    Press(Label(3).center());
+    ClickAt(Label(3).center());
     EXPECT_TRUE(MenuOpen());
     // A press while the menu is open only closes it.
-    Press(Label(3).center());
+    ClickAt(Label(3).center());
     EXPECT_FALSE(MenuOpen());
 }
 
 TEST_F(PerformancePageTest, ValueMenuEditsTheCurrentLevelAndXSwitchesItOff) {
     OpenPage();
     W().CurrentProfile().currentLevel = 5;
-    Press(Label(5).center());
+    ClickAt(Label(5).center());
     ASSERT_TRUE(MenuOpen());
     ChooseMenuItem(4);
     EXPECT_FALSE(MenuOpen());
     EXPECT_EQ(W().CurrentProfile().levelValues[5], 4);
     EXPECT_EQ(mainwindow::LevelText(4), QStringLiteral("3000"));
 
+    // Opened again, the menu marks the value the level has now.
+    for (int value : {4, 6}) {
+        SCOPED_TRACE(value);
+        W().CurrentProfile().levelValues[5] = value;
+        ClickAt(Label(5).center());
+        ASSERT_TRUE(MenuOpen());
+        const controls::CBtnMenu* menu = controls::CBtnMenu::Current();
+        EXPECT_EQ(menu->Highlighted(), value - mainwindow::menu_items::kLevelValueFirst);
+        int marked = 0;
+        for (const controls::CBitmapListBtn* row : menu->Rows()) {
+            if (!row->IsLatched()) continue;
+            ++marked;
+            EXPECT_EQ(row->GetCaption(), mainwindow::LevelText(value));
+        }
+        EXPECT_EQ(marked, 1);
+        controls::CBtnMenu::CloseCurrent();
+    }
+
     ChooseMenuItem(mainwindow::menu_items::kLevelValueFirst);
     EXPECT_EQ(W().CurrentProfile().levelValues[5], 0);
     EXPECT_EQ(mainwindow::LevelText(0), QStringLiteral("X"));
     // Switched off, the level's colour box opens nothing any more.
-    Press(ColourBox(5).center());
+    ClickAt(ColourBox(5).center());
     EXPECT_TRUE(recorder_.colourCaptions.empty());
 }
 
@@ -130,7 +162,7 @@ TEST_F(PerformancePageTest, LevelAndRateSlidersStoreWhatTheyShow) {
     EXPECT_EQ(W().CurrentProfile().pollingRate, 3);
     EXPECT_EQ(mainwindow::ReportRate(3), 1000);
     // The label of level 7 now opens the menu.
-    Press(Label(6).center());
+    ClickAt(Label(6).center());
     EXPECT_TRUE(MenuOpen());
 }
 

@@ -155,6 +155,8 @@ TEST_F(ProfilesTest, RenameIsCutToTheStoredField) {
     EXPECT_FALSE(W().RenameInProgress());
     EXPECT_TRUE(MainButton(5)->isVisible());
     EXPECT_EQ(Name(W().CurrentProfile()).size(), kNameChars - 1);
+    // The long name ends before the profile button's chevron.
+    EXPECT_TRUE(mwtest::CaptionClearOfChevron(*MainButton(5)));
 }
 
 TEST_F(ProfilesTest, DoubleClickOnAnotherSlotNeitherRenamesNorChoosesAPicture) {
@@ -208,12 +210,35 @@ TEST_F(ProfilesTest, ImportKeepsTheOtherProfilesInTheFile) {
     EXPECT_EQ(Names(FileRecord(W().MainSettingsPath())), (std::vector<std::u16string>{u"Game", u"B", u"C"}));
 }
 
-TEST_F(ProfilesTest, ImportIsRefusedWithSixProfilesFromTheMenuAndTheButton) {
-    OpenWith({u"a", u"b", u"c", u"d", u"e", u"f"}, 0);
-    W().OnMessage(controls::kMenuChoiceMsg, 0, 49 << 16);
-    Click(ImportButton());
-    EXPECT_EQ(recorder_.warnings, (std::vector<int>{12, 12}));
-    EXPECT_TRUE(recorder_.fileDialogs.empty());
+TEST_F(ProfilesTest, ImportReplacesTheCurrentProfileAlsoWithSixProfilesFromTheMenuAndTheButton) {
+    // Six is the default count: import must work on a fresh set-up. It
+    // replaces the current profile, so the count never grows.
+    const std::string file = env_.Base() + "/home/Game.ini";
+    ProfileRecord exported = DefaultProfileRecord();
+    exported.pointerSpeed = 9;
+    ASSERT_TRUE(WriteProfile(exported, file, 0, true));
+    struct Case {
+        const char* name;
+        std::function<void()> import;
+    };
+    const Case cases[] = {
+        {"menu", [&] { W().OnMessage(controls::kMenuChoiceMsg, 0, 49 << 16); }},
+        {"button", [&] { Click(ImportButton()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWith({u"a", u"b", u"c", u"d", u"e", u"f"}, 2);
+        recorder_.chosenFile = QString::fromStdString(file);
+        c.import();
+        EXPECT_TRUE(recorder_.warnings.empty());
+        EXPECT_EQ(recorder_.fileDialogs.size(), 1u);
+        EXPECT_EQ(W().Live().profileCount, 6);
+        EXPECT_EQ(W().CurrentProfile().pointerSpeed, 9);
+        EXPECT_EQ(Names(FileRecord(W().MainSettingsPath())), (std::vector<std::u16string>{u"a", u"b", u"Game", u"d", u"e", u"f"}));
+        window_.reset();
+        recorder_.warnings.clear();
+        recorder_.fileDialogs.clear();
+    }
 }
 
 TEST_F(ProfilesTest, ImportRefusesFilesWithoutAProfileAndChangesNothing) {
@@ -438,7 +463,7 @@ QRgb BackgroundPixel(CMzcfgDlg& w) {
     return w.Compose().pixel(at);
 }
 
-TEST_F(WindowTest, CancelledBackgroundDialogClearsTheStoredPicture) {
+TEST_F(WindowTest, CancelledBackgroundDialogKeepsTheStoredPicture) {
     const std::string red = env_.Base() + "/pictures/red.png";
     QImage picture(40, 40, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -448,12 +473,17 @@ TEST_F(WindowTest, CancelledBackgroundDialogClearsTheStoredPicture) {
     Click(MainButton(20));
     EXPECT_EQ(store::TextUtf8(W().Live().backgroundPicture), red);
     EXPECT_EQ(W().BackgroundInForce().toStdString(), red);
+    const QRgb shown = BackgroundPixel(W());
 
+    // Cancel changes nothing, in memory, on screen or in the file at Apply.
     recorder_.chosenFile.clear();
     Click(MainButton(20));
-    EXPECT_TRUE(store::Text(W().Live().backgroundPicture).empty());
-    EXPECT_TRUE(W().BackgroundInForce().endsWith(QStringLiteral("BGDef.jpg")));
     EXPECT_EQ(recorder_.fileDialogs.size(), 2u);
+    EXPECT_EQ(store::TextUtf8(W().Live().backgroundPicture), red);
+    EXPECT_EQ(W().BackgroundInForce().toStdString(), red);
+    EXPECT_EQ(BackgroundPixel(W()), shown);
+    Click(MainButton(mainwindow::layout::kApply));
+    EXPECT_EQ(store::TextUtf8(mwtest::FileRecord(W().MainSettingsPath()).backgroundPicture), red);
 }
 
 TEST_F(WindowTest, PageShowsThroughOnlyWhereTheBackgroundIsTransparent) {

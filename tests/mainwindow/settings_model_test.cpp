@@ -171,23 +171,57 @@ TEST(ProfileLibraryOps, ImportTakesTheFilesProfileAndMakesItsNameUnique) {
     EXPECT_EQ(stored.repeatCount, 5);
 }
 
-TEST(ProfileLibraryOps, ImportOfAFileWithoutTheSectionAddsAnEmptyMacro) {
-    store_test::TempDir dir;
-    ProfileLibrary library = LibraryWith(dir, {u"A"});
-    const std::string other = dir.File("notes.mac");
-    {
-        std::FILE* f = std::fopen(other.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("[Something]\nName=Else\n", f);
-        std::fclose(f);
+TEST(ProfileLibraryOps, ImportRefusesAFileWithoutTheSectionOfItsKind) {
+    struct Case {
+        const char* name;
+        ProfileKind kind;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"another section", ProfileKind::Macro, "[Something]\nName=Else\n"},
+        {"empty", ProfileKind::Macro, ""},
+        {"a recoil pattern as a macro", ProfileKind::Macro, "[BulletProfile]\nName=UZI\n"},
+        {"a macro as a recoil pattern", ProfileKind::Recoil, "[MacroProfile]\nName=Jump\n"},
+        {"a numbered section", ProfileKind::Recoil, "[BulletProfile3]\nName=UZI\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_test::TempDir dir;
+        ProfileLibrary library = LibraryWith(dir, {u"A"});
+        const std::string file = dir.File("other");
+        {
+            std::FILE* f = std::fopen(file.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs(c.content, f);
+            std::fclose(f);
+        }
+        const std::size_t before = library.Of(c.kind).size();
+        const std::string listFile = library.FileOf(c.kind);
+        const platform::ini::File unchanged = platform::ini::File::Load(listFile);
+        const platform::ini::WriteOutcome outcome = library.Import(c.kind, file, u"Macro");
+        EXPECT_FALSE(outcome);
+        EXPECT_EQ(library.Of(c.kind).size(), before);
+        EXPECT_EQ(platform::ini::File::Load(listFile).GetInt("Setting", "Total", -1), unchanged.GetInt("Setting", "Total", -1));
     }
-    ASSERT_TRUE(library.Import(ProfileKind::Macro, other, u"Macro"));
-    ASSERT_EQ(library.Macros().size(), 2u);
-    EXPECT_EQ(library.Macros()[1].name, u"");
-    const MacroProfile stored = ReadMacroProfile(dir.File("MacroSetting"), library.Macros()[1].section);
-    EXPECT_EQ(stored.body, MacroBody{});
-    EXPECT_EQ(stored.repeatType, 0);
-    EXPECT_EQ(stored.repeatCount, 0);
+}
+
+TEST(ProfileLibraryOps, ImportedRepeatValuesAreKeptInTheirRanges) {
+    struct Case {
+        int type, count, expectedType, expectedCount;
+    };
+    for (const Case& c : {Case{7, 99, 3, 15}, Case{-2, -5, 0, 0}, Case{1, 15, 1, 15}, Case{3, 0, 3, 0}}) {
+        SCOPED_TRACE(c.type);
+        store_test::TempDir dir;
+        ProfileLibrary library = LibraryWith(dir, {u"A"});
+        const std::string exchange = dir.File("junk.mac");
+        ASSERT_TRUE(WriteMacroProfile(exchange, kExchangeSection, u"Junk", BodyWith(3), c.type, c.count));
+        ASSERT_TRUE(library.Import(ProfileKind::Macro, exchange, u"Macro"));
+        ASSERT_EQ(library.Macros().size(), 2u);
+        const platform::ini::File stored = platform::ini::File::Load(dir.File("MacroSetting"));
+        const std::string section = ProfileFileSection(ProfileKind::Macro, library.Macros()[1].section);
+        EXPECT_EQ(stored.GetInt(section, "ReaptType", -9), c.expectedType);
+        EXPECT_EQ(stored.GetInt(section, "ReaptTimes", -9), c.expectedCount);
+    }
 }
 
 TEST(ProfileLibraryOps, AFullListRefusesImports) {

@@ -52,6 +52,23 @@ inline SettingsRecord FileRecord(const std::string& path) {
 
 inline std::u16string Name(const ProfileRecord& p) { return store::Text(p.name); }
 
+// Whether a drop-down button's caption leaves its chevron alone: the right
+// end looks the same with and without the caption, and the caption is
+// drawn somewhere.
+inline ::testing::AssertionResult CaptionClearOfChevron(controls::CBitmapBtn& b) {
+    const QString caption = b.GetCaption();
+    b.SetCaption(QString());
+    const QImage bare = b.Compose();
+    b.SetCaption(caption);
+    const QImage shown = b.Compose();
+    if (bare == shown) return ::testing::AssertionFailure() << "no caption drawn";
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = shown.width() - controls::kDropDownChevronRoom; x < shown.width(); ++x)
+            if (bare.pixel(x, y) != shown.pixel(x, y))
+                return ::testing::AssertionFailure() << "caption pixel under the chevron at " << x << "," << y;
+    return ::testing::AssertionSuccess();
+}
+
 class TempFolder {
 public:
     TempFolder() {
@@ -90,6 +107,7 @@ private:
 // What the window asked of its modal dialogs and of the service start.
 struct Recorder {
     std::vector<int> warnings;
+    std::vector<QString> warningDetails;
     int warnAnswer = 1;
     QString chosenFile;
     std::vector<mainwindow::CMzcfgDlg::FileDialog> fileDialogs;
@@ -108,8 +126,9 @@ struct Recorder {
 
     mainwindow::CMzcfgDlg::Hooks Hooks() {
         mainwindow::CMzcfgDlg::Hooks h;
-        h.warn = [this](QWidget*, int kind) {
+        h.warn = [this](QWidget*, int kind, const QString& detail) {
             warnings.push_back(kind);
+            warningDetails.push_back(detail);
             return warnAnswer;
         };
         h.chooseFile = [this](QWidget*, mainwindow::CMzcfgDlg::FileDialog kind, const QString& folder) {

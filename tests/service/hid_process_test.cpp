@@ -276,6 +276,19 @@ TEST(HidProgram, StartsAndAnswersWithoutAMouse) {
     EXPECT_FALSE(fs::exists(f.GamingMarker()));
 }
 
+TEST(HidProgram, DebugLogKeepsOneMessageALine) {
+    HidFixture f({"--unplugged"});
+    ASSERT_TRUE(f.MouseReady());
+    ::setenv("FENNIMO_DEBUG", "1", 1);
+    Process& hid = f.StartHid(true);
+    ::unsetenv("FENNIMO_DEBUG");
+    ASSERT_TRUE(f.WaitDevice(0));
+    // Something more to log after the start.
+    EXPECT_EQ(f.Send(1279).output, "0\n");
+    hid.Stop();
+    EXPECT_TRUE(hid.HasLine("OnCreate over")) << hid.Output();
+}
+
 // ---- Faults -------------------------------------------------------------------
 
 struct FaultCase {

@@ -144,7 +144,7 @@ TEST(SkinManifest, ListsWindowsEntriesAndTexts) {
     EXPECT_EQ(m.windows.size(), 7u);
     EXPECT_GT(m.entries.size(), 200u);
     EXPECT_FALSE(m.functionTexts.empty());
-    EXPECT_EQ(m.warnKinds.size(), 10u);
+    EXPECT_EQ(m.warnKinds.size(), 13u);
     EXPECT_EQ(m.trayKeys.size(), 2u);
 }
 
