@@ -19,6 +19,9 @@ void DeliverPendingInput() {
         }
     }
     QCoreApplication::processEvents();
+    // Called from a posted event, the event loop may not take the other
+    // posted events (glib does not re-enter the source being dispatched).
+    QCoreApplication::sendPostedEvents();
 }
 
 }  // namespace platform

@@ -175,13 +175,19 @@ void ExpectFunctionMenuOnScreen(const std::function<QImage()>& shot, const QPoin
     EXPECT_GE(submenu.height(), kShortcutsEntries * kFunctionRowHeight - 2)
         << "the submenu shows at " << submenu.x() << "," << submenu.y() << " " << submenu.width() << "x" << submenu.height();
 
-    // Escape closes both.
-    RunCommand({Xdotool(), "key", "Escape"});
+    // Escape closes the submenu, and again the menu.
     PointerTo(kRestX, kRestY);
+    RunCommand({Xdotool(), "key", "Escape"});
     EXPECT_TRUE(WaitFor([&] {
         const QImage now = shot();
+        return !now.isNull() && ChangedOutside(now, open, menu).isEmpty();
+    }, std::chrono::seconds(10))) << "the submenu did not close";
+    const auto closed = [&] {
+        const QImage now = shot();
         return !now.isNull() && ChangedOutside(now, before, button).isEmpty();
-    }, std::chrono::seconds(10))) << "the menu did not close";
+    };
+    if (!closed()) RunCommand({Xdotool(), "key", "Escape"});  // (Escape with no menu would close the window)
+    EXPECT_TRUE(WaitFor(closed, std::chrono::seconds(10))) << "the menu did not close";
 }
 
 class WaylandSession : public ::testing::Test {
@@ -713,6 +719,8 @@ TEST_P(X11Managers, AQuickClickOnlyClicksAndAHeldPressDragsUntilItsRelease) {
 }
 
 TEST_P(X11Managers, FunctionMenusAndTheirSubmenusStayOnTheScreen) {
+    // A first click on the window, as a user's, gives it the focus.
+    ClickAt(at_ + kFreeSpot);
     for (int row : {5, 6})
         ExpectFunctionMenuOnScreen([&] { return Screenshot(); }, at_, QSize(1366, 768), row,
                                    std::string(GetParam().name) + "-button" + std::to_string(row));
