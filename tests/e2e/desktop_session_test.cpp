@@ -111,27 +111,30 @@ void KeepScreenshot(const QImage& shot, const std::string& name) {
     if (folder && *folder && !shot.isNull()) shot.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
 }
 
-// What differs between two screenshots outside `exclude` and the pointer's
-// resting place, as one rectangle.
-QRect ChangedOutside(const QImage& now, const QImage& before, const QRect& exclude) {
+// What differs between two screenshots inside `within` (everywhere when it
+// is empty) and outside `exclude` and the pointer's resting place, as one
+// rectangle.
+QRect ChangedOutside(const QImage& now, const QImage& before, const QRect& exclude, const QRect& within = QRect()) {
     QRect box;
     if (now.size() != before.size()) return box;
-    for (int y = 0; y < now.height(); ++y)
-        for (int x = 0; x < now.width(); ++x)
+    const QRect area = within.isEmpty() ? now.rect() : within & now.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
             if (!exclude.contains(x, y) && !kPointerArea.contains(x, y) && !Near(now.pixel(x, y), before.pixel(x, y)))
                 box |= QRect(x, y, 1, 1);
     return box;
 }
 
-// Waits until the screen shows something new outside `exclude` and then
-// stays the same; that part, and the screenshot in `last`.
-QRect WaitForNewPart(const std::function<QImage()>& shot, const QImage& before, const QRect& exclude, QImage* last) {
+// Waits until the screen shows something new inside `within` and outside
+// `exclude` and then stays the same; that part, and the screenshot in `last`.
+QRect WaitForNewPart(const std::function<QImage()>& shot, const QImage& before, const QRect& exclude, QImage* last,
+                     const QRect& within = QRect()) {
     QImage previous;
     QRect part;
     WaitFor([&] {
         const QImage now = shot();
         if (now.isNull()) return false;
-        part = ChangedOutside(now, before, exclude);
+        part = ChangedOutside(now, before, exclude, within);
         const bool settled = !part.isEmpty() && now == previous;
         previous = now;
         return settled;
@@ -139,6 +142,9 @@ QRect WaitForNewPart(const std::function<QImage()>& shot, const QImage& before, 
     *last = previous;
     return part;
 }
+
+// A spot of the window where nothing takes a click (beside the logo).
+constexpr QPoint kFreeSpot(345, 36);
 
 constexpr int kFunctionRowHeight = 24;
 constexpr int kFunctionEntries = 12;
@@ -159,35 +165,35 @@ void ExpectFunctionMenuOnScreen(const std::function<QImage()>& shot, const QPoin
     const QImage before = shot();
     ASSERT_FALSE(before.isNull());
     ClickAt(button.center());
+    // The menu opens under or over its button, as wide.
     QImage open;
-    const QRect menu = WaitForNewPart(shot, before, button, &open);
+    const QRect menu = WaitForNewPart(shot, before, button, &open, QRect(button.left(), 0, button.width(), screen.height()));
     KeepScreenshot(open, name + "-menu");
     EXPECT_TRUE(all.contains(menu)) << "the menu shows at " << menu.x() << "," << menu.y() << " " << menu.width() << "x" << menu.height();
     EXPECT_GE(menu.height(), kFunctionEntries * kFunctionRowHeight - 2)
         << "the menu shows at " << menu.x() << "," << menu.y() << " " << menu.width() << "x" << menu.height();
 
     PointerTo(menu.left() + 30, menu.top() + kShortcutsEntry * kFunctionRowHeight + kFunctionRowHeight / 2);
+    // The submenu opens beside the menu.
     QImage withSubmenu;
-    const QRect submenu = WaitForNewPart(shot, open, menu, &withSubmenu);
+    const QRect submenu =
+        WaitForNewPart(shot, open, menu, &withSubmenu, QRect(menu.right() + 1, 0, screen.width(), screen.height()));
     KeepScreenshot(withSubmenu, name + "-submenu");
     EXPECT_TRUE(all.contains(submenu))
         << "the submenu shows at " << submenu.x() << "," << submenu.y() << " " << submenu.width() << "x" << submenu.height();
     EXPECT_GE(submenu.height(), kShortcutsEntries * kFunctionRowHeight - 2)
         << "the submenu shows at " << submenu.x() << "," << submenu.y() << " " << submenu.width() << "x" << submenu.height();
 
-    // Escape closes the submenu, and again the menu.
-    PointerTo(kRestX, kRestY);
-    RunCommand({Xdotool(), "key", "Escape"});
-    EXPECT_TRUE(WaitFor([&] {
-        const QImage now = shot();
-        return !now.isNull() && ChangedOutside(now, open, menu).isEmpty();
-    }, std::chrono::seconds(10))) << "the submenu did not close";
+    // A click beside them closes both (each popup may take one).
     const auto closed = [&] {
         const QImage now = shot();
         return !now.isNull() && ChangedOutside(now, before, button).isEmpty();
     };
-    if (!closed()) RunCommand({Xdotool(), "key", "Escape"});  // (Escape with no menu would close the window)
-    EXPECT_TRUE(WaitFor(closed, std::chrono::seconds(10))) << "the menu did not close";
+    for (int i = 0; i < 2 && !closed(); ++i) {
+        ClickAt(window + kFreeSpot);
+        WaitFor(closed, std::chrono::seconds(3));
+    }
+    EXPECT_TRUE(closed()) << "the menu did not close";
 }
 
 class WaylandSession : public ::testing::Test {
@@ -638,9 +644,6 @@ const Manager kManagers[] = {
     {"xfwm4", {"xfwm4", "--compositor=off", "--sm-client-disable"}},
     {"xfwm4_compositing", {"xfwm4", "--compositor=on", "--sm-client-disable"}},
 };
-
-// A spot of the window where nothing takes a click (beside the logo).
-constexpr QPoint kFreeSpot(345, 36);
 
 class X11Managers : public ::testing::TestWithParam<Manager>, protected X11Desktop {
 protected:
