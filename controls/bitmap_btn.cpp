@@ -223,7 +223,7 @@ void CBitmapBtn::mouseReleaseEvent(QMouseEvent* e) {
     // The owner may destroy the button while it handles the click.
     const QPointer<CBitmapBtn> alive(this);
     const std::uint32_t now = platform::GetTickCount();
-    if (now - lastClickTime_ > kClickDebounceMs) {
+    if (pressNotifications || now - lastClickTime_ > kClickDebounceMs) {
         lastClickTime_ = now;
         SendCommand(BN_CLICKED);
         if (!alive) return;
@@ -247,6 +247,12 @@ void CBitmapBtn::mouseDoubleClickEvent(QMouseEvent* e) {
         return;
     }
     e->accept();
+    // To a stepping button the second press of a double click is a press:
+    // its release clicks.
+    if (pressNotifications) {
+        if (!isDown()) mousePressEvent(e);
+        return;
+    }
     HandleDoubleClick();
 }
 

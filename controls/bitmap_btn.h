@@ -65,7 +65,11 @@ public:
     void SetHover(bool state);
     bool IsHover() const { return hover_; }
 
-    // Send 4024 on press and 4025 on release.
+    // Send 4024 on press and 4025 on release: the owner repeats the
+    // button's command while it is held. Such a button also takes every
+    // click, however quickly they follow each other (a second press within
+    // the double-click time is a press like any other), because each click
+    // is one step of what it changes.
     bool pressNotifications = false;
 
     // Text alignments.

@@ -187,6 +187,7 @@ void CBtnMenu::SetRowText(int margin) { rowCaptionMargin_ = margin; }
 void CBtnMenu::SetRowHeight(int height) { rowHeight_ = height; }
 void CBtnMenu::SetRowFontHeight() { rowFontHeight_ = 17; }
 void CBtnMenu::SetPosition(int x, int y) { position_ = QPoint(x, y); }
+void CBtnMenu::SetBottomWhenAbove(int y) { bottomWhenAbove_ = y; }
 void CBtnMenu::SetScrollBarPicture(const QImage& skin) { scrollSkin_ = skin; }
 
 void CBtnMenu::AddItem(const QString& text, std::int32_t id, std::int32_t icon, bool selectable) {
@@ -255,7 +256,8 @@ void CBtnMenu::Create() {
 
     // The position is on the screen; the popup keeps it relative to the
     // window that opened it.
-    setGeometry(position_.x(), position_.y(), std::max(w, 1), std::max(total, 1));
+    const QSize extent(std::max(w, 1), std::max(total, 1));
+    setGeometry(PlaceMenu(position_, extent, bottomWhenAbove_.value_or(position_.y()), PlacementArea()));
     if (!mask_.isNull()) {
         const QImage mask = StretchMenuPicture(mask_, total, rowHeight_);
         if (const auto region = skin::RegionFromMask(mask); region && !region->isEmpty()) {
@@ -395,11 +397,32 @@ platform::LRESULT CBtnMenu::OnMessage(std::uint32_t msg, WPARAM wParam, LPARAM l
     }
 }
 
-QRect CBtnMenu::ScreenGeometry(const QPoint& at) const {
-    QScreen* s = QGuiApplication::screenAt(at);
-    if (!s) s = screen();
+QRect PlaceMenu(const QPoint& position, const QSize& size, int bottomWhenAbove, const QRect& area) {
+    QRect placed(position, size);
+    if (placed.bottom() > area.bottom()) {
+        if (bottomWhenAbove - size.height() >= area.top()) placed.moveBottom(bottomWhenAbove - 1);
+        else placed.moveBottom(area.bottom());
+    }
+    if (placed.right() > area.right()) placed.moveRight(area.right());
+    if (placed.top() < area.top()) placed.moveTop(area.top());
+    if (placed.left() < area.left()) placed.moveLeft(area.left());
+    return placed;
+}
+
+QRect CBtnMenu::PlacementArea() const {
+    constexpr QRect kAnywhere(-(1 << 15), -(1 << 15), 1 << 16, 1 << 16);
+    if (skin::WaylandWindows()) {
+        // A submenu belongs to the window of the menu it opens from.
+        const QWidget* w = parentWidget();
+        while (w && w->windowType() == Qt::Popup) w = w->parentWidget();
+        return w ? w->window()->frameGeometry() : kAnywhere;
+    }
+    // The button lies just above the position.
+    const QPoint button(position_.x(), bottomWhenAbove_.value_or(position_.y()) - 1);
+    QScreen* s = QGuiApplication::screenAt(button);
+    if (!s && parentWidget()) s = parentWidget()->screen();
     if (!s) s = QGuiApplication::primaryScreen();
-    return s ? s->geometry() : QRect(0, 0, 1 << 15, 1 << 15);
+    return s ? s->geometry() : kAnywhere;
 }
 
 void CBtnMenu::TrackPoint(const QPoint& screenPoint) {
@@ -439,15 +462,15 @@ void CBtnMenu::OpenSubmenu(int index, int row) {
     child_->SetItems(entry->submenu);
 
     const int pictureWidth = pictures_[1].width();
-    const int childCount = entry->submenu ? static_cast<int>(entry->submenu->size()) : 0;
-    const int childRows = visibleSetting_ < 0 ? childCount : std::min(visibleSetting_, childCount);
     const int childWidth = child_->Picture().width();
     int x = geometry().x() + pictureWidth;
-    int y = rows_[row]->mapToGlobal(QPoint(0, 0)).y();
-    const QRect screen = ScreenGeometry(QPoint(x, y));
-    if (x + childWidth > screen.x() + screen.width()) x = x - childWidth - pictureWidth;
-    if (y + childRows * rowHeight_ > screen.y() + screen.height()) y -= childRows * rowHeight_;
+    const int y = rows_[row]->mapToGlobal(QPoint(0, 0)).y();
+    const QRect area = PlacementArea();
+    if (x + childWidth > area.x() + area.width()) x = x - childWidth - pictureWidth;
     child_->SetPosition(x, y);
+    // Where it does not fit below, its last row lies level with the row it
+    // opens from, so that the pointer still reaches it straight across.
+    child_->SetBottomWhenAbove(y + rowHeight_);
     child_->Create();
 }
 
@@ -563,7 +586,7 @@ void CBtnMenu::mouseMoveEvent(QMouseEvent* e) {
 }
 
 CBtnMenu* OpenNamedMenu(QWidget* owner, HWND ownerHandle, std::string_view name, int rowHeight,
-                                  QPoint at) {
+                                  QPoint at, int anchorHeight) {
     CBtnMenu* menu = CBtnMenu::Open(owner, ownerHandle);
     const std::string base = "Skins/Menu/" + std::string(name);
     const QString normal = skin::ProgramPath(base + "_menu_normal.jpg");
@@ -572,6 +595,7 @@ CBtnMenu* OpenNamedMenu(QWidget* owner, HWND ownerHandle, std::string_view name,
     menu->SetMenuPictures(normal, over, over, normal, QFileInfo::exists(shape) ? shape : QString(), false);
     menu->SetRowHeight(rowHeight);
     menu->SetPosition(at.x(), at.y());
+    menu->SetBottomWhenAbove(at.y() - anchorHeight);
     return menu;
 }
 

@@ -29,6 +29,7 @@
 #include <QWidget>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -58,6 +59,13 @@ struct BMPMENUINFO {
 // between (or, for a shorter picture, the top part is kept and the last
 // slice ends it).
 QImage StretchMenuPicture(const QImage& source, int total, int slice);
+
+// Where a menu of `size` lies so that it stays inside `area`: at `position`
+// (under the button it opens from) when it fits there; otherwise ending at
+// `bottomWhenAbove` (the button's top) when it fits above, or else as low as
+// the area lets it; moved left when it passes the area's right edge; never
+// above or left of the area.
+QRect PlaceMenu(const QPoint& position, const QSize& size, int bottomWhenAbove, const QRect& area);
 
 class CBtnMenu : public QWidget {
     Q_OBJECT
@@ -94,7 +102,13 @@ public:
     void SetRowHeight(int height);
     // Row captions of 17 pixels instead of 18.
     void SetRowFontHeight();
+    // The menu's top-left corner on the screen, usually the bottom-left
+    // corner of the button it opens from.
     void SetPosition(int x, int y);
+    // Where the menu ends when it does not fit below its position and opens
+    // upwards: the top of the button it opens from (by default the position
+    // itself).
+    void SetBottomWhenAbove(int y);
     void SetScrollBarPicture(const QImage& skin);
 
     void AddItem(const QString& text, std::int32_t id, std::int32_t icon, bool selectable);
@@ -146,7 +160,11 @@ private:
     void OnScroll(std::uint32_t code, int position);
     void OpenSubmenu(int index, int row);
     void CloseSubmenu();
-    QRect ScreenGeometry(const QPoint& at) const;
+    // Where the menu must stay: on X11 the screen that holds the button it
+    // opens from; on Wayland, where the program knows only where things are
+    // in its own windows (the compositor keeps those on the screen), the
+    // window the menu belongs to.
+    QRect PlacementArea() const;
     // The menu this submenu opened from; null for a top-level menu.
     CBtnMenu* ParentMenu() const;
     // Hands a pointer event outside this submenu to the row of the parent
@@ -175,6 +193,7 @@ private:
     bool subRowSized_ = false;
     QImage scrollSkin_;
     QPoint position_;
+    std::optional<int> bottomWhenAbove_;
     int highlighted_ = -1;
     int openSubmenu_ = -1;  // entry whose submenu is open
     CBtnMenu* child_ = nullptr;
@@ -186,11 +205,12 @@ private:
     QPointer<QWidget> forwarded_;  // what got the press handed to the parent menu
 };
 
-// Opens `owner`'s drop-down menu `name` at a screen point: its pictures
-// are "<name>_menu_normal.jpg" and "<name>_menu_over.jpg" of the menu
-// folder, shaped by "<name>_menu.bmp" where there is one. The caller adds
-// the entries and creates it.
+// Opens `owner`'s drop-down menu `name` at a screen point, under a button
+// `anchorHeight` high that ends there: its pictures are
+// "<name>_menu_normal.jpg" and "<name>_menu_over.jpg" of the menu folder,
+// shaped by "<name>_menu.bmp" where there is one. The caller adds the
+// entries and creates it.
 CBtnMenu* OpenNamedMenu(QWidget* owner, HWND ownerHandle, std::string_view name, int rowHeight,
-                                  QPoint at);
+                                  QPoint at, int anchorHeight = 0);
 
 }  // namespace controls

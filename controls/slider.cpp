@@ -184,6 +184,26 @@ void CPngHSliderBar::HideTip() {
     tipShown_ = false;
 }
 
+bool CPngHSliderBar::event(QEvent* e) {
+    // A disabled widget passes the pointer on to the window under it, where
+    // a press would drag the whole window. A disabled slider keeps its
+    // pointer events and does nothing with them.
+    if (!isEnabled()) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            e->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(e);
+}
+
 void CPngHSliderBar::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     if (tipShown_) HideTip();
@@ -230,7 +250,13 @@ void CPngHSliderBar::hideEvent(QHideEvent* e) {
 
 void CPngHSliderBar::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::EnabledChange) update();
+    if (e->type() != QEvent::EnabledChange) return;
+    // A drag that was under way ends with the input.
+    if (!isEnabled()) {
+        dragging_ = false;
+        HideTip();
+    }
+    update();
 }
 
 }  // namespace controls

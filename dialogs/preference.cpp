@@ -73,6 +73,7 @@ void CPreference::OpenLanguageMenu() {
     menu->SetMenuPictures(normal, over, over, normal, QString(), false);
     const QPoint at = language_ ? language_->mapToGlobal(QPoint(0, language_->height())) : mapToGlobal(QPoint());
     menu->SetPosition(at.x(), at.y());
+    if (language_) menu->SetBottomWhenAbove(at.y() - language_->height());
     menu->SetRowText(15);
     menu->SetRowHeight(33);
     for (int i = 0; i < 3; ++i) {

@@ -22,6 +22,7 @@
 #include "platform/clock/clock.h"
 #include "platform/log/log.h"
 #include "platform/hook/key_table.h"
+#include "platform/input/pending_input.h"
 #include "platform/paths/paths.h"
 #include "skin/language.h"
 #include "skin/skin.h"
@@ -95,13 +96,22 @@ CDlgMacroSet::CDlgMacroSet(QWidget* parent, std::string macroFile, std::unique_p
         };
     }
     if (!hooks_.pointer) hooks_.pointer = [] { return QCursor::pos(); };
-    ownEvents_ = !hook_->Available();
-    if (ownEvents_) {
+    if (!hooks_.waylandWindow) hooks_.waylandWindow = [] { return skin::WaylandWindows(); };
+    if (!hooks_.deliverInput) hooks_.deliverInput = [] { platform::DeliverPendingInput(); };
+    const std::uint32_t sources = hook_->Sources();
+    const std::string ownWindow = "the macro editor records the keys and mouse buttons pressed in its own window";
+    if (sources == kNoHookSource) {
+        ownEvents_ = true;
+        platform::log::Warning("no input hook can capture the desktop: " + ownWindow);
+    } else if (sources == kHookXDisplay && hooks_.waylandWindow()) {
+        // XWayland sees only the input of X windows; typed into this
+        // Wayland window, nothing would reach the hook.
+        ownEvents_ = true;
         platform::log::Warning(
-            "no input hook can capture the desktop: the macro editor records the keys and mouse buttons "
-            "pressed in its own window");
+            "the input hook captures only the X display, which sees nothing typed into this program's Wayland "
+            "windows: " + ownWindow);
     } else {
-        platform::log::Debug("the macro editor records through the input hook\n");
+        platform::log::Warning("the macro editor records through the input hook");
     }
     hook_->Attach(Handle());
     blink_ = new QTimer(this);
@@ -363,13 +373,36 @@ void CDlgMacroSet::SetRecording(bool on) {
         }
         reRecord_ = false;
     }
-    hook_->Enable(on);
+    // Recording the window's own events, the hook stays off: it would add
+    // what it sees elsewhere to them.
+    hook_->Enable(on && !ownEvents_);
     EnableControls();
 }
 
 bool CDlgMacroSet::PointerOverRecord() const { return recordRect_.contains(mapFromGlobal(hooks_.pointer())); }
 
 void CDlgMacroSet::HandleHookEvent(std::uint32_t message, std::int32_t flags) {
+    hookEvents_.emplace_back(message, flags);
+    if (takingHookEvents_) return;  // the loop below takes it in its turn
+    takingHookEvents_ = true;
+    while (!hookEvents_.empty()) {
+        const auto [m, f] = hookEvents_.front();
+        if (recording_ && !ownEvents_ && IsMouseMessage(m)) {
+            // The hook's thread can run ahead of the window's own input (when
+            // the window is busy for a moment): the click that stops the
+            // recording may still be on its way to the record button, while
+            // the pointer has moved on. The window's input comes first, so
+            // that a click on the record button has stopped the recording
+            // before the hook's report of it is judged.
+            hooks_.deliverInput();
+        }
+        hookEvents_.pop_front();
+        TakeHookEvent(m, f);
+    }
+    takingHookEvents_ = false;
+}
+
+void CDlgMacroSet::TakeHookEvent(std::uint32_t message, std::int32_t flags) {
     if (!recording_) return;
     const bool mouse = IsMouseMessage(message);
     const bool overRecord = mouse && PointerOverRecord();

@@ -19,17 +19,21 @@
 // window is titled and registered as "Talvex_Macro", so the main window
 // closes it with WM_CLOSE (which does not save).
 //
-// Without a hook that can capture the desktop (a Wayland session without
-// access to the input devices) the editor records the keys and mouse
-// buttons pressed in its own window instead, and says so on the log.
+// Without a hook that can capture the desktop, or with one that cannot see
+// the editor's own input (a Wayland window, and a hook that reads only the X
+// display, which under Wayland is XWayland's), the editor records the keys
+// and mouse buttons pressed in its own window instead, and says so on the
+// log.
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "dialogs/skinned_dialog.h"
 #include "macro/input_hook.h"
@@ -68,6 +72,12 @@ public:
         // Where the pointer is, in screen coordinates (default: the
         // cursor's position).
         std::function<QPoint()> pointer;
+        // Whether the editor's window is a Wayland surface (default: asks
+        // the window system).
+        std::function<bool()> waylandWindow;
+        // Delivers the input the window system has already sent (default:
+        // platform::DeliverPendingInput).
+        std::function<void()> deliverInput;
     };
 
     // `hook` null: the hook library of the program folder.
@@ -137,6 +147,7 @@ private:
     // Adds the list rows of the entries the recorder appended from `first`
     // on (the body held `before` entries) and selects the last.
     void ShowAppended(int before, std::optional<int> first);
+    void TakeHookEvent(std::uint32_t message, std::int32_t flags);
     bool PointerOverRecord() const;
 
     void Modify();
@@ -169,6 +180,10 @@ private:
     int repeatCount_ = 0;
     int renameRow_ = -1;  // the row the in-place editor was opened over
     MacroRecorder recorder_;
+    // Hook events waiting to be taken in order, and whether they are being
+    // taken (taking one may deliver others).
+    std::deque<std::pair<std::uint32_t, std::int32_t>> hookEvents_;
+    bool takingHookEvents_ = false;
     bool recording_ = false;
     bool reRecord_ = false;
     bool recordPushed_ = false;

@@ -11,8 +11,10 @@
 // The editor only attaches, switches the capture on and off and detaches;
 // it never waits for the hook. Without a hook it simply gets no events.
 // A hook that has no source of events (no X display and no readable input
-// device) says so through Available(), so that the editor can fall back on
-// the key events of its own window.
+// device) says so through Available(), and every hook names its sources, so
+// that the editor can fall back on the key and button events of its own
+// window when the hook would not see them (an X display does not see what is
+// typed into a Wayland window).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,12 +30,23 @@ inline constexpr std::uint32_t kHookEventMessage2 = msg::WM_USER + 4097;   // 51
 // The window a hook posts to: a window id of the messaging layer.
 using HookWindow = std::uint32_t;
 
+// Where a hook's events come from.
+enum HookSources : std::uint32_t {
+    kNoHookSource = 0,
+    kHookXDisplay = 1,      // an X display's input (under Wayland: XWayland's)
+    kHookInputDevices = 2,  // the kernel's input devices: everything typed anywhere
+    kHookUnknownSource = 0x80000000u,  // a hook that does not say
+};
+
 class InputHook {
 public:
     virtual ~InputHook() = default;
     // True when a hook is there to capture anything: the library and its
     // exports are there and it has a source of events to deliver.
     virtual bool Available() const = 0;
+    // The sources it captures from (HookSources bits); kNoHookSource when
+    // it is not available.
+    virtual std::uint32_t Sources() const = 0;
     // Gives the hook the window to post to (again after the editor changed
     // focus to an in-place editor and back).
     virtual void Attach(HookWindow window) = 0;

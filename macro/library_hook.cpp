@@ -32,8 +32,11 @@ public:
         library_.Close();
     }
 
-    bool Available() const override {
-        return (installKeys_ || installMouse_) && (enableKeys_ || enableMouse_) && (!sources_ || sources_() != 0);
+    bool Available() const override { return Sources() != kNoHookSource; }
+
+    std::uint32_t Sources() const override {
+        if (!(installKeys_ || installMouse_) || !(enableKeys_ || enableMouse_)) return kNoHookSource;
+        return sources_ ? static_cast<std::uint32_t>(sources_()) : kHookUnknownSource;
     }
 
     void Attach(HookWindow window) override {

@@ -296,7 +296,7 @@ void CListBoxMacroName::PressMore(int row) {
     if (!more) return;
     menuRow_ = row;
     const QPoint at = more->mapToGlobal(QPoint(more->width() - 83, more->height()));
-    CBtnMenu* menu = controls::OpenNamedMenu(this, hwnd_, "Profile_Edit", 25, at);
+    CBtnMenu* menu = controls::OpenNamedMenu(this, hwnd_, "Profile_Edit", 25, at, more->height());
     for (int id : {kMenuEdit, kMenuExport, kMenuDelete})
         menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
     menu->Create();

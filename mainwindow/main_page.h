@@ -54,8 +54,9 @@ public:
     // The composed window (page picture and background layer) under `area`,
     // for controls that draw on what lies beneath them.
     virtual QImage Background(const QRect& area) = 0;
-    // The sliders' knob.
+    // The sliders' knob, and that of a slider that takes no input.
     virtual const QImage& Knob() const = 0;
+    virtual const QImage& DisabledKnob() const = 0;
     // The parent of the page's controls, and the window id they report to.
     virtual QWidget* Owner() = 0;
     virtual controls::HWND OwnerHandle() const = 0;

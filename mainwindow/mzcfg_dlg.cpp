@@ -79,6 +79,7 @@ public:
     const skin::ScreenTiles& PagePictures(int page) const override { return window_.PagePictures(page); }
     QImage Background(const QRect& area) override { return window_.ComposeBase(area); }
     const QImage& Knob() const override { return window_.knob_; }
+    const QImage& DisabledKnob() const override { return window_.disabledKnob_; }
     QWidget* Owner() override { return &window_; }
     controls::HWND OwnerHandle() const override { return window_.Handle(); }
     void Repaint(const QRect& area) override { window_.update(area); }
@@ -291,6 +292,7 @@ void CMzcfgDlg::BuildControls() {
     pagePictures_[3] = lightPictures_.main;
     // Fixed files, the same in every language.
     if (knob_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/ball.png"), knob_);
+    if (disabledKnob_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/ball_disabled.png"), disabledKnob_);
 
     for (const FrameButton& f : kFrameButtons) {
         CBitmapBtn*& button = mainButtons_[f.key];
@@ -589,15 +591,37 @@ void CMzcfgDlg::mousePressEvent(QMouseEvent* e) {
     if (CMainPage* page = Page(currentPage_); page && e->button() == Qt::LeftButton)
         page->OnLeftButtonDown(e->position().toPoint(), menuWasOpen);
     // A press on any free spot drags the window, unless the press opened a
-    // modal dialog: the button is up when that returns, and a move started
-    // then would carry the window along with the pointer until the next click.
-    if (e->button() == Qt::LeftButton && (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    // modal dialog: the button is up when that returns.
+    dragging_ = false;
+    if (e->button() == Qt::LeftButton && (QGuiApplication::mouseButtons() & Qt::LeftButton)) BeginDrag(e);
+}
+
+void CMzcfgDlg::BeginDrag(QMouseEvent* e) {
+    if (skin::WaylandWindows()) {
+        // The compositor moves the window only while the press it is told
+        // about still holds the button, and ends the move with its release.
         if (QWindow* w = windowHandle()) w->startSystemMove();
+        return;
     }
+    // On X11 the window follows the pointer itself, only while this press
+    // holds the button: a window manager's move, asked for now, would wait
+    // for a release that may already have happened (a tap, a quick click),
+    // and carry the window along until the next click.
+    dragging_ = true;
+    dragOffset_ = e->globalPosition().toPoint() - pos();
 }
 
 void CMzcfgDlg::mouseMoveEvent(QMouseEvent* e) {
+    if (dragging_) {
+        if (e->buttons() & Qt::LeftButton) move(e->globalPosition().toPoint() - dragOffset_);
+        else dragging_ = false;
+    }
     if (CMainPage* page = Page(currentPage_)) page->OnMouseMove(e->position().toPoint());
+}
+
+void CMzcfgDlg::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) dragging_ = false;
+    QDialog::mouseReleaseEvent(e);
 }
 
 void CMzcfgDlg::keyPressEvent(QKeyEvent* e) {

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include <array>
@@ -198,6 +199,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent*) override;
@@ -222,6 +224,8 @@ private:
     void SetTimer(int id, int ms, bool singleShot = false);
     void KillTimer(int id);
     void SendToService(std::uint32_t msg);
+    // Starts dragging the window with the left press `e`.
+    void BeginDrag(QMouseEvent* e);
     struct BackgroundFile {
         QString path;
         QDateTime modified;
@@ -262,6 +266,7 @@ private:
     skin::ScreenTiles mousePictures_, sensiPictures_, lightPictures_;
     skin::TiledPicture pagePictures_[4];  // 100001, 100002, 100003 (never filled), 100004
     QImage knob_;
+    QImage disabledKnob_;
     QString backgroundPath_;
     struct LayerCache {
         BackgroundFile file;
@@ -285,6 +290,10 @@ private:
     std::unique_ptr<CListPanel> listPanel_;
     bool ended_ = false;
     bool painted_ = false;
+    // A drag of the window that this program carries out (X11): from the
+    // press on a free spot to its release.
+    bool dragging_ = false;
+    QPoint dragOffset_;
 };
 
 }  // namespace mainwindow

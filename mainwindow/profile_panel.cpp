@@ -238,7 +238,8 @@ void ProfilePanel::SelectSlot(int slot) {
 
 void ProfilePanel::OpenProfileMenu() {
     if (!menu_) return;
-    CBtnMenu* menu = controls::OpenNamedMenu(window_, windowHandle_, "Profile", 25, menu_->mapToGlobal(QPoint(0, menu_->height())));
+    CBtnMenu* menu = controls::OpenNamedMenu(window_, windowHandle_, "Profile", 25, menu_->mapToGlobal(QPoint(0, menu_->height())),
+                                             menu_->height());
     for (int i = 0; i < std::clamp<int>(model_.Live().profileCount, 0, kProfileSlots); ++i) {
         const std::u16string name = store::Text(model_.Live().profiles[static_cast<std::size_t>(i)].name);
         menu->AddItem(name.empty() ? DefaultName(i) : FromStoreText(name), menu_items::kProfileFirst + i, 0, true);
@@ -249,7 +250,7 @@ void ProfilePanel::OpenProfileMenu() {
 void ProfilePanel::OpenProfileEditMenu() {
     if (!edit_) return;
     CBtnMenu* menu = controls::OpenNamedMenu(window_, windowHandle_, "Profile_Edit", 25,
-                                   edit_->mapToGlobal(QPoint(edit_->width() - 83, edit_->height())));
+                                   edit_->mapToGlobal(QPoint(edit_->width() - 83, edit_->height())), edit_->height());
     for (int id : {menu_items::kRenameProfile, menu_items::kImportProfile, menu_items::kExportProfile})
         menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
     menu->Create();

@@ -34,6 +34,9 @@ constexpr int kNameEditId = 20481;
 constexpr int kDelayEditId = 20482;
 constexpr int kOffsetEditId = 20481;
 constexpr int kRepeatMs = 100;
+// A held button starts repeating after this long: a click, even a slow
+// one, is over by then and stays one step.
+constexpr int kRepeatDelayMs = 400;
 constexpr QRect kBackgroundArea(313, 0, 856, 700);
 // What a new shot count repaints: the columns' pictures.
 constexpr QRect kColumnsArea(QPoint(600, 379), QPoint(1040, 464));
@@ -256,7 +259,7 @@ void CDlgPressureGunSet::Step(StepRow row, int column) {
 
 void CDlgPressureGunSet::OpenShotMenu() {
     const QPoint at = shots_->mapToGlobal(QPoint(0, shots_->height()));
-    controls::CBtnMenu* menu = controls::OpenNamedMenu(this, Handle(), kShotMenu, kShotMenuRowHeight, at);
+    controls::CBtnMenu* menu = controls::OpenNamedMenu(this, Handle(), kShotMenu, kShotMenuRowHeight, at, shots_->height());
     for (int n = 1; n <= kMaxShots; ++n) menu->AddItem(QStringLiteral(" %1").arg(n), n - 1, 0, true);
     menu->Create();
 }
@@ -302,7 +305,7 @@ void CDlgPressureGunSet::reject() {
 platform::LRESULT CDlgPressureGunSet::OnOtherMessage(std::uint32_t msg, controls::WPARAM, controls::LPARAM lParam) {
     if (msg == controls::kButtonPressedMsg) {
         repeating_ = static_cast<controls::HWND>(lParam);
-        repeat_->start();
+        repeat_->start(kRepeatDelayMs);
         return 0;
     }
     if (msg == controls::kButtonReleasedMsg) {
@@ -315,6 +318,7 @@ platform::LRESULT CDlgPressureGunSet::OnOtherMessage(std::uint32_t msg, controls
 
 void CDlgPressureGunSet::RepeatTick() {
     if (repeating_ == 0) return;
+    repeat_->setInterval(kRepeatMs);
     OnMessage(controls::WM_COMMAND, controls::MakeWParam(0, controls::BN_CLICKED), static_cast<controls::LPARAM>(repeating_));
 }
 

@@ -640,8 +640,10 @@ void WindowSkin::End() {
 
 bool MasksCutWindows() {
     // Wayland compositors take a window's mask as its input region only.
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return !WaylandWindows();
 }
+
+bool WaylandWindows() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 void PrepareShapedWindow(QWidget* window) {
     if (window && !MasksCutWindows()) window->setAttribute(Qt::WA_TranslucentBackground);

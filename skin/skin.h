@@ -79,6 +79,11 @@ std::optional<QRegion> RegionFromMask(const QImage& mask, int batch = kRegionBat
 
 // True where a window's mask cuts what it shows.
 bool MasksCutWindows();
+// True when the program's windows are Wayland surfaces. The compositor
+// places them and tells the program nothing of where, so positions are
+// relative to the program's own top-level windows and only the compositor
+// moves a window; and an X display (XWayland) sees none of their input.
+bool WaylandWindows();
 // Gives a shaped window an alpha channel where its mask does not cut it.
 // Call before the window is first shown.
 void PrepareShapedWindow(QWidget* window);

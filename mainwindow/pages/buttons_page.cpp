@@ -128,6 +128,7 @@ void ButtonsPage::OpenFunctionMenu(int row) {
     menu->SetRowText(kMenuTextMargin);
     const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
     menu->SetPosition(at.x(), at.y());
+    menu->SetBottomWhenAbove(at.y() - anchor->height());
     int index = 0;
     for (std::uint32_t code = kFirstFunction; code <= kLastFunction; ++code, ++index) {
         menu->AddItem(FunctionText(code), static_cast<std::int32_t>(code), 0, true);

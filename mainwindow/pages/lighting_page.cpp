@@ -290,7 +290,8 @@ bool LightingPage::OnCommand(controls::HWND from, std::uint32_t code, bool menuW
 void LightingPage::OpenLightTypeMenu() {
     if (!lightType_) return;
     CBtnMenu* menu = controls::OpenNamedMenu(context_.Owner(), context_.OwnerHandle(), "Light", 33,
-                                             lightType_->mapToGlobal(QPoint(0, lightType_->height())));
+                                             lightType_->mapToGlobal(QPoint(0, lightType_->height())),
+                                             lightType_->height());
     menu->SetRowText(kMenuTextMargin);
     for (int type = 0; type < kLightTypes; ++type) {
         const auto item = kLightTypeTextFirst + static_cast<std::uint32_t>(type);

@@ -23,7 +23,7 @@ void PageSlider::Build(PageContext& context) {
         bar_->setGeometry(rect);
     }
     bar_->SetRange(rule_.minimum, rule_.maximum);
-    bar_->SetThumbPictures(context.Knob(), context.Knob(), false);
+    bar_->SetThumbPictures(context.Knob(), context.DisabledKnob(), false);
 }
 
 int PageSlider::Store(ProfileRecord& profile, int position) {

@@ -182,7 +182,8 @@ void PerformancePage::OpenValueMenu(int level) {
     if (!anchor) return;
     // The anchor is hidden; its place in the window still says where.
     CBtnMenu* menu = controls::OpenNamedMenu(context_.Owner(), context_.OwnerHandle(), "DPI", 24,
-                                   context_.Owner()->mapToGlobal(anchor->geometry().bottomLeft() + QPoint(0, 1)));
+                                   context_.Owner()->mapToGlobal(anchor->geometry().bottomLeft() + QPoint(0, 1)),
+                                   anchor->height());
     menu->SetRowText(kMenuTextMargin);
     for (int value = menu_items::kLevelValueFirst; value <= menu_items::kLevelValueLast; ++value)
         menu->AddItem(LevelText(value), value, 0, true);

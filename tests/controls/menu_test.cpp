@@ -1,6 +1,6 @@
 // The drop-down menu: rows and scrolling, picture stretching, choices and
-// their packing, submenus beside their row, the process-wide slot, popups of
-// their window, dismissal and the shape.
+// their packing, submenus beside their row, menus kept on the screen, the
+// process-wide slot, popups of their window, dismissal and the shape.
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -229,15 +229,58 @@ TEST_F(MenuTest, SubmenuOpensBesideItsRowOrToTheLeftAtTheScreenEdge) {
     }
 }
 
-TEST_F(MenuTest, SubmenuNearTheBottomMovesUp) {
+TEST(MenuPlacement, MenusStayInsideTheirArea) {
+    const QRect area(0, 0, 1366, 768);
+    struct Case {
+        const char* name;
+        QPoint position;
+        QSize size;
+        int bottomWhenAbove;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"fits under its button", {100, 200}, {120, 288}, 176, {100, 200, 120, 288}},
+        {"ends on the last line", {100, 480}, {120, 288}, 456, {100, 480, 120, 288}},
+        {"one line too low: opens above", {100, 481}, {120, 288}, 457, {100, 169, 120, 288}},
+        {"button 6 of the buttons page", {276, 533}, {152, 288}, 509, {276, 221, 152, 288}},
+        {"no room above either: as low as it goes", {100, 500}, {120, 600}, 476, {100, 168, 120, 600}},
+        {"taller than the area: from its top", {100, 300}, {120, 900}, 276, {100, 0, 120, 900}},
+        {"past the right edge", {1300, 100}, {120, 200}, 76, {1246, 100, 120, 200}},
+        {"left of the area", {-30, 100}, {120, 200}, 76, {0, 100, 120, 200}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceMenu(c.position, c.size, c.bottomWhenAbove, area), c.placed) << c.name;
+    // An area that does not start at the origin (a window, a second screen).
+    EXPECT_EQ(PlaceMenu({500, 650}, {100, 100}, 620, QRect(400, 100, 300, 600)), QRect(500, 520, 100, 100));
+}
+
+TEST_F(MenuTest, MenusAndSubmenusNearTheBottomStayOnTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    CBtnMenu* menu = NewMenu(2, -1, QPoint(10, screen.bottom() - 2 * kRow - 5));
-    for (int i = 0; i < 3; ++i) menu->AddSubItem(1, QStringLiteral("Inner %1").arg(i), i, 0, true);
+    // Under a 30 pixels high button whose bottom leaves room for two rows:
+    // the menu of four rows opens above the button.
+    const QPoint at(10, screen.bottom() + 1 - 2 * kRow - 5);
+    CBtnMenu* menu = NewMenu(4, -1, at);
+    menu->SetBottomWhenAbove(at.y() - 30);
+    for (int i = 0; i < 8; ++i) menu->AddSubItem(3, QStringLiteral("Inner %1").arg(i), i, 0, true);
     menu->Create();
-    const int rowTop = menu->Rows()[1]->mapToGlobal(QPoint(0, 0)).y();
-    menu->TrackPoint(menu->Rows()[1]->mapToGlobal(QPoint(10, 5)));
-    ASSERT_NE(menu->ChildMenu(), nullptr);
-    EXPECT_EQ(menu->ChildMenu()->y(), rowTop - 3 * kRow);
+    EXPECT_EQ(menu->geometry(), QRect(at.x(), at.y() - 30 - 4 * kRow, kWidth, 4 * kRow));
+
+    // The submenu of the last row would pass the bottom: its last row lies
+    // level with that row instead.
+    CBitmapListBtn* row = menu->Rows()[3];
+    const int rowTop = row->mapToGlobal(QPoint(0, 0)).y();
+    const QRect rowRect(row->mapToGlobal(QPoint(0, 0)), row->size());
+    menu->TrackPoint(row->mapToGlobal(QPoint(10, 5)));
+    CBtnMenu* child = menu->ChildMenu();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->geometry().bottom(), rowTop + kRow - 1);
+    EXPECT_TRUE(screen.contains(child->geometry()));
+    // Straight across from the row the pointer is on the submenu, which
+    // stays open.
+    const QPoint across(child->geometry().left() + 5, rowRect.center().y());
+    EXPECT_TRUE(child->geometry().contains(across));
+    menu->TrackPoint(across);
+    EXPECT_EQ(menu->ChildMenu(), child);
 }
 
 TEST_F(MenuTest, SubmenuChoiceReachesTheOwnerRewritten) {

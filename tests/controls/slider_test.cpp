@@ -112,6 +112,41 @@ TEST_F(SliderTest, DisabledSliderDrawsItsDisabledThumb) {
     EXPECT_EQ(slider->Compose().pixelColor(inThumb), QColor(255, 0, 255));
 }
 
+TEST_F(SliderTest, DisabledSliderKeepsThePointerAndDoesNothingWithIt) {
+    // What reaches the window under the slider, where a press would drag
+    // the whole window.
+    struct Presses : QObject {
+        int count = 0;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            const QEvent::Type t = e->type();
+            if (watched == parent() && (t == QEvent::MouseButtonPress || t == QEvent::MouseMove)) ++count;
+            return false;
+        }
+    } reached;
+    reached.setParent(&owner);
+    owner.installEventFilter(&reached);
+    slider->SetRange(1, 5);
+    slider->SetPos(3);
+    slider->setEnabled(false);
+    Press(slider, At(kLeft + 110));
+    Move(slider, At(kLeft + 160), Qt::LeftButton);
+    Release(slider, At(kLeft + 160));
+    Move(slider, QPoint(slider->ThumbX() + 5, 15));  // over the knob: no tip either
+    EXPECT_TRUE(Positions().empty());
+    EXPECT_FALSE(slider->Dragging());
+    EXPECT_FALSE(slider->TipShown());
+    EXPECT_EQ(reached.count, 0);
+
+    // A drag under way ends when the slider is disabled.
+    slider->setEnabled(true);
+    Press(slider, At(kLeft + 110));
+    slider->setEnabled(false);
+    Release(slider, At(kLeft + 160));
+    EXPECT_FALSE(slider->Dragging());
+    EXPECT_TRUE(Positions().empty());
+    owner.removeEventFilter(&reached);
+}
+
 TEST_F(SliderTest, PaintingFillsUpToThePositionAndDrawsTicks) {
     slider->SetRange(0, 4);
     slider->SetPos(2);

@@ -5,7 +5,9 @@
 // reach the mouse byte for byte, and the mouse's level button moves the
 // level slider that the window shows. A macro recorded in the editor from
 // real key presses and clicks on the X display is saved as recorded, and
-// survives an export and an import through the file chooser.
+// survives an export and an import through the file chooser. The clicks
+// that stop a recording and follow it are never recorded, also when the
+// program is busy meanwhile.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <iterator>
 
 #include "macro/dlg_macro_set.h"
+#include "macro/key_names.h"
 #include "mainwindow/pages/lighting_page.h"
 #include "store/macro_files.h"
 #include "service/protocol.h"
@@ -566,6 +569,65 @@ TEST_F(GamingEndToEnd, AMacroRecordedFromRealInputIsSavedExportedAndImported) {
     ASSERT_TRUE(WaitFor([&] { return MacroSectionNamed(storedName + u"-1") >= 0; })) << Text(MacroFile()) << gaming_->Output();
     EXPECT_EQ(ReadMacroProfile(MacroFile(), MacroSectionNamed(storedName + u"-1")).body, body);
     EXPECT_EQ(ReadProfileList(MacroFile(), ProfileKind::Macro).size(), 2u);
+}
+
+TEST_F(GamingEndToEnd, AStoppedRecordingTakesNoLaterClick) {
+    if (!HaveProgram("import")) GTEST_SKIP() << "ImageMagick's import is not installed";
+    const QRect record = LayoutRect("MACRO_EDIT_POS", "5");
+    const QRect events = LayoutRect("MACRO_EDIT_POS", "22");
+    const QRect name = LayoutRect("MACRO_EDIT_POS", "19");
+    const QRect save = LayoutRect("MACRO_EDIT_POS", "3");
+    const std::uint8_t a = macro::KeyCodeFromVirtualKey('A'), b = macro::KeyCodeFromVirtualKey('B');
+    ClickWindow(Middle(LayoutRect("MAIN", "7")));
+    // However the program keeps up, the click that stops a recording and
+    // the click that follows it are never recorded.
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE("recording " + std::to_string(i + 1));
+        ClickWindow(Middle(LayoutRect("ADVANCE", "3")));
+        const std::string editor = WaitForWindow(macro::CDlgMacroSet::kTitle);
+        ASSERT_FALSE(editor.empty()) << gaming_->Output();
+        Click(editor, Middle(record));
+        QImage shot = WaitForShot(editor, [&](const QImage& s) { return EventRowFilled(s, events, 0); });
+        ASSERT_TRUE(EventRowFilled(shot, events, 0)) << "recording did not start";
+        Keys({"key", "--delay", "60", "a", "b"});
+        shot = WaitForShot(editor, [&](const QImage& s) { return EventRowLit(s, events, 6); });
+        ASSERT_TRUE(EventRowLit(shot, events, 6)) << "the keys were not recorded";
+        // A hand's clicks: the stop, then at once the name field. Every
+        // other time the program is busy meanwhile (held still), so that it
+        // finds both clicks waiting, and the pointer on the name field.
+        const bool busy = i % 2 == 1;
+        if (busy) {
+            ASSERT_EQ(::kill(gaming_->pid(), SIGSTOP), 0);
+        }
+        const auto x = [](const QRect& r) { return std::to_string(r.center().x()); };
+        const auto y = [](const QRect& r) { return std::to_string(r.center().y()); };
+        Keys({"mousemove", "--window", editor, x(record), y(record), "mousedown", "1", "sleep", "0.1", "mouseup", "1",
+              "mousemove", "--window", editor, x(name), y(name), "sleep", "0.2", "mousedown", "1", "sleep", "0.1",
+              "mouseup", "1"});
+        if (busy) {
+            ASSERT_EQ(::kill(gaming_->pid(), SIGCONT), 0);
+        }
+        Keys({"key", "ctrl+a"});
+        const std::string macroName = "Stopped" + std::to_string(i + 1);
+        Keys({"type", "--delay", "20", macroName});
+        Click(editor, Middle(save));
+        const std::u16string stored(macroName.begin(), macroName.end());
+        ASSERT_TRUE(WaitFor([&] { return MacroSectionNamed(stored) >= 0; })) << Text(MacroFile()) << gaming_->Output();
+        ASSERT_TRUE(WaitFor([&] {
+            return RunCommand({"/usr/bin/xdotool", "search", "--onlyvisible", "--name",
+                               std::string("^") + macro::CDlgMacroSet::kTitle + "$"})
+                       .status != 0;
+        }));
+        const MacroBody body = ReadMacroProfile(MacroFile(), MacroSectionNamed(stored)).body;
+        std::string got;
+        for (int e = 0; e < MacroEventCount(body); ++e) {
+            const MacroEvent& event = body.events[static_cast<std::size_t>(e)];
+            got += std::to_string(event.code) + ":" + std::to_string(event.code == 0xFF ? 1 : event.value) + " ";
+        }
+        const std::string want = std::to_string(a) + ":1 255:1 " + std::to_string(a) + ":0 255:1 " + std::to_string(b) +
+                                 ":1 255:1 " + std::to_string(b) + ":0 ";
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST_F(GamingEndToEnd, UnpluggingTheMouseClosesTheWindow) {

@@ -16,8 +16,10 @@ public:
     macro::HookWindow window = 0;
     bool enabled = false;
     bool available = true;
+    std::uint32_t sources = macro::kHookInputDevices;
 
     bool Available() const override { return available; }
+    std::uint32_t Sources() const override { return available ? sources : macro::kNoHookSource; }
     void Attach(macro::HookWindow w) override {
         calls.push_back("attach " + std::to_string(w));
         window = w;

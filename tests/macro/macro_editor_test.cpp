@@ -61,10 +61,12 @@ protected:
     CDlgMacroSet& Open(int position, int number = -1, const QString& name = {}, bool hookAvailable = true) {
         auto hook = std::make_unique<macrotest::FakeInputHook>();
         hook->available = hookAvailable;
+        hook->sources = hookSources;
         hook_ = hook.get();
         CDlgMacroSet::Hooks hooks;
         hooks.warn = [this](QWidget*, int kind) { warnings.push_back(kind); };
         hooks.pointer = [this] { return pointer; };
+        hooks.waylandWindow = [this] { return waylandWindow; };
         editor_ = std::make_unique<CDlgMacroSet>(nullptr, file_, std::move(hook), hooks);
         editor_->Prepare(position, number, name);
         editor_->show();
@@ -143,6 +145,10 @@ protected:
     macrotest::FakeInputHook* hook_ = nullptr;
     std::vector<int> warnings;
     QPoint pointer{-5000, -5000};
+    // What the hook of the next Open captures from, and whether the editor's
+    // window is a Wayland surface.
+    std::uint32_t hookSources = macro::kHookInputDevices;
+    bool waylandWindow = false;
 };
 
 TEST_F(MacroEditorTest, RecordsThroughTheHookWithEveryFilter) {
@@ -588,6 +594,70 @@ TEST_F(MacroEditorTest, ClosingDoesNotSave) {
         EXPECT_EQ(dlg.result(), CDlgMacroSet::kClosedResult);
         EXPECT_FALSE(dlg.Saved());
         EXPECT_FALSE(std::filesystem::exists(file_));
+    }
+}
+
+// The window can be busy for a moment while the user clicks the record
+// button and moves on: the hook's reports of that click then arrive while the
+// click itself still waits for the button, and the pointer is elsewhere.
+// The click still stops the recording and is no part of it.
+TEST_F(MacroEditorTest, TheStopClickIsNoPartOfTheRecordingWhenTheWindowLagsBehind) {
+    CDlgMacroSet& dlg = Open(-1, 0, QStringLiteral("M"));
+    pointer = RecordButtonCentre();
+    ToggleRecording();
+    ASSERT_TRUE(dlg.Recording());
+    Stroke('A');
+    pointer = dlg.mapToGlobal(QPoint(600, 650));  // on to the name field
+    hook_->Mouse(kLeftDown);
+    hook_->Mouse(kLeftUp);
+    QWidget* record = dlg.RecordButton();
+    const QPointF at(record->width() / 2.0, record->height() / 2.0);
+    QCoreApplication::postEvent(record, new QMouseEvent(QEvent::MouseButtonPress, at, record->mapToGlobal(at), Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(record, new QMouseEvent(QEvent::MouseButtonRelease, at, record->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    Pump();
+    EXPECT_FALSE(dlg.Recording());
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"A+", "d20", "A-"}));
+    ExpectListMirrorsBody();
+}
+
+// Where the hook would not see what the user does in the editor, the editor
+// records its own events and keeps the hook off.
+TEST_F(MacroEditorTest, RecordsItsOwnEventsWhereTheHookCannotSeeThem) {
+    struct Case {
+        const char* name;
+        bool available;
+        std::uint32_t sources;
+        bool wayland;
+        bool own;
+    };
+    const Case cases[] = {
+        {"no hook", false, macro::kHookInputDevices, false, true},
+        {"the X display, an X window", true, macro::kHookXDisplay, false, false},
+        {"the X display, a Wayland window", true, macro::kHookXDisplay, true, true},
+        {"the input devices, a Wayland window", true, macro::kHookInputDevices, true, false},
+        {"a hook that does not say, a Wayland window", true, macro::kHookUnknownSource, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor_.reset();
+        hookSources = c.sources;
+        waylandWindow = c.wayland;
+        testing::internal::CaptureStderr();
+        CDlgMacroSet& dlg = Open(-1, 0, QStringLiteral("M"), c.available);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(dlg.UsesOwnEvents(), c.own);
+        EXPECT_NE(log.find(c.own ? "records the keys and mouse buttons pressed in its own window"
+                                 : "records through the input hook"),
+                  std::string::npos)
+            << log;
+        ToggleRecording();
+        ASSERT_TRUE(dlg.Recording());
+        EXPECT_EQ(hook_->enabled, !c.own);
+        pointer = RecordButtonCentre();
+        ToggleRecording();
+        EXPECT_FALSE(hook_->enabled);
     }
 }
 

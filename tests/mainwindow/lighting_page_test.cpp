@@ -3,6 +3,7 @@
 // the cycle colours and the typed colour.
 #include <QImage>
 #include <QTest>
+#include <QWindow>
 
 #include "controls/bitmap_btn2.h"
 #include "controls/clr_edit.h"
@@ -64,6 +65,60 @@ TEST_F(LightingPageTest, BrightnessZeroSwitchesTheLightingOffAndBack) {
     EXPECT_EQ(W().CurrentProfile().lightingOn, 1);
     EXPECT_TRUE(Slider(10004)->isEnabled());
     EXPECT_TRUE(lightType->isEnabled());
+}
+
+TEST_F(LightingPageTest, TheDisabledSpeedSliderLooksDisabledAndTakesNoDrag) {
+    OpenPage([](ProfileRecord& p) {
+        p.lightingEffect = 6;
+        p.lightingSpeed = 3;
+    });
+    controls::CPngHSliderBar* speed = Slider(10004);
+    const QRect knob = speed->ThumbRect();
+    const QImage enabled = speed->Compose().copy(knob);
+    W().OnMessage(controls::kSliderMsg, 0, 10003);  // brightness 0: the lighting is off
+    ASSERT_FALSE(speed->isEnabled());
+    const QImage disabled = speed->Compose().copy(knob);
+    EXPECT_NE(disabled, enabled) << "the disabled knob is drawn as the enabled one";
+    // It is the skin's disabled knob (its middle is opaque).
+    QImage picture;
+    ASSERT_TRUE(skin::LoadAlphaImage(skin::ProgramPath("skins/ball_disabled.png"), picture));
+    ASSERT_EQ(picture.size(), knob.size());
+    const QPoint middle(knob.width() / 2, knob.height() / 2);
+    EXPECT_EQ(disabled.pixel(middle), picture.pixel(middle));
+
+    // A drag over the knob, through the window system as a pointer makes it:
+    // the slider keeps it, nothing reaches the window under it (where a
+    // press drags the window), and the speed stays.
+    struct Presses : QObject {
+        int count = 0;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress && watched == parent()) ++count;
+            return false;
+        }
+    } presses;
+    presses.setParent(&W());
+    W().installEventFilter(&presses);
+    QWindow* window = W().windowHandle();
+    const QPointF from = speed->mapTo(&W(), QPointF(knob.center()));
+    const QPoint before = W().pos();
+    int t = 500000;
+    qt_handleMouseEvent(window, from, window->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, ++t);
+    for (int dx = 10; dx <= 80; dx += 10) {
+        const QPointF at = from + QPointF(dx, 6);
+        qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, QEvent::MouseMove, {}, ++t);
+    }
+    const QPointF end = from + QPointF(80, 6);
+    qt_handleMouseEvent(window, end, window->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, ++t);
+    W().removeEventFilter(&presses);
+    EXPECT_EQ(presses.count, 0) << "the press went on to the window";
+    EXPECT_EQ(W().pos(), before);
+    EXPECT_EQ(W().CurrentProfile().lightingSpeed, 3);
+    EXPECT_EQ(speed->GetPos(), 3);
+
+    // Enabled again, it looks and drags as before.
+    W().OnMessage(controls::kSliderMsg, 2, 10003);
+    ASSERT_TRUE(speed->isEnabled());
+    EXPECT_EQ(speed->Compose().copy(knob), enabled);
 }
 
 TEST_F(LightingPageTest, SwatchesColourTheWholeMouseOnlyWhereTheEffectTakesAColour) {

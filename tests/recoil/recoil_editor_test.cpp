@@ -1,10 +1,11 @@
 // The recoil editor and the recoil selection: columns laid out by the shot
-// count, the plus and minus buttons (held ones repeating), typed values
-// corrected as keys are released, the shot-count menu, the presets' locked
-// names, saving, and picking a pattern.
+// count, the plus and minus buttons (every click one step, held ones
+// repeating), typed values corrected as keys are released, the shot-count
+// menu, the presets' locked names, saving, and picking a pattern.
 #include <QFile>
 #include <QKeyEvent>
 #include <QTest>
+#include <QWindow>
 
 #include <string>
 #include <vector>
@@ -171,6 +172,38 @@ TEST_F(RecoilEditorTest, PlusAndMinusStepOnceAndStopAtTheBounds) {
         // Only the pressed button of its row shows selected.
         for (int other = 0; other < kMaxShots; ++other)
             EXPECT_EQ(e->StepButton(c.row, other)->IsLatched(), other == column) << "column " << other;
+    }
+}
+
+TEST_F(RecoilEditorTest, EveryClickOnPlusOrMinusIsOneStep) {
+    // Clicks come through the window system as a hand makes them: quick ones
+    // turn every second press into a double click.
+    struct Case {
+        int gapMs;  // from one press to the next
+        int clicks;
+    };
+    const Case cases[] = {{230, 10}, {190, 3}, {640, 3}, {90, 5}};
+    auto e = Open(-1, 9, "Recoil 1");
+    QWindow* window = e->windowHandle();
+    ASSERT_NE(window, nullptr);
+    CBitmapBtn* minus = e->StepButton(CDlgPressureGunSet::kVerticalMinus, 0);
+    const QPointF at = minus->mapTo(e.get(), QPointF(3, 3));
+    const QPointF global = window->mapToGlobal(at);
+    int timestamp = 100000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clicks << " clicks " << c.gapMs << " ms apart");
+        e->ValueEdit(ShotValue::Vertical, 0)->setText("-20");
+        timestamp += 5000;
+        clock.Advance(5000);
+        for (int i = 0; i < c.clicks; ++i) {
+            timestamp += c.gapMs;
+            clock.Advance(static_cast<std::uint32_t>(c.gapMs));
+            qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, timestamp);
+            qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                                timestamp + 40);
+        }
+        Pump();
+        EXPECT_EQ(Text(*e, ShotValue::Vertical, 0), QString::number(-20 - c.clicks));
     }
 }
 

@@ -26,6 +26,7 @@ namespace {
 class StandInHook : public macro::InputHook {
 public:
     bool Available() const override { return true; }
+    std::uint32_t Sources() const override { return macro::kHookInputDevices; }
     void Attach(macro::HookWindow) override {}
     void Enable(bool) override {}
     void Detach() override {}

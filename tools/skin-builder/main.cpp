@@ -674,20 +674,24 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
         Save(RenderSvg(src.Svg(Str(n.svg)), size), skins + Str(n.folder) + Str(item.text));
     }
 
-    // Slider knob.
+    // Slider knob, and the knob of a slider that takes no input: the same
+    // shape in the greys of the disabled controls.
     {
-        QImage ball = NewImage(20, 20);
-        QPainter p(&ball);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 90));
-        p.drawEllipse(QRectF(1, 2, 18, 18));
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(1.5, 1, 17, 17));
-        p.setBrush(src.Colour("Accent"));
-        p.drawEllipse(QRectF(6, 5.5, 8, 8));
-        p.end();
-        Save(ball, skins + "ball.png");
+        const auto knob = [](const QColor& disk, const QColor& centre) {
+            QImage ball = NewImage(20, 20);
+            QPainter p(&ball);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 90));
+            p.drawEllipse(QRectF(1, 2, 18, 18));
+            p.setBrush(disk);
+            p.drawEllipse(QRectF(1.5, 1, 17, 17));
+            p.setBrush(centre);
+            p.drawEllipse(QRectF(6, 5.5, 8, 8));
+            return ball;
+        };
+        Save(knob(Qt::white, src.Colour("Accent")), skins + "ball.png");
+        Save(knob(src.Colour("DisabledIcon"), src.Colour("Disabled")), skins + "ball_disabled.png");
     }
     // Value tip: the window takes the size and shape of tip.bmp and fills
     // itself with the accent; tip.jpg is its background picture.
