@@ -209,7 +209,7 @@ struct FaultCase {
 TEST(HidProgramFaults, AMisbehavingMouseNeverStopsTheService) {
     const FaultCase cases[] = {
         {"garbage_answers", {"--garbage-gets", "1000"}, "1\n"},
-        {"hanging_transfers", {"--slow-ms", "2500"}, "0\n"},
+        {"hanging_transfers", {"--slow-ms", "2500"}, "1\n"},  // late, but answered
         {"vanishing_mid_transfer", {"--unplug-on-transfer", "1"}, "0\n"},
         {"failing_sets", {"--fail-settings-sets", "1000"}, "0\n"},
     };
