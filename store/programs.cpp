@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ini/ini.h"
+
 namespace store {
 
 namespace {
@@ -119,6 +121,21 @@ std::vector<int> StoreProgramList(SettingsRecord& settings, int slot, const std:
     }
     SetPrograms(settings.profiles[static_cast<std::size_t>(slot)], kept);
     return changed;
+}
+
+platform::ini::WriteOutcome WritePrograms(const SettingsRecord& settings, const std::vector<int>& slots,
+                                          const std::string& path) {
+    platform::ini::Batch batch;
+    for (int slot : slots) {
+        if (slot < 0 || slot >= kProfileSlots) continue;
+        const ProfileRecord& p = settings.profiles[static_cast<std::size_t>(slot)];
+        const std::string section = ProfileSectionName(settings.sectionNumbers[static_cast<std::size_t>(slot)], false);
+        for (std::size_t i = 0; i < kPrograms; ++i) {
+            batch.WriteString(section, "ExePath" + std::to_string(i), TextUtf8(p.programPaths[i]));
+            batch.WriteString(section, "ExeName" + std::to_string(i), TextUtf8(p.programNames[i]));
+        }
+    }
+    return batch.Commit(path);
 }
 
 }  // namespace store

@@ -77,4 +77,9 @@ int SlotHoldingProgram(const SettingsRecord& settings, const ProgramEntry& entry
 // Returns the other slots that lost a program, in slot order.
 std::vector<int> StoreProgramList(SettingsRecord& settings, int slot, const std::vector<ProgramEntry>& programs);
 
+// Writes the programs ("ExePath%d", "ExeName%d") of each slot in `slots`
+// into that slot's profile section, and nothing else, in one atomic write.
+platform::ini::WriteOutcome WritePrograms(const SettingsRecord& settings, const std::vector<int>& slots,
+                                          const std::string& path);
+
 }  // namespace store

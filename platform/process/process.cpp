@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
@@ -67,6 +68,22 @@ std::vector<RunningProcess> UserProcesses(unsigned uid, const std::string& procR
     }
     std::sort(found.begin(), found.end(), [](const RunningProcess& a, const RunningProcess& b) { return a.pid < b.pid; });
     return found;
+}
+
+std::vector<store::ProgramEntry> RunningPrograms(const std::string& procRoot) {
+    std::vector<store::ProgramEntry> programs;
+    for (const RunningProcess& p : UserProcesses(::getuid(), procRoot)) {
+        if (p.pid == ::getpid()) continue;
+        store::ProgramEntry e = store::EntryForProcess(p.image, p.name);
+        if (std::none_of(programs.begin(), programs.end(), [&](const auto& k) { return store::SameProgram(k, e); }))
+            programs.push_back(std::move(e));
+    }
+    std::sort(programs.begin(), programs.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    });
+    return programs;
 }
 
 }  // namespace platform

@@ -29,4 +29,9 @@ struct RunningProcess {
 // pid order.
 std::vector<RunningProcess> UserProcesses(unsigned uid, const std::string& procRoot = kProcRoot);
 
+// The programs the user runs now, one entry per program (as binding would
+// store it: store::EntryForProcess with the process name), sorted by name;
+// this process itself is left out.
+std::vector<store::ProgramEntry> RunningPrograms(const std::string& procRoot = kProcRoot);
+
 }  // namespace platform
