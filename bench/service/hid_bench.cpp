@@ -156,8 +156,13 @@ void BM_IdleWakeupsWatchingFocus(benchmark::State& state) {
     store::SetPrograms(s.profiles[1], {{std::filesystem::canonical("/usr/bin/xterm").string(), "XTerm"}});
     WriteSettings(s, f.SettingsFile());
     Process& hid = f.StartHid();
-    if (!f.MouseReady() || !f.WaitDevice(1)) {
-        state.SkipWithError("hid or the virtual mouse did not start");
+    // The focused xterm's profile goes into the mouse first; the service
+    // answers once that transfer is over.
+    const bool switched = WaitFor([] {
+        return RunCommand({Winmsg(), "send", "Talvex_Fennimo_Hid", "1282"}).output == "2\n";
+    });
+    if (!f.MouseReady() || !f.WaitDevice(1) || !switched) {
+        state.SkipWithError("hid or the virtual mouse did not start, or the focus was not followed");
         return;
     }
     MeasureIdle(state, hid.pid());
