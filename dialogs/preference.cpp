@@ -48,7 +48,24 @@ void CPreference::Skin() {
     language_->SetTextRect(12, 2, item.rect.Width() - 28, item.rect.Height());
     language_->SetTextAlign(CBitmapBtn::kAlignLeft);
     language_->SetCaption(FunctionText(static_cast<std::uint32_t>(languageId + skin::kFirstLanguageItem)));
+    // The switch is two buttons in one place: off as the pictures show it,
+    // on as their pressed look.
+    PlaceButton(noticesOff_, "4", [this] { SetOnScreenDisplay(1); }, false);
+    const skin::LayoutItem sw = PlaceButton(noticesOn_, "4", [this] { SetOnScreenDisplay(0); }, false);
+    skin::NameControl(noticesOn_, kPositions, "4.on");
+    const skin::ScreenPictures& pictures = WindowSkin().Pictures();
+    skin::SetStateImages(noticesOn_, noticesOn_->StatePictures(), pictures.down, pictures.down, pictures.down,
+                         pictures.disabled, sw.rect.left, sw.rect.top, sw.rect.right, sw.rect.bottom);
+    SetOnScreenDisplay(onScreenDisplay == 1 ? 1 : 0);
     EndSkin();
+}
+
+controls::CBitmapBtn* CPreference::NoticeSwitch() const { return onScreenDisplay == 1 ? noticesOn_ : noticesOff_; }
+
+void CPreference::SetOnScreenDisplay(int value) {
+    onScreenDisplay = value;
+    if (noticesOff_) noticesOff_->setVisible(value != 1);
+    if (noticesOn_) noticesOn_->setVisible(value == 1);
 }
 
 void CPreference::PaintContents(QPainter& p) const {
@@ -59,6 +76,7 @@ void CPreference::PaintContents(QPainter& p) const {
     DrawFittedLayoutText(p, kPositions, "12", skin::kTextLeft);
     DrawFittedLayoutText(p, kPositions, "13", skin::kTextLeft);
     DrawFittedLayoutText(p, kPositions, "14", skin::kTextRight);
+    DrawFittedLayoutText(p, kPositions, "15", skin::kTextLeft);
 }
 
 void CPreference::reject() {

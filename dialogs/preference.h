@@ -1,8 +1,9 @@
 #pragma once
-// The preference dialog: one setting, the interface language. The language
-// button opens a drop-down menu of the three languages; a choice re-skins
-// this dialog and tells the main window to re-skin itself at once. The
-// caller decides after the dialog ends which language stays in force.
+// The preference dialog: the interface language and the on-screen notices.
+// The language button opens a drop-down menu of the three languages; a
+// choice re-skins this dialog and tells the main window to re-skin itself at
+// once. The switch turns the service's on-screen notices on or off. The
+// caller decides after the dialog ends which values stay in force.
 //
 // The window is titled "Talvex_Preference" and registered under that title,
 // so the main window can close it with WM_CLOSE and pass on 1322 (which it
@@ -37,6 +38,8 @@ public:
 
     // Set before the dialog runs, read back after it confirmed.
     int languageId = 2;
+    // "Show_OSD": 1 shows notices; anything else is shown as off.
+    int onScreenDisplay = 1;
 
     // Called after every language change inside the dialog, once the new
     // layout file is current and this dialog has re-skinned itself.
@@ -51,6 +54,8 @@ public:
     controls::CBitmapBtn* CloseButton() const { return close_; }
     controls::CBitmapBtn* ConfirmButton() const { return confirm_; }
     controls::CBitmapBtn* LanguageButton() const { return language_; }
+    // The switch as it is shown now (the off or the on picture).
+    controls::CBitmapBtn* NoticeSwitch() const;
     void reject() override;
 
 protected:
@@ -59,9 +64,12 @@ protected:
 
 private:
     void ChooseLanguage(int item);
+    void SetOnScreenDisplay(int value);
     controls::CBitmapBtn* close_ = nullptr;
     controls::CBitmapBtn* confirm_ = nullptr;
     controls::CBitmapBtn* language_ = nullptr;
+    controls::CBitmapBtn* noticesOff_ = nullptr;
+    controls::CBitmapBtn* noticesOn_ = nullptr;
 };
 
 }  // namespace dialogs

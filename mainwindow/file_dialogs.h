@@ -12,6 +12,7 @@ enum class FileDialog {
     ExportMacro,
     ImportRecoil,
     ExportRecoil,
+    Program,
 };
 
 }  // namespace mainwindow

@@ -20,6 +20,7 @@ inline constexpr int kProfileEditLast = 63;
 inline constexpr int kRenameProfile = 48;
 inline constexpr int kImportProfile = 49;
 inline constexpr int kExportProfile = 50;
+inline constexpr int kProfilePrograms = 51;
 // The lighting page's light type menu.
 inline constexpr int kLightTypeFirst = 64;
 inline constexpr int kLightTypeLast = 79;

@@ -22,6 +22,7 @@
 #include "dialogs/color_dlg.h"
 #include "dialogs/dialog_support.h"
 #include "dialogs/preference.h"
+#include "dialogs/programs_dlg.h"
 #include "dialogs/warn_dlg.h"
 #include "macro/sel_macro_dlg.h"
 #include "recoil/sel_pressure_gun_dlg.h"
@@ -31,6 +32,7 @@
 #include "mainwindow/profile_ops.h"
 #include "platform/memory/memory.h"
 #include "platform/paths/paths.h"
+#include "platform/process/process.h"
 #include "platform/log/log.h"
 
 namespace mainwindow {
@@ -121,6 +123,7 @@ public:
         window_.ReloadSettings();
         window_.RefreshProfiles();
     }
+    void EditPrograms() override { window_.EditPrograms(); }
 
 private:
     CMzcfgDlg& window_;
@@ -750,6 +753,10 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
         ReloadSettings();
         RefreshProfiles();
         return 0;
+    case kMsgLiveProfile:
+        // lParam 0: the user's active profile is back in the mouse.
+        if (profiles_) profiles_->SetLiveSlot(lParam != 0 ? static_cast<int>(static_cast<std::int64_t>(wParam)) : -1);
+        return 0;
     case kMsgLevel: {
         const auto index = static_cast<std::int64_t>(wParam);
         const auto level = static_cast<std::int64_t>(lParam);
@@ -858,16 +865,50 @@ void CMzcfgDlg::ChangeLanguage() {
 void CMzcfgDlg::RunPreference() {
     dialogs::CPreference dialog(this);
     dialog.languageId = model_.Live().languageId;
+    dialog.onScreenDisplay = model_.Live().onScreenDisplay;
     // Each choice inside the dialog re-skins this window at once with the
     // layout file the dialog made current.
     dialog.onLanguageChanged = [this] { Reskin(); };
     const int result = hooks_.runPreference ? hooks_.runPreference(dialog) : dialog.exec();
     if (result == dialogs::CPreference::kConfirmed) {
         model_.Live().languageId = dialog.languageId;
+        // A value the switch does not show (a damaged file's) stays until the
+        // switch is used. The service reads it before each notice, so it is
+        // written at once.
+        if ((dialog.onScreenDisplay == 1) != (model_.Live().onScreenDisplay == 1))
+            model_.StoreOnScreenDisplay(dialog.onScreenDisplay);
         update();
     }
     // Whatever the result, the language of the live settings is in force.
     ChangeLanguage();
+}
+
+void CMzcfgDlg::EditPrograms() {
+    const int slot = std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1);
+    dialogs::CProgramsDlg::Sources sources;
+    sources.running = [] { return platform::RunningPrograms(); };
+    sources.pick = [this](const std::vector<store::ProgramEntry>& running) {
+        QStringList rows;
+        for (const store::ProgramEntry& e : running) rows << dialogs::CProgramsDlg::RowText(e);
+        dialogs::CSelProfileDlg pick(this, "Talvex_Programs_Running", rows, 0);
+        const int result = hooks_.runSelect ? hooks_.runSelect(pick) : pick.exec();
+        return result == dialogs::CSelProfileDlg::kConfirmed && !running.empty() ? pick.Chosen() : -1;
+    };
+    sources.chooseFile = [this] { return ChooseFile(FileDialog::Program, QDir::homePath()); };
+    sources.heldBy = [this, slot](const store::ProgramEntry& e) {
+        const int other = store::SlotHoldingProgram(model_.Live(), e, slot);
+        if (other < 0) return QString();
+        const QString name = FromStoreText(store::TextView(model_.Live().profiles[static_cast<std::size_t>(other)].name));
+        return name.isEmpty() ? QString::number(other + 1) : name;
+    };
+    dialogs::CProgramsDlg dialog(this, store::ProgramsOf(model_.Live().profiles[static_cast<std::size_t>(slot)]),
+                                 std::move(sources));
+    const int result = hooks_.runPrograms ? hooks_.runPrograms(dialog) : dialog.exec();
+    if (result != dialogs::CProgramsDlg::kConfirmed) return;
+    platform::ini::WriteOutcome written;
+    model_.StorePrograms(slot, dialog.Programs(), &written);
+    // The service reads the bindings at its next apply or focus change.
+    if (!written) Warn(kWarnNotSaved);
 }
 
 // ---- Modal helpers ---------------------------------------------------------------------
@@ -958,6 +999,8 @@ QString CMzcfgDlg::ChooseFile(FileDialog kind, const QString& wanted) {
         return saveAs(mac, QStringLiteral("mac"));
     case FileDialog::ImportRecoil:
         return QFileDialog::getOpenFileName(this, QString(), folder, mmac);
+    case FileDialog::Program:
+        return QFileDialog::getOpenFileName(this, QString(), folder);
     case FileDialog::ExportRecoil:
         return saveAs(mmac, QStringLiteral("mmac"));
     }

@@ -45,6 +45,7 @@ class CColorDlg;
 class CSelProfileDlg;
 class CSkinnedDialog;
 class CPreference;
+class CProgramsDlg;
 }  // namespace dialogs
 
 namespace mainwindow {
@@ -60,6 +61,7 @@ inline constexpr std::uint32_t kMsgResetProfile = messages::kResetProfile;  // 1
 inline constexpr std::uint32_t kMsgReload = messages::kReload;            // 1285
 inline constexpr std::uint32_t kMsgLevel = messages::kLevelChanged;       // 1286
 inline constexpr std::uint32_t kMsgReload2 = msg::WM_USER + 263;          // 1287
+inline constexpr std::uint32_t kMsgLiveProfile = messages::kLiveProfile;  // 1288
 inline constexpr std::uint32_t kMsgCancel = msg::WM_USER + 297;           // 1321
 inline constexpr std::uint32_t kMsgOnScreenDisplay = msg::WM_USER + 298;  // 1322
 inline constexpr std::uint32_t kMsgDeviceGone = messages::kDeviceGone;   // 2325
@@ -115,6 +117,8 @@ public:
         // Runs the macro or recoil selection dialog (already set up); returns
         // its result.
         std::function<int(dialogs::CSelProfileDlg& dialog)> runSelect;
+        // Runs the programs dialog (already set up); returns its result.
+        std::function<int(dialogs::CProgramsDlg& dialog)> runPrograms;
         // Starts the device service program at `path`.
         std::function<void(const QString& path)> startService;
     };
@@ -178,6 +182,9 @@ public:
     // Re-selects the layout file of the live language and rebuilds.
     void ChangeLanguage();
     void RunPreference();
+    // The programs dialog of the current profile; its list is written when
+    // the user confirms.
+    void EditPrograms();
     void ChooseBackground();
     void LoadBackground();
     // Restores the window and puts it in front of the others.

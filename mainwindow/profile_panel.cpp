@@ -187,6 +187,20 @@ void ProfilePanel::Refresh() {
     for (int i = 0; i < kProfileSlots; ++i)
         if (slotFrames_[static_cast<std::size_t>(i)])
             slotFrames_[static_cast<std::size_t>(i)]->SetLatched(i == live.currentProfile);
+    ShowLiveSlot();
+}
+
+void ProfilePanel::SetLiveSlot(int slot) {
+    liveSlot_ = slot >= 0 && slot < kProfileSlots ? slot : -1;
+    ShowLiveSlot();
+}
+
+void ProfilePanel::ShowLiveSlot() {
+    constexpr controls::COLORREF kNameColour = 0xD0D0D0;
+    constexpr controls::COLORREF kLiveColour = 0xECCC01;  // the skin's accent, red in the low byte
+    for (int i = 0; i < kProfileSlots; ++i)
+        if (CBitmapBtn* label = slotNames_[static_cast<std::size_t>(i)])
+            label->SetTextColours(i == liveSlot_ ? kLiveColour : kNameColour, 0x000000);
 }
 
 void ProfilePanel::Track(const QPoint& point) {
@@ -219,6 +233,7 @@ bool ProfilePanel::OnMenu(std::uint32_t item) {
         if (item == menu_items::kRenameProfile) StartRename(true);
         else if (item == menu_items::kImportProfile) ImportConfiguration();
         else if (item == menu_items::kExportProfile) ExportConfiguration();
+        else if (item == menu_items::kProfilePrograms) owner_.EditPrograms();
         return true;
     }
     return false;
@@ -251,7 +266,8 @@ void ProfilePanel::OpenProfileEditMenu() {
     if (!edit_) return;
     CBtnMenu* menu = controls::OpenNamedMenu(window_, windowHandle_, "Profile_Edit", 25,
                                    edit_->mapToGlobal(QPoint(edit_->width() - 83, edit_->height())), edit_->height());
-    for (int id : {menu_items::kRenameProfile, menu_items::kImportProfile, menu_items::kExportProfile})
+    for (int id : {menu_items::kRenameProfile, menu_items::kImportProfile, menu_items::kExportProfile,
+                   menu_items::kProfilePrograms})
         menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
     menu->Create();
 }

@@ -45,6 +45,8 @@ public:
         virtual void ProfilesChanged() = 0;
         // The settings file was rewritten: read it again, then show it.
         virtual void SettingsFileChanged() = 0;
+        // The programs bound to the current profile.
+        virtual void EditPrograms() = 0;
     };
 
     ProfilePanel(QWidget* window, controls::HWND windowHandle, SettingsModel& model, Owner& owner);
@@ -64,6 +66,11 @@ public:
     void SetMenuCaption();
     // The slot pictures are shown again from their files at the next Refresh.
     void ForgetPictures();
+    // The slot whose profile the mouse holds because the program in front is
+    // bound to it (-1: none, the active profile is in the mouse). Its name is
+    // drawn in the accent colour.
+    void SetLiveSlot(int slot);
+    int LiveSlot() const { return liveSlot_; }
 
     // A command from one of the panel's controls; true when it was one.
     // `menuWasOpen`: the click closed an open menu (and opens none).
@@ -93,6 +100,7 @@ public:
 
 private:
     QString DefaultName(int slot) const;
+    void ShowLiveSlot();
 
     QWidget* window_;
     controls::HWND windowHandle_;
@@ -113,6 +121,7 @@ private:
     QWidget* renameHidden_ = nullptr;
     bool renaming_ = false;
     bool buttonsPage_ = true;
+    int liveSlot_ = -1;
     CommandTable commands_;
 };
 

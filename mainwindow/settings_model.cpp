@@ -1,5 +1,7 @@
 #include "mainwindow/settings_model.h"
 
+#include "platform/ini/ini.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -28,6 +30,23 @@ void SettingsModel::Reload(const std::string& path) {
     if (!paths_.recoil.empty() && !std::filesystem::exists(paths_.recoil, ec))
         WriteAllPresets(paths_.recoil).LogIfFailed(paths_.recoil);
     saved_ = live_;
+}
+
+platform::ini::WriteOutcome SettingsModel::StoreOnScreenDisplay(int flag) {
+    SetOnScreenDisplay(flag);
+    return platform::ini::WriteInt(paths_.main, "Setting", "Show_OSD", flag);
+}
+
+std::vector<int> SettingsModel::StorePrograms(int slot, const std::vector<store::ProgramEntry>& programs,
+                                              platform::ini::WriteOutcome* outcome) {
+    std::vector<int> changed = store::StoreProgramList(live_, slot, programs);
+    store::StoreProgramList(saved_, slot, programs);
+    std::vector<int> slots = changed;
+    slots.push_back(slot);
+    const platform::ini::WriteOutcome written = store::WritePrograms(live_, slots, paths_.main);
+    written.LogIfFailed(paths_.main);
+    if (outcome) *outcome = written;
+    return changed;
 }
 
 platform::ini::WriteOutcome SettingsModel::Apply() {

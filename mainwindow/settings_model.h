@@ -8,6 +8,7 @@
 
 #include "platform/ini/outcome.h"
 #include "store/macro_files.h"
+#include "store/programs.h"
 #include "store/settings.h"
 
 namespace mainwindow {
@@ -40,6 +41,15 @@ public:
         live_.profiles.at(static_cast<std::size_t>(slot)).currentLevel = level;
         saved_.profiles.at(static_cast<std::size_t>(slot)).currentLevel = level;
     }
+    // The same, and written into the main file ("Show_OSD") at once: the
+    // service reads it before each notice.
+    platform::ini::WriteOutcome StoreOnScreenDisplay(int flag);
+    // The programs bound to `slot`, taken away from the other profiles that
+    // held them, in both records and at once in the file (their keys only;
+    // other edits of those profiles wait for Apply). Returns the other slots
+    // that lost a program.
+    std::vector<int> StorePrograms(int slot, const std::vector<store::ProgramEntry>& programs,
+                                   platform::ini::WriteOutcome* outcome = nullptr);
 
     // Reads and validates the main settings file (`path`, or the main file
     // when empty) into the live record, creating the file with defaults and

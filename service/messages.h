@@ -22,6 +22,9 @@ inline constexpr const char* kServiceInstance = "Talvex_Fennimo_Hid";
 // Gaming -> hid, sent and waited for; the service re-reads the files.
 inline constexpr std::uint32_t kApply = msg::WM_USER + 255;         // 1279
 inline constexpr std::uint32_t kResetProfile = msg::WM_USER + 257;  // 1281
+// Which slot the mouse holds now; the answer is that slot plus one, or 0
+// while the user's active profile is live.
+inline constexpr std::uint32_t kQueryLiveProfile = msg::WM_USER + 258;  // 1282
 
 // What the apply handler returns: the mouse took the settings. Any other
 // result means they are in the files but not in the mouse (no mouse, or a
@@ -45,6 +48,10 @@ inline constexpr std::intptr_t kHasUnappliedEdits = 2;
 // hid -> Gaming, posted.
 inline constexpr std::uint32_t kReload = msg::WM_USER + 261;        // 1285: the files changed
 inline constexpr std::uint32_t kLevelChanged = msg::WM_USER + 262;  // 1286: wParam slot, lParam level
+// The focused program switched the mouse to another profile (or back):
+// wParam the slot now live, lParam 1 when a program chose it, 0 when it is
+// the user's active profile again. "Active" and "Current" stay as they are.
+inline constexpr std::uint32_t kLiveProfile = msg::WM_USER + 264;   // 1288
 inline constexpr std::uint32_t kDeviceGone = msg::WM_USER + 1301;   // 2325 with one of the words below
 inline constexpr std::uintptr_t kDeviceGoneWord = 2327;             // what the service sends
 inline constexpr std::uintptr_t kDeviceGoneOtherWord = 2326;        // also accepted by Gaming

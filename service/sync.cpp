@@ -28,12 +28,23 @@ int SettingsSync::ActiveSlot() const {
     return std::clamp(settings_.activeProfile, 0, kProfileSlots - 1);
 }
 
-int SettingsSync::ActiveSection() const { return settings_.sectionNumbers[ActiveSlot()]; }
+int SettingsSync::LiveSlot() const {
+    // A profile deleted since the program chose it is no choice any more.
+    if (liveSlot_ >= 0 && liveSlot_ < std::clamp(settings_.profileCount, 1, kProfileSlots)) return liveSlot_;
+    return ActiveSlot();
+}
+
+int SettingsSync::LiveSection() const { return settings_.sectionNumbers[static_cast<std::size_t>(LiveSlot())]; }
 
 void SettingsSync::Load() {
     LoadSettings(mainPath_, settings_);
     saved_ = settings_;
-    working_ = settings_.profiles[ActiveSlot()];
+    working_ = settings_.profiles[static_cast<std::size_t>(LiveSlot())];
+}
+
+void SettingsSync::SwitchTo(int slot) {
+    liveSlot_ = slot;
+    Load();
 }
 
 bool SettingsSync::Apply() { return protocol::SendConfiguration(link_, working_); }
@@ -51,7 +62,7 @@ bool SettingsSync::ReadBack() {
 
     protocol::DecodeSettingsReport(settingsReport, working_);
     const auto decoded = protocol::DecodeButtonReport(buttonReport);
-    const ProfileRecord& stored = saved_.profiles[ActiveSlot()];
+    const ProfileRecord& stored = saved_.profiles[static_cast<std::size_t>(LiveSlot())];
     for (int b = 1; b <= kButtons; ++b) {
         ButtonRecord d = decoded[b - 1];
         const ButtonRecord& s = stored.buttons[b - 1];
@@ -69,7 +80,7 @@ bool SettingsSync::ReadBack() {
         working_.buttons[b - 1] = d;
     }
 
-    WriteProfile(working_, mainPath_, ActiveSection(), false).LogIfFailed(mainPath_);
+    WriteProfile(working_, mainPath_, LiveSection(), false).LogIfFailed(mainPath_);
     if (storedNotice_) storedNotice_();
     lastReadBack_ = platform::GetTickCount();
     readBackOnce_ = true;
@@ -78,7 +89,7 @@ bool SettingsSync::ReadBack() {
 
 int SettingsSync::SetLevelFromMouse(int level) {
     working_.currentLevel = level - 1;
-    WriteCurrentLevel(mainPath_, ActiveSection(), level - 1).LogIfFailed(mainPath_);
+    WriteCurrentLevel(mainPath_, LiveSection(), level - 1).LogIfFailed(mainPath_);
     return level - 1;
 }
 

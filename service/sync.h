@@ -35,8 +35,12 @@ public:
     SettingsSync(FeatureLink& link, std::string mainSettingsPath, std::string recoilSettingsPath);
 
     // Read and validate the main settings file (writing it with the validated
-    // defaults when it does not exist), then take the working profile.
+    // defaults when it does not exist), then take the working profile from
+    // the live slot.
     void Load();
+    // Makes `slot` the live slot (-1: the user's active profile) and loads.
+    // A focused program chooses it; the file's active slot stays as it is.
+    void SwitchTo(int slot);
     // Writes the working profile into the mouse; true when every transfer
     // succeeded.
     bool Apply();
@@ -56,8 +60,14 @@ public:
     const SettingsRecord& settings() const { return settings_; }
     const ProfileRecord& working() const { return working_; }
     int ActiveSlot() const;
-    // The section number of the active slot.
-    int ActiveSection() const;
+    // The slot the working profile comes from: the one a program chose while
+    // it is in use, otherwise the active slot. Read-back results and level
+    // changes are stored there.
+    int LiveSlot() const;
+    // True while a program's profile is live instead of the active one.
+    bool ProgramProfileLive() const { return LiveSlot() != ActiveSlot(); }
+    // The section number of the live slot.
+    int LiveSection() const;
     bool TrayIconWanted() const { return settings_.trayIcon != 0; }
     const std::string& mainSettingsPath() const { return mainPath_; }
 
@@ -68,6 +78,7 @@ private:
     SettingsRecord settings_ = DefaultSettingsRecord();
     SettingsRecord saved_ = DefaultSettingsRecord();  // as of the last Load
     ProfileRecord working_ = DefaultProfileRecord();
+    int liveSlot_ = -1;  // chosen by a program; -1: the active slot
     std::uint32_t lastReadBack_ = 0;
     bool readBackOnce_ = false;
     std::function<void()> storedNotice_;

@@ -1,15 +1,18 @@
 // The hid program as a whole: the apply round trip against the virtual
 // mouse (as a ratio to the 300 ms pause the protocol needs), its resident
-// memory after start, and its wake-ups while idle without a mouse.
+// memory after start, and its wake-ups while idle without a mouse, and on
+// an X11 desktop where it watches the focused window.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <chrono>
 #include <dirent.h>
+#include <filesystem>
 
 #include "platform/messaging/messaging.h"
 #include "service/protocol.h"
-#include "tests/service/hid_harness.h"
+#include "store/programs.h"
+#include "tests/service/desktop_session.h"
 
 namespace {
 
@@ -106,6 +109,21 @@ void BM_ResidentMemoryAfterStart(benchmark::State& state) {
 BENCHMARK(BM_ResidentMemoryAfterStart)->Iterations(1);
 
 // Context switches of all threads over a few idle seconds.
+void MeasureIdle(benchmark::State& state, pid_t pid) {
+    std::this_thread::sleep_for(1s);  // the start settles
+    const int seconds = 5;
+    double perSecond = 0;
+    for (auto _ : state) {
+        const long before = ProcStatus(pid, "voluntary_ctxt_switches", true) +
+                            ProcStatus(pid, "nonvoluntary_ctxt_switches", true);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const long after = ProcStatus(pid, "voluntary_ctxt_switches", true) +
+                           ProcStatus(pid, "nonvoluntary_ctxt_switches", true);
+        perSecond = static_cast<double>(after - before) / seconds;
+    }
+    state.counters["wakeups_per_s"] = perSecond;
+}
+
 void IdleWakeups(benchmark::State& state, bool virtualMouseUnplugged) {
     HidFixture f(virtualMouseUnplugged ? std::vector<std::string>{"--unplugged"} : std::vector<std::string>{});
     if (!virtualMouseUnplugged) ::unsetenv("FENNIMO_HID_EMULATOR");  // the real hidraw backend
@@ -114,19 +132,43 @@ void IdleWakeups(benchmark::State& state, bool virtualMouseUnplugged) {
         state.SkipWithError("hid did not start");
         return;
     }
-    std::this_thread::sleep_for(1s);  // the start settles
-    const int seconds = 5;
-    double perSecond = 0;
-    for (auto _ : state) {
-        const long before = ProcStatus(hid.pid(), "voluntary_ctxt_switches", true) +
-                            ProcStatus(hid.pid(), "nonvoluntary_ctxt_switches", true);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const long after = ProcStatus(hid.pid(), "voluntary_ctxt_switches", true) +
-                           ProcStatus(hid.pid(), "nonvoluntary_ctxt_switches", true);
-        perSecond = static_cast<double>(after - before) / seconds;
-    }
-    state.counters["wakeups_per_s"] = perSecond;
+    MeasureIdle(state, hid.pid());
 }
+
+// With the mouse attached, on an X11 desktop (openbox, one focused xterm
+// whose program a profile is bound to): the service watches the focus, and
+// nothing changes.
+void BM_IdleWakeupsWatchingFocus(benchmark::State& state) {
+    HidFixture f;
+    XServer x("1366x768x24", {"-noreset"});
+    if (x.Display().empty()) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    ::setenv("DISPLAY", x.Display().c_str(), 1);
+    const std::unique_ptr<Process> wm = StartOpenbox();
+    Process term({"/usr/bin/xterm", "-T", "BenchWin"});
+    const std::string id = WaitForWindow("BenchWin");
+    RunCommand({"/usr/bin/xdotool", "windowactivate", "--sync", id});
+    SettingsRecord s = DefaultSettingsRecord();
+    ValidateSettings(s);
+    s.profileCount = 2;
+    store::SetPrograms(s.profiles[1], {{std::filesystem::canonical("/usr/bin/xterm").string(), "XTerm"}});
+    WriteSettings(s, f.SettingsFile());
+    Process& hid = f.StartHid();
+    // The focused xterm's profile goes into the mouse first; the service
+    // answers once that transfer is over.
+    const bool switched = WaitFor([] {
+        return RunCommand({Winmsg(), "send", "Talvex_Fennimo_Hid", "1282"}).output == "2\n";
+    });
+    if (!f.MouseReady() || !f.WaitDevice(1) || !switched) {
+        state.SkipWithError("hid or the virtual mouse did not start, or the focus was not followed");
+        return;
+    }
+    MeasureIdle(state, hid.pid());
+    ::unsetenv("DISPLAY");
+}
+BENCHMARK(BM_IdleWakeupsWatchingFocus)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_IdleWakeupsNoMouseHidraw(benchmark::State& state) { IdleWakeups(state, false); }
 void BM_IdleWakeupsVirtualMouseUnplugged(benchmark::State& state) { IdleWakeups(state, true); }
 BENCHMARK(BM_IdleWakeupsNoMouseHidraw)->Iterations(1)->Unit(benchmark::kSecond);

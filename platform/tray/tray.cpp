@@ -367,6 +367,14 @@ TrayIcon::TrayIcon(TrayIconOptions options, QObject* parent) : QObject(parent), 
 
 TrayIcon::~TrayIcon() { Hide(); }
 
+void TrayIcon::SetToolTipText(const QString& text) {
+    if (d_->item.toolTipText == text) return;
+    d_->item.toolTipText = text;
+    if (!d_->service.isEmpty()) emit d_->item.NewToolTip();
+}
+
+QString TrayIcon::ToolTipText() const { return d_->item.toolTipText; }
+
 void TrayIcon::SetMenuProvider(std::function<std::vector<TrayMenuEntry>()> provider) {
     d_->provider = std::move(provider);
 }

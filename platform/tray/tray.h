@@ -61,6 +61,9 @@ public:
     void SetMenuProvider(std::function<std::vector<TrayMenuEntry>()> provider);
     void SetActivateHandler(std::function<void()> handler);
     void SetCommandHandler(std::function<void(int id)> handler);
+    // The text under the title in the icon's tooltip (empty: none).
+    void SetToolTipText(const QString& text);
+    QString ToolTipText() const;
 
     // Publishes the item on the session bus; true when it is on the bus
     // (registered with a watcher or waiting for one).

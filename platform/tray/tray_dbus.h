@@ -105,6 +105,7 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(QDBusObjectPath Menu READ Menu)
 public:
     QString id, title, iconName, iconThemePath;
+    QString toolTipText;  // shown under the title
     Pixmaps pixmaps;  // the icon of iconName as pixels, for hosts that want them
     std::function<void()> activate;
 
@@ -119,7 +120,7 @@ public:
     Pixmaps IconPixmap() const { return pixmaps; }
     Pixmaps NoPixmaps() const { return {}; }
     QString Empty() const { return {}; }
-    platform::tray_dbus::ToolTip ToolTip() const { return {iconName, pixmaps, title, {}}; }
+    platform::tray_dbus::ToolTip ToolTip() const { return {iconName, pixmaps, title, toolTipText}; }
     bool ItemIsMenu() const { return false; }
     QDBusObjectPath Menu() const { return QDBusObjectPath("/MenuBar"); }
 

@@ -6,6 +6,9 @@
 #include <QProcess>
 
 #include "platform/desktop/desktop.h"
+#include "platform/focus/focus_watcher.h"
+#include "platform/notify/notifier.h"
+#include "platform/process/process.h"
 #include "platform/messaging/message_ids.h"
 #include "platform/paths/paths.h"
 #include "platform/tray/tray.h"
@@ -15,6 +18,8 @@
 #include "service/protocol.h"
 #include "service/sync.h"
 #include "skin/language.h"
+#include "store/profile_values.h"
+#include "store/programs.h"
 #include "store/settings.h"
 
 namespace service {
@@ -88,8 +93,97 @@ bool CMyWnd::Create() {
         WriteDeviceFlag(path, 0).LogIfFailed(path);
     }
     ApplyDesktop();
+    StartFollowingFocus();
     platform::log::Debug("OnCreate over\n");
     return true;
+}
+
+void CMyWnd::StartFollowingFocus() {
+    notifier_ = std::make_unique<platform::Notifier>(QStringLiteral("Talvex Fennimo"));
+    tray_->SetToolTipText(LiveProfileText());
+    focusSettle_.setSingleShot(true);
+    focusSettle_.setInterval(kFocusSettleMs);
+    connect(&focusSettle_, &QTimer::timeout, this, [this] { FollowFocus(); });
+    focus_ = std::make_unique<platform::FocusWatcher>();
+    focus_->SetHandler([this](int pid) {
+        focusedPid_ = pid;
+        focusSettle_.start();
+    });
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool waylandSession = wayland != nullptr && *wayland != '\0';
+    // In a Wayland session the X display is XWayland's, where games run
+    // through Wine or Proton live; the compositor's own windows are out of
+    // sight.
+    if (waylandSession)
+        platform::log::Warning("focus: native Wayland windows cannot be followed; programs on XWayland "
+                               "still switch the profile");
+    if (!focus_->Start()) focus_.reset();
+}
+
+int CMyWnd::FocusedProgramSlot() const {
+    if (focusedPid_ <= 0) return -1;
+    const std::optional<store::ProcessImage> image = platform::ReadProcessImage(focusedPid_);
+    return image ? store::SlotOfProcess(sync_->settings(), *image) : -1;
+}
+
+void CMyWnd::FollowFocus() {
+    // Gaming writes the bound programs as soon as the user confirms them,
+    // without an apply: the file is read again for every focus change.
+    sync_->Load();
+    const int slot = FocusedProgramSlot();
+    const int live = sync_->ProgramProfileLive() ? sync_->LiveSlot() : -1;
+    // The active profile bound to a program is no program's choice.
+    const int wanted = slot == sync_->ActiveSlot() ? -1 : slot;
+    if (wanted == live) return;
+    platform::log::Debug("focus: pid " + std::to_string(focusedPid_) + " makes slot " +
+                         std::to_string(wanted < 0 ? sync_->ActiveSlot() : wanted) + " live\n");
+    sync_->SwitchTo(wanted);
+    ApplyDesktop();
+    if (!sync_->Apply())
+        platform::log::Warning("the mouse did not take the profile of slot " + std::to_string(sync_->LiveSlot() + 1));
+    AnnounceLiveProfile(true);
+}
+
+bool CMyWnd::NoticesWanted() const {
+    // Gaming's preference dialog writes the switch at once, without an
+    // apply, so it is read from the file for each notice.
+    SettingsRecord s = DefaultSettingsRecord();
+    ReadSettings(sync_->mainSettingsPath(), s);
+    ValidateSettings(s);
+    return s.onScreenDisplay == 1;
+}
+
+QString CMyWnd::NoticeFormat(const char* key, const char* fallback) const {
+    // The texts of the user's language, from the layout file the tray menu
+    // reads too; a layout file without them gives the English ones.
+    const std::string text = skin::ReadLayoutValue(skin::LayoutFilePath(sync_->settings().languageId), "TRAY_STRING", key);
+    return QString::fromStdString(text.empty() ? std::string(fallback) : text);
+}
+
+QString CMyWnd::LiveProfileText() const {
+    const int slot = sync_->LiveSlot();
+    // One arg() call: a name holding "%1" stays as it is.
+    return NoticeFormat("4", "Profile %1 · %2")
+        .arg(QString::number(slot + 1), QString::fromStdString(store::TextUtf8(sync_->working().name)));
+}
+
+void CMyWnd::AnnounceLiveProfile(bool notice) {
+    if (tray_) tray_->SetToolTipText(LiveProfileText());
+    platform::PostMessage(messages::kGamingTitle, messages::kLiveProfile, static_cast<platform::WPARAM>(sync_->LiveSlot()),
+                          sync_->ProgramProfileLive() ? 1 : 0);
+    if (notice && notifier_ && NoticesWanted()) notifier_->Show({LiveProfileText(), {}, {}});
+}
+
+void CMyWnd::ShowLevelNotice(int level) {
+    if (!notifier_ || level < 0 || level >= kLevels || !NoticesWanted()) return;
+    const ProfileRecord& p = sync_->working();
+    const std::optional<int> dpi = store::LevelResolution(p.levelValues[static_cast<std::size_t>(level)]);
+    const QString text = NoticeFormat("3", "Level %1 · %2 DPI")
+                             .arg(QString::number(level + 1), dpi ? QString::number(*dpi) : QStringLiteral("X"));
+    // Colours are stored with red in the low byte.
+    const auto bgr = static_cast<unsigned>(p.levelColors[static_cast<std::size_t>(level)]);
+    const unsigned rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+    notifier_->Show({text, {}, rgb});
 }
 
 void CMyWnd::ApplyDesktop() {
@@ -111,9 +205,14 @@ platform::LRESULT CMyWnd::WindowProc(std::uint32_t m, platform::WPARAM wParam, p
     switch (m) {
     case messages::kApply: {
         sync_->Load();
+        // The programs bound to profiles may have changed with the file.
+        const int bound = FocusedProgramSlot();
+        const bool wasProgram = sync_->ProgramProfileLive();
+        sync_->SwitchTo(bound == sync_->ActiveSlot() ? -1 : bound);
         ApplyDesktop();
         const bool applied = sync_->Apply();
         mousePresent_ = applied;
+        AnnounceLiveProfile(wasProgram != sync_->ProgramProfileLive());
         if (sync_->TrayIconWanted()) {
             if (applied) ShowTrayIcon();
         } else {
@@ -128,10 +227,13 @@ platform::LRESULT CMyWnd::WindowProc(std::uint32_t m, platform::WPARAM wParam, p
         return 0;
     case HidLink::kLevelMessage: {
         const int level = sync_->SetLevelFromMouse(static_cast<int>(wParam));
-        platform::PostMessage(messages::kGamingTitle, messages::kLevelChanged, static_cast<platform::WPARAM>(sync_->ActiveSlot()),
+        ShowLevelNotice(level);
+        platform::PostMessage(messages::kGamingTitle, messages::kLevelChanged, static_cast<platform::WPARAM>(sync_->LiveSlot()),
                               level);
         return 1;
     }
+    case messages::kQueryLiveProfile:
+        return sync_->ProgramProfileLive() ? sync_->LiveSlot() + 1 : 0;
     case kTrayCallbackMessage:
         if (lParam == kLeftDoubleClick) OpenConfigurationProgram();
         if (lParam == kRightButtonDown) sync_->Load();

@@ -4,6 +4,7 @@
 // reset requests, the input listener's level changes and the device notices,
 // and that owns the HID link, the settings model and the tray icon.
 #include <QObject>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 
 namespace platform {
 class DesktopMouse;
+class FocusWatcher;
+class Notifier;
 class TrayIcon;
 namespace hid {
 class Backend;
@@ -53,14 +56,34 @@ public:
     // Starts Gaming from the program folder unless its window exists.
     void OpenConfigurationProgram();
 
+    // How long the focus must stay on a window before the mouse follows it:
+    // switching through windows costs one transfer, for the last one.
+    static constexpr int kFocusSettleMs = 120;
+
 private:
     void OnDeviceChange();
     void ApplyDesktop();
+    void StartFollowingFocus();
+    // The slot bound to the focused program, -1 when none is.
+    int FocusedProgramSlot() const;
+    // Makes the focused program's profile (or the active one) live when it
+    // is not already.
+    void FollowFocus();
+    // After the live profile changed: the tooltip and Gaming learn it.
+    void AnnounceLiveProfile(bool notice);
+    QString NoticeFormat(const char* key, const char* fallback) const;
+    bool NoticesWanted() const;
+    QString LiveProfileText() const;
+    void ShowLevelNotice(int level);
 
     std::unique_ptr<HidLink> link_;
     std::unique_ptr<SettingsSync> sync_;
     std::unique_ptr<platform::DesktopMouse> desktop_;
     std::unique_ptr<platform::TrayIcon> tray_;
+    std::unique_ptr<platform::FocusWatcher> focus_;
+    std::unique_ptr<platform::Notifier> notifier_;
+    QTimer focusSettle_;
+    int focusedPid_ = 0;
     platform::HWND hwnd_ = 0;
     bool iconShown_ = false;
     bool mousePresent_ = false;  // as the last read-back or apply found it

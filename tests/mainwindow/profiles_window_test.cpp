@@ -15,6 +15,11 @@
 #include "skin/language.h"
 #include "store/wide_text.h"
 #include "window_fixture.h"
+#include "controls/list_box_ex.h"
+#include "mainwindow/menu_items.h"
+#include "store/programs.h"
+#include <QProcess>
+#include <algorithm>
 
 namespace {
 
@@ -378,6 +383,111 @@ TEST_F(ProfilesTest, EmptyNamesShowTheDefaultName) {
     EXPECT_TRUE(Name(W().Live().profiles[5]).empty());
 }
 
+// ---- Programs --------------------------------------------------------------------------
+
+// The profile edit menu's fourth entry opens the programs dialog of the
+// current profile; confirming writes its list (and takes a program away from
+// the profile that held it) at once, without applying other edits; the
+// running programs offered include this test's own executable.
+TEST_F(ProfilesTest, ProgramsDialogWritesTheBindingsWhenConfirmed) {
+    OpenWith({u"a", u"b", u"c"}, 1);
+    store::SetPrograms(W().Live().profiles[2], {{"C:\\Games\\Game.exe", "Game.exe"}});
+    ASSERT_TRUE(store::WritePrograms(W().Live(), {2}, W().MainSettingsPath()));
+    W().Live().profiles[1].pollingRate = 0;  // an edit that waits for Apply
+    std::vector<QString> offered;
+    recorder_.select = [&](dialogs::CSelProfileDlg& d) {
+        d.Skin();
+        for (int i = 0; i < d.List()->GetCount(); ++i) offered.push_back(d.List()->GetText(i));
+        return 2;
+    };
+    recorder_.programs = [&](dialogs::CProgramsDlg& d) {
+        d.Skin();
+        d.AddRunning();
+        EXPECT_TRUE(d.Add({"D:\\game.exe", "GAME.EXE"}));
+        EXPECT_NE(d.Notice().indexOf(QStringLiteral("c")), -1) << d.Notice().toStdString();
+        return 1;
+    };
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    ASSERT_TRUE(W().Profiles().OnMenu(mainwindow::menu_items::kProfilePrograms));
+    sleeper.kill();
+    sleeper.waitForFinished();
+    const QString sleep = QString::fromStdString(std::filesystem::canonical("/bin/sleep").string());
+    EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), [&](const QString& row) {
+        return row == QStringLiteral("sleep  —  ") + sleep;
+    })) << offered.size();
+
+    const SettingsRecord file = FileRecord(W().MainSettingsPath());
+    EXPECT_EQ(store::ProgramsOf(file.profiles[1]), (std::vector<store::ProgramEntry>{{"D:\\game.exe", "GAME.EXE"}}));
+    EXPECT_TRUE(store::ProgramsOf(file.profiles[2]).empty());
+    EXPECT_NE(file.profiles[1].pollingRate, 0);  // not applied
+    EXPECT_EQ(store::ProgramsOf(W().Live().profiles[2]).size(), 0u);
+
+    // Cancelled: nothing changes.
+    recorder_.programs = [&](dialogs::CProgramsDlg& d) {
+        d.Skin();
+        d.RemoveSelected();
+        return 2;
+    };
+    W().Profiles().OnMenu(mainwindow::menu_items::kProfilePrograms);
+    EXPECT_EQ(store::ProgramsOf(FileRecord(W().MainSettingsPath()).profiles[1]).size(), 1u);
+}
+
+// The dialog in each language: its texts come from the layout file in force
+// and fit their places; a picture of it is kept when the environment names a
+// folder.
+TEST_F(ProfilesTest, ProgramsDialogInEveryLanguage) {
+    OpenWith({u"Desk", u"Term", u"Game"}, 1);
+    store::SetPrograms(W().Live().profiles[2], {{"C:\\Games\\Game.exe", "Game.exe"}});
+    for (int language : {1, 2, 0}) {
+        SCOPED_TRACE(language);
+        skin::SelectLanguage(language);
+        W().Live().languageId = language;
+        recorder_.programs = [&](dialogs::CProgramsDlg& d) {
+            d.Skin();
+            EXPECT_EQ(d.size(), QSize(440, 552));
+            EXPECT_FALSE(skin::ReadLayoutItem("PROGRAMS_POS", "11").text.empty());
+            EXPECT_FALSE(d.AddRunningButton()->GetCaption().isEmpty());
+            d.Add({"/usr/bin/xterm", "xterm"});
+            d.Add({"D:\\Games\\Game.exe", "Game.exe"});  // held by "Game"
+            EXPECT_NE(d.Notice().indexOf(QStringLiteral("Game")), -1);
+            d.show();
+            const QImage shot = d.grab().toImage();
+            if (const char* folder = std::getenv("FENNIMO_SCREENSHOT_DIR"); folder && *folder)
+                shot.save(QString::fromUtf8(folder) + QStringLiteral("/programs-%1.png").arg(language));
+            d.hide();
+            return 2;
+        };
+        W().Profiles().OnMenu(mainwindow::menu_items::kProfilePrograms);
+    }
+}
+
+// The service says which profile a program made live: that slot's name is
+// drawn in the accent colour until the applied profile is back.
+TEST_F(ProfilesTest, TheSlotAProgramMadeLiveIsMarked) {
+    OpenWith({u"a", u"b", u"c"}, 0);
+    const auto accent = [&](int slot) {
+        const QImage shown = SlotName(slot)->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.blue() > 180 && c.green() > 140 && c.red() < 80) ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(accent(2), 0);
+    W().OnMessage(mainwindow::kMsgLiveProfile, 2, 1);
+    EXPECT_EQ(W().Profiles().LiveSlot(), 2);
+    EXPECT_GT(accent(2), 0);
+    EXPECT_EQ(accent(1), 0);
+    EXPECT_EQ(W().Live().activeProfile, 0);
+    W().OnMessage(mainwindow::kMsgLiveProfile, 0, 0);
+    EXPECT_EQ(W().Profiles().LiveSlot(), -1);
+    EXPECT_EQ(accent(2), 0);
+}
+
 // ---- Language ----------------------------------------------------------------------------
 
 TEST_F(WindowTest, LanguageChangeReskinsAtOnceAndCancelRestoresIt) {
@@ -441,6 +551,42 @@ TEST_F(WindowTest, LanguageButtonPressedTwiceLeavesOneMenu) {
     EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
     EXPECT_EQ(dialog.languageId, 0);
     EXPECT_EQ(skin::CurrentLayoutFile(), skin::LayoutFilePath(0));
+}
+
+// The notice switch of the preference dialog: clicking it flips the shown
+// state; confirmed, the value goes into "Show_OSD" at once; cancelled,
+// nothing changes.
+TEST_F(WindowTest, NoticeSwitchIsStoredInShowOsdWhenConfirmed) {
+    struct Case {
+        const char* name;
+        int result;
+        int stored;
+    };
+    for (const Case& c : {Case{"cancel", 2, 1}, Case{"confirm", 1, 0}}) {
+        SCOPED_TRACE(c.name);
+        Open();
+        ASSERT_EQ(W().Live().onScreenDisplay, 1);
+        recorder_.preference = [&](dialogs::CPreference& d) {
+            d.Skin();
+            controls::CBitmapBtn* on = d.NoticeSwitch();
+            EXPECT_TRUE(on->isVisibleTo(&d));
+            if (const char* folder = std::getenv("FENNIMO_SCREENSHOT_DIR"); folder && *folder) {
+                d.show();
+                d.grab().toImage().save(QString::fromUtf8(folder) + QStringLiteral("/preference-%1.png").arg(c.name));
+            }
+            d.OnMessage(msg::WM_COMMAND, 0, static_cast<mainwindow::LPARAM>(on->Handle()));
+            EXPECT_EQ(d.onScreenDisplay, 0);
+            EXPECT_FALSE(on->isVisibleTo(&d));
+            EXPECT_TRUE(d.NoticeSwitch()->isVisibleTo(&d));
+            EXPECT_NE(d.NoticeSwitch(), on);
+            return c.result;
+        };
+        W().RunPreference();
+        EXPECT_EQ(W().Live().onScreenDisplay, c.stored);
+        // Written at once: the service reads it before each notice.
+        EXPECT_EQ(platform::ini::File::Load(W().MainSettingsPath()).GetInt("Setting", "Show_OSD", -1), c.stored);
+        window_.reset();
+    }
 }
 
 // ---- Background -----------------------------------------------------------------------------

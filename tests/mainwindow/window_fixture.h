@@ -20,6 +20,7 @@
 #include "dialogs/color_dlg.h"
 #include "controls/clr_edit.h"
 #include "macro/dlg_macro_set.h"
+#include "dialogs/programs_dlg.h"
 #include "dialogs/sel_profile_dlg.h"
 #include "macro/sel_macro_dlg.h"
 #include "mainwindow/layout_keys.h"
@@ -123,6 +124,8 @@ struct Recorder {
     std::function<int(dialogs::CSkinnedDialog&)> editor;
     // The macro and recoil selection dialogs (cancelled when unset).
     std::function<int(dialogs::CSelProfileDlg&)> select;
+    // The programs dialog (cancelled when unset).
+    std::function<int(dialogs::CProgramsDlg&)> programs;
 
     mainwindow::CMzcfgDlg::Hooks Hooks() {
         mainwindow::CMzcfgDlg::Hooks h;
@@ -145,6 +148,7 @@ struct Recorder {
         };
         h.runEditor = [this](dialogs::CSkinnedDialog& e) { return editor ? editor(e) : 2; };
         h.runSelect = [this](dialogs::CSelProfileDlg& d) { return select ? select(d) : 2; };
+        h.runPrograms = [this](dialogs::CProgramsDlg& d) { return programs ? programs(d) : 2; };
         return h;
     }
 };

@@ -32,4 +32,28 @@ private:
 
 using testsupport::XServer;
 
+// openbox on the display named by DISPLAY, once it manages the screen (it
+// announces itself on the root window); empty when it did not.
+inline std::unique_ptr<Process> StartOpenbox() {
+    auto wm = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openbox"});
+    const bool up = WaitFor([] {
+        return RunCommand({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
+               std::string::npos;
+    });
+    if (!up) wm.reset();
+    return wm;
+}
+
+// The id of the window titled exactly `title` on the display named by
+// DISPLAY, once it is there; empty when it did not come.
+inline std::string WaitForWindow(const std::string& title) {
+    std::string id;
+    WaitFor([&] {
+        const auto r = RunCommand({"/usr/bin/xdotool", "search", "--name", "^" + title + "$"});
+        id = r.output.substr(0, r.output.find('\n'));
+        return r.status == 0 && !id.empty();
+    });
+    return id;
+}
+
 }  // namespace hid_harness

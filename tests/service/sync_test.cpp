@@ -285,8 +285,62 @@ TEST_F(SyncTest, LevelFromTheMouseGoesToTheActiveSection) {
     sync.Load();
     EXPECT_EQ(sync.SetLevelFromMouse(3), 2);
     EXPECT_EQ(sync.working().currentLevel, 2);
-    EXPECT_EQ(platform::ini::GetInt(main, ProfileSectionName(sync.ActiveSection(), false), "DPI_Cur", -1), 2);
+    EXPECT_EQ(platform::ini::GetInt(main, ProfileSectionName(sync.LiveSection(), false), "DPI_Cur", -1), 2);
     EXPECT_EQ(sync.ActiveSlot(), 1);
+}
+
+// A program's profile made live: Apply sends it, level changes and read-back
+// go into its section, the header's "Active" and "Current" stay, and going
+// back takes the active profile with what changed in the meantime.
+TEST_F(SyncTest, AProgramsProfileIsLiveWithoutBecomingActive) {
+    SettingsRecord s = DefaultSettingsRecord();
+    ValidateSettings(s);
+    s.profileCount = 3;
+    s.activeProfile = 1;
+    s.currentProfile = 2;
+    s.sectionNumbers = {0, 4, 2, 3, 1, 5};  // slot 1 lives in section 4, slot 2 in section 2
+    s.profiles[2].levelValues[0] = 7;
+    s.profiles[2].currentLevel = 0;
+    ASSERT_TRUE(WriteSettings(s, main));
+    const std::string header = platform::ini::GetString(main, "Setting", "Active", "") + "/" +
+                               platform::ini::GetString(main, "Setting", "Current", "");
+
+    service::SettingsSync sync(mouse, main, recoil);
+    sync.Load();
+    EXPECT_FALSE(sync.ProgramProfileLive());
+    sync.SwitchTo(2);
+    EXPECT_EQ(sync.LiveSlot(), 2);
+    EXPECT_TRUE(sync.ProgramProfileLive());
+    ASSERT_TRUE(sync.Apply());
+    EXPECT_EQ(mouse.settings, protocol::BuildSettingsReport(s.profiles[2]));
+
+    EXPECT_EQ(sync.SetLevelFromMouse(5), 4);
+    EXPECT_EQ(platform::ini::GetInt(main, "Profile2Setting", "DPI_Cur", -1), 4);
+    EXPECT_EQ(platform::ini::GetInt(main, "Profile4Setting", "DPI_Cur", -1), 3);
+
+    ProfileRecord onMouse = s.profiles[2];
+    onMouse.pollingRate = 0;
+    mouse.Hold(onMouse);
+    ASSERT_TRUE(sync.ReadBack());
+    EXPECT_EQ(platform::ini::GetInt(main, "Profile2Setting", "POLLRATE_VALUE", -1), 0);
+    EXPECT_EQ(platform::ini::GetInt(main, "Profile4Setting", "POLLRATE_VALUE", -1), 2);
+
+    // An apply reloads but keeps the program's choice.
+    sync.Load();
+    EXPECT_EQ(sync.LiveSlot(), 2);
+    EXPECT_EQ(sync.working().pollingRate, 0);
+
+    sync.SwitchTo(-1);
+    EXPECT_EQ(sync.LiveSlot(), 1);
+    EXPECT_EQ(sync.working(), sync.settings().profiles[1]);
+    EXPECT_EQ(platform::ini::GetString(main, "Setting", "Active", "") + "/" +
+                  platform::ini::GetString(main, "Setting", "Current", ""),
+              header);
+
+    // A choice beyond the profiles in use (one was deleted) falls back to
+    // the active profile.
+    sync.SwitchTo(4);
+    EXPECT_EQ(sync.LiveSlot(), 1);
 }
 
 }  // namespace

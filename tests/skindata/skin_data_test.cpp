@@ -141,11 +141,11 @@ const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 TEST(SkinManifest, ListsWindowsEntriesAndTexts) {
     const Manifest& m = TheManifest();
-    EXPECT_EQ(m.windows.size(), 7u);
+    EXPECT_EQ(m.windows.size(), 8u);
     EXPECT_GT(m.entries.size(), 200u);
     EXPECT_FALSE(m.functionTexts.empty());
     EXPECT_EQ(m.warnKinds.size(), 13u);
-    EXPECT_EQ(m.trayKeys.size(), 2u);
+    EXPECT_EQ(m.trayKeys.size(), 4u);
 }
 
 // ---- Per layout file ---------------------------------------------------------------

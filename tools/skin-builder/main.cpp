@@ -497,7 +497,8 @@ void BuildScreens(const Sources& src, const QString& out) {
     const std::string prefix = "Screen.";
     std::vector<std::string> screens;
     for (const char* s : {"MOUSESCREEN", "SENSISCREEN", "LIGHTSCREEN", "MACRO_EDIT_SCREEN", "PRESSUREGUN_EDIT_SCREEN",
-                          "SEL_MACRO_SCREEN", "DPICOLOR_SCREEN", "OPTION_SCREEN", "WARN_SCREEN", "WARN_SCREEN2"})
+                          "SEL_MACRO_SCREEN", "PROGRAMS_SCREEN", "DPICOLOR_SCREEN", "OPTION_SCREEN", "WARN_SCREEN",
+                          "WARN_SCREEN2"})
         screens.emplace_back(s);
     for (const std::string& screen : screens) {
         const std::string themeSection = prefix + screen;

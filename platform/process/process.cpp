@@ -1,0 +1,89 @@
+#include "platform/process/process.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+namespace {
+
+std::string ProcFile(const std::string& root, int pid, const char* name) {
+    return root + "/" + std::to_string(pid) + "/" + name;
+}
+
+std::optional<std::string> ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadLink(const std::string& path) {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0) return {};
+    target.resize(static_cast<std::size_t>(n));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (target.size() > kDeleted.size() && target.ends_with(kDeleted)) target.resize(target.size() - kDeleted.size());
+    return target;
+}
+
+}  // namespace
+
+std::optional<store::ProcessImage> ReadProcessImage(int pid, const std::string& procRoot) {
+    if (pid <= 0) return std::nullopt;
+    const std::optional<std::string> cmdline = ReadWhole(ProcFile(procRoot, pid, "cmdline"));
+    if (!cmdline) return std::nullopt;
+    store::ProcessImage image;
+    image.exe = ReadLink(ProcFile(procRoot, pid, "exe"));
+    image.args = store::SplitCommandLine(*cmdline);
+    return image;
+}
+
+std::vector<RunningProcess> UserProcesses(unsigned uid, const std::string& procRoot) {
+    std::vector<RunningProcess> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(procRoot, ec)) {
+        const std::string name = entry.path().filename().string();
+        int pid = 0;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (error != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) != 0 || st.st_uid != uid) continue;
+        std::optional<store::ProcessImage> image = ReadProcessImage(pid, procRoot);
+        if (!image || image->exe.empty()) continue;
+        RunningProcess p;
+        p.pid = pid;
+        p.name = ReadWhole(ProcFile(procRoot, pid, "comm")).value_or(std::string());
+        while (!p.name.empty() && p.name.back() == '\n') p.name.pop_back();
+        p.image = std::move(*image);
+        found.push_back(std::move(p));
+    }
+    std::sort(found.begin(), found.end(), [](const RunningProcess& a, const RunningProcess& b) { return a.pid < b.pid; });
+    return found;
+}
+
+std::vector<store::ProgramEntry> RunningPrograms(const std::string& procRoot) {
+    std::vector<store::ProgramEntry> programs;
+    for (const RunningProcess& p : UserProcesses(::getuid(), procRoot)) {
+        if (p.pid == ::getpid()) continue;
+        store::ProgramEntry e = store::EntryForProcess(p.image, p.name);
+        if (std::none_of(programs.begin(), programs.end(), [&](const auto& k) { return store::SameProgram(k, e); }))
+            programs.push_back(std::move(e));
+    }
+    std::sort(programs.begin(), programs.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    });
+    return programs;
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+// Programs bound to profiles: each profile stores up to eight programs as a
+// path ("ExePath%d") and a name ("ExeName%d"). A running process is that
+// program when its executable is the stored path, or, for a Windows program
+// run through a loader (Wine, Proton: the executable is then the loader), when
+// the stored name is the Windows program name found on its command line,
+// compared without case. A program belongs to one profile at a time.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/settings.h"
+
+namespace store {
+
+// What a running process shows of itself: the executable it runs and its
+// command line.
+struct ProcessImage {
+    std::string exe;
+    std::vector<std::string> args;
+};
+
+// One stored program.
+struct ProgramEntry {
+    std::string path;
+    std::string name;
+
+    friend bool operator==(const ProgramEntry&, const ProgramEntry&) = default;
+};
+
+// A command line as the kernel keeps it: arguments separated (and normally
+// ended) by zero bytes. Empty arguments in the middle are kept; a missing
+// final terminator is tolerated.
+std::vector<std::string> SplitCommandLine(std::string_view raw);
+
+// The last component of a Linux or Windows path ("C:\\Games\\Game.exe" and
+// "/games/Game.exe" both give "Game.exe").
+std::string_view BaseName(std::string_view path);
+
+// True for a Windows program's file name ("Game.exe", any letter case).
+bool IsWindowsProgramName(std::string_view name);
+
+// The first argument that names a Windows program, as written on the
+// command line (path included); empty when there is none.
+std::string WindowsProgramArgument(const std::vector<std::string>& args);
+
+// The rule above. An entry with neither path nor a Windows name matches
+// nothing.
+bool MatchesProgram(const ProgramEntry& entry, const ProcessImage& process);
+
+// Two stored entries denote the same program: equal paths, or equal Windows
+// program names without case.
+bool SameProgram(const ProgramEntry& a, const ProgramEntry& b);
+
+// The entry under which a running process is stored when the user binds it:
+// a Windows program run through a loader is kept by its name on the command
+// line (its path there; never the loader's, which every such program shares),
+// anything else by its executable and `displayName`.
+ProgramEntry EntryForProcess(const ProcessImage& process, const std::string& displayName);
+
+// The programs of a profile, in stored order, skipping empty places.
+std::vector<ProgramEntry> ProgramsOf(const ProfileRecord& profile);
+// Stores `programs` (at most kPrograms; the rest is cut) from the first place
+// on and empties the remaining places.
+void SetPrograms(ProfileRecord& profile, const std::vector<ProgramEntry>& programs);
+
+// The slot (below the profile count) whose programs include the process;
+// -1 when no profile in use names it.
+int SlotOfProcess(const SettingsRecord& settings, const ProcessImage& process);
+
+// The slot (below the profile count, other than `except`) that holds the same
+// program as `entry`; -1 when none.
+int SlotHoldingProgram(const SettingsRecord& settings, const ProgramEntry& entry, int except = -1);
+
+// Stores `programs` as the programs of `slot` and takes each of them away
+// from every other slot in use, since a program belongs to one profile.
+// Returns the other slots that lost a program, in slot order.
+std::vector<int> StoreProgramList(SettingsRecord& settings, int slot, const std::vector<ProgramEntry>& programs);
+
+// Writes the programs ("ExePath%d", "ExeName%d") of each slot in `slots`
+// into that slot's profile section, and nothing else, in one atomic write.
+platform::ini::WriteOutcome WritePrograms(const SettingsRecord& settings, const std::vector<int>& slots,
+                                          const std::string& path);
+
+}  // namespace store
