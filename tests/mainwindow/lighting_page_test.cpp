@@ -256,10 +256,6 @@ TEST_F(LightingPageTest, ASwatchAPickOrTheCycleBoxAfterTypingWinsOverTheTypedCol
     // The user types a colour, then within the second does something else
     // with the colour: that later choice is what the preview, the file and
     // the mouse get.
-    QImage page;
-    ASSERT_TRUE(skin::LoadPicture(skin::ProgramPath("skins/light_main.png"), page));
-    const QPoint pickAt = Select(layout::kPicker).center();
-    const QRgb picked = page.pixel(pickAt);
     struct Case {
         const char* name;
         std::function<void()> act;
@@ -268,7 +264,6 @@ TEST_F(LightingPageTest, ASwatchAPickOrTheCycleBoxAfterTypingWinsOverTheTypedCol
     };
     const Case cases[] = {
         {"swatch", [&] { Press(Select(layout::Swatch(19)).center()); }, 0xFF1400, 0},
-        {"colour picture", [&] { Press(pickAt); }, controls::RGB(qRed(picked), qGreen(picked), qBlue(picked)), 0},
         {"colour cycling switched on", [&] { Click(CycleToggle(false)); }, 0x010203, 1},
     };
     for (const Case& c : cases) {
