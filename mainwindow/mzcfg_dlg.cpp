@@ -193,6 +193,17 @@ bool CMzcfgDlg::ApplySettings() {
     return true;
 }
 
+bool CMzcfgDlg::HasUnappliedEdits() {
+    // A colour still being typed is an edit too.
+    for (auto& p : pages_) p->Commit();
+    if (!model_.Dirty()) return false;
+    // Showing the profiles names the unnamed ones in the live record; that
+    // alone is no edit of the user's.
+    SettingsRecord named = model_.Saved();
+    profiles::FillDefaultNames(named, ToStoreText(ProfilePanel::ProfileWord()));
+    return !(named == model_.Live());
+}
+
 void CMzcfgDlg::SendToService(std::uint32_t message) {
     if (platform::FindWindow(kServiceTitle) == 0) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -698,7 +709,8 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
         // Values from another process: a slot or level outside the record is
         // not stored anywhere.
         if (index < 0 || index >= kProfileSlots || level < 0 || level >= kLevels) return 0;
-        model_.Live().profiles[static_cast<std::size_t>(index)].currentLevel = static_cast<std::int32_t>(level);
+        // The service has stored the level in the file already.
+        model_.SetCurrentLevel(static_cast<int>(index), static_cast<int>(level));
         if (CMainPage* page = Page(kPagePerformance)) page->OnLevelReport(static_cast<int>(index), static_cast<int>(level));
         return 0;
     }
@@ -728,6 +740,8 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
         repeatCommand_ = 0;
         KillTimer(kTimerRepeat);
         return 0;
+    case messages::kQueryUnappliedEdits:
+        return HasUnappliedEdits() ? messages::kHasUnappliedEdits : messages::kNoUnappliedEdits;
     case kMsgPing:
         return 1;
     case kMsgBringToFront:

@@ -161,6 +161,9 @@ public:
     // Writes the settings and tells the service; false (nothing sent, the
     // edits kept unsaved) when the settings file could not be written.
     bool ApplySettings();
+    // True when the window holds edits that Apply would write: the
+    // command line asks before it changes the files.
+    bool HasUnappliedEdits();
     void ResetCurrentProfile();
     // Lets the user pick one of their macros or recoil patterns for button
     // `button` (0..7) of the current profile; true when the button now holds

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ini/ini.h"
+
 namespace profiles {
 namespace {
 
@@ -120,6 +122,10 @@ RenameResult RenameCurrentProfile(SettingsRecord& settings, std::u16string_view 
 }
 
 std::u16string ImportedName(const SettingsRecord& settings, std::u16string_view fileName) {
+    return ImportedName(settings, fileName, settings.currentProfile);
+}
+
+std::u16string ImportedName(const SettingsRecord& settings, std::u16string_view fileName, int slot) {
     std::u16string base(fileName);
     if (base.size() >= 4)
         base.erase(base.size() - 4);
@@ -127,7 +133,7 @@ std::u16string ImportedName(const SettingsRecord& settings, std::u16string_view 
     WideText<kNameChars> field{};
     store::SetText(field, base);
     std::u16string name(store::TextView(field));
-    for (int n = 1; NameTaken(settings, name, settings.currentProfile); ++n) {
+    for (int n = 1; NameTaken(settings, name, slot); ++n) {
         const std::u16string suffix = u"(" + Number(n) + u")";
         WideText<kNameChars> withSuffix{};
         store::SetText(withSuffix, base);
@@ -140,6 +146,31 @@ std::u16string ImportedName(const SettingsRecord& settings, std::u16string_view 
         name = std::u16string(stemCut) + suffix;
     }
     return name;
+}
+
+int ImportConfiguration(SettingsRecord& settings, int slot, const platform::ini::File& file, std::u16string_view fileName) {
+    const int current = std::clamp(slot, 0, kProfileSlots - 1);
+    const auto s = static_cast<std::size_t>(current);
+    ProfileRecord& profile = settings.profiles[s];
+    ReadProfile(file, 0, true, profile);
+    store::SetText(profile.name, ImportedName(settings, fileName, current));
+    int& section = settings.sectionNumbers[s];
+    const auto sharedWithOther = [&](int number) {
+        for (int i = 0; i < InUse(settings); ++i)
+            if (i != current && settings.sectionNumbers[static_cast<std::size_t>(i)] == number) return true;
+        return false;
+    };
+    if (section < 0 || section >= kProfileSlots || sharedWithOther(section))
+        section = sharedWithOther(current) ? FreeSectionNumber(settings) : current;
+    return section;
+}
+
+platform::ini::WriteOutcome WriteImportedProfile(const SettingsRecord& settings, int slot, const std::string& path) {
+    const auto s = static_cast<std::size_t>(std::clamp(slot, 0, kProfileSlots - 1));
+    platform::ini::Batch batch;
+    AddProfileWrites(batch, settings.profiles[s], ProfileSectionName(settings.sectionNumbers[s], false));
+    AddHeaderWrites(batch, settings);
+    return batch.Commit(path);
 }
 
 bool MayCarryBody(const ProfileRecord& profile, int button, std::uint8_t function) {

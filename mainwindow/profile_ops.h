@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ini/outcome.h"
 #include "store/settings.h"
+
+namespace platform::ini {
+class File;
+}
 
 namespace profiles {
 
@@ -53,6 +58,18 @@ RenameResult RenameCurrentProfile(SettingsRecord& settings, std::u16string_view 
 // folder): the name without its ".ini", made unique among the profiles in use
 // other than the current one by appending "(1)", "(2)", ...
 std::u16string ImportedName(const SettingsRecord& settings, std::u16string_view fileName);
+// The same, unique among the profiles in use other than `slot`.
+std::u16string ImportedName(const SettingsRecord& settings, std::u16string_view fileName, int slot);
+
+// Importing a configuration file into profile `slot` (a slot in use): the
+// profile becomes what `file` holds (see IsProfileConfiguration), named by
+// ImportedName, and the slot keeps its own section when it has a valid one
+// that no other slot uses; otherwise it is numbered by its index, or by a
+// free section when another slot uses that one, so the import never
+// overwrites another profile in the file. Returns the section number.
+int ImportConfiguration(SettingsRecord& settings, int slot, const platform::ini::File& file, std::u16string_view fileName);
+// Stores an imported profile: its section and the header, in one write.
+platform::ini::WriteOutcome WriteImportedProfile(const SettingsRecord& settings, int slot, const std::string& path);
 
 // Mouse button functions that carry a body.
 inline constexpr std::uint8_t kMacroFunction = 166;

@@ -387,26 +387,9 @@ void ProfilePanel::ImportConfiguration() {
     }
     const int current = std::clamp(live.currentProfile, 0, kProfileSlots - 1);
     const auto s = static_cast<std::size_t>(current);
-    ProfileRecord& profile = live.profiles[s];
-    ReadProfile(file, 0, true, profile);
-    store::SetText(profile.name, profiles::ImportedName(live, ToStoreText(QFileInfo(path).fileName())));
-    // The slot keeps its own section when it has a valid one that no other
-    // slot uses: numbering it by its index could make it share a section
-    // with another profile and overwrite that profile in the file.
-    int& section = live.sectionNumbers[s];
-    const auto sharedWithOther = [&](int number) {
-        for (int i = 0; i < std::clamp<int>(live.profileCount, 0, kProfileSlots); ++i)
-            if (i != current && live.sectionNumbers[static_cast<std::size_t>(i)] == number) return true;
-        return false;
-    };
-    if (section < 0 || section >= kProfileSlots || sharedWithOther(section)) {
-        section = sharedWithOther(current) ? profiles::FreeSectionNumber(live) : current;
-    }
+    profiles::ImportConfiguration(live, current, file, ToStoreText(QFileInfo(path).fileName()));
     const std::string& settingsFile = model_.FilePaths().main;
-    if (!settingsFile.empty()) {
-        WriteProfile(profile, settingsFile, section, false).LogIfFailed(settingsFile);
-        WriteSettingsHeader(live, settingsFile).LogIfFailed(settingsFile);
-    }
+    if (!settingsFile.empty()) profiles::WriteImportedProfile(live, current, settingsFile).LogIfFailed(settingsFile);
     slotPicturePaths_[s].clear();
     owner_.SettingsFileChanged();
 }

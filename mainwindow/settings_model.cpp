@@ -29,12 +29,7 @@ void SettingsModel::Reload(const std::string& path) {
 }
 
 platform::ini::WriteOutcome SettingsModel::Apply() {
-    live_.currentProfile = std::clamp<int>(live_.currentProfile, 0, std::max(1, live_.profileCount) - 1);
-    live_.activeProfile = live_.currentProfile;
-    for (ButtonRecord& b : CurrentProfile().buttons) {
-        if (b.function == kFunctionMacro) LoadBodyIntoButton(b, paths_.macro, ProfileKind::Macro);
-        else if (b.function == kFunctionRecoil) LoadBodyIntoButton(b, paths_.recoil, ProfileKind::Recoil);
-    }
+    live_.currentProfile = PrepareApply(live_, live_.currentProfile, paths_.macro, paths_.recoil);
     if (paths_.main.empty()) {
         saved_ = live_;
         return {};

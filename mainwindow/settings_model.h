@@ -34,6 +34,12 @@ public:
     // The on-screen display flag, which is kept in both records and never
     // written by itself.
     void SetOnScreenDisplay(int flag) { live_.onScreenDisplay = saved_.onScreenDisplay = flag; }
+    // A level the mouse reported, which the service has already stored: it
+    // changes both records, so it is no unapplied edit.
+    void SetCurrentLevel(int slot, int level) {
+        live_.profiles.at(static_cast<std::size_t>(slot)).currentLevel = level;
+        saved_.profiles.at(static_cast<std::size_t>(slot)).currentLevel = level;
+    }
 
     // Reads and validates the main settings file (`path`, or the main file
     // when empty) into the live record, creating the file with defaults and

@@ -23,6 +23,25 @@ inline constexpr const char* kServiceInstance = "Talvex_Fennimo_Hid";
 inline constexpr std::uint32_t kApply = msg::WM_USER + 255;         // 1279
 inline constexpr std::uint32_t kResetProfile = msg::WM_USER + 257;  // 1281
 
+// What the apply handler returns: the mouse took the settings. Any other
+// result means they are in the files but not in the mouse (no mouse, or a
+// transfer failed).
+inline constexpr std::intptr_t kApplied = 1;
+
+// The command line -> hid, sent: is the mouse there? hid answers from its
+// last exchange with the mouse (the read-back at start or after a device
+// change, or the last apply).
+inline constexpr std::uint32_t kQueryMouse = msg::WM_USER + 321;  // 1345
+inline constexpr std::intptr_t kMouseAbsent = 1;
+inline constexpr std::intptr_t kMousePresent = 2;
+
+// The command line -> Gaming, sent: does the window hold edits that were
+// not applied? The command line changes the files only when it does not,
+// and then posts kReload, after which the window shows the new files.
+inline constexpr std::uint32_t kQueryUnappliedEdits = msg::WM_USER + 320;  // 1344
+inline constexpr std::intptr_t kNoUnappliedEdits = 1;
+inline constexpr std::intptr_t kHasUnappliedEdits = 2;
+
 // hid -> Gaming, posted.
 inline constexpr std::uint32_t kReload = msg::WM_USER + 261;        // 1285: the files changed
 inline constexpr std::uint32_t kLevelChanged = msg::WM_USER + 262;  // 1286: wParam slot, lParam level

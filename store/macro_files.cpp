@@ -190,3 +190,13 @@ bool StoreReadBackPattern(const std::string& recoilFile, const MacroBody& body) 
     b.WriteStruct(s, "Macro", BodyBytes(body));
     return static_cast<bool>(b.Commit(recoilFile));
 }
+
+int PrepareApply(SettingsRecord& settings, int slot, const std::string& macroFile, const std::string& recoilFile) {
+    const int active = std::clamp<int>(slot, 0, std::clamp<int>(settings.profileCount, 1, kProfileSlots) - 1);
+    settings.activeProfile = active;
+    for (ButtonRecord& b : settings.profiles[static_cast<std::size_t>(active)].buttons) {
+        if (b.function == kFunctionMacro) LoadBodyIntoButton(b, macroFile, ProfileKind::Macro);
+        else if (b.function == kFunctionRecoil) LoadBodyIntoButton(b, recoilFile, ProfileKind::Recoil);
+    }
+    return active;
+}

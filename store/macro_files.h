@@ -79,6 +79,12 @@ platform::ini::WriteOutcome RewriteFile(const std::string& file, ProfileKind kin
 // count. Returns whether the record was loaded.
 bool LoadBodyIntoButton(ButtonRecord& record, const std::string& file, ProfileKind kind);
 
+// What applying does to the record before the whole file is written: the
+// slot (clamped into the profiles in use) becomes the active one, and each of
+// its macro and recoil buttons takes the body its list holds now, so the
+// mouse gets the patterns as they were last edited. Returns the slot.
+int PrepareApply(SettingsRecord& settings, int slot, const std::string& macroFile, const std::string& recoilFile);
+
 // ---- Recoil presets --------------------------------------------------------
 struct RecoilPreset {
     const char* name;

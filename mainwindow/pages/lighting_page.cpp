@@ -14,6 +14,7 @@
 #include "mainwindow/placing.h"
 #include "skin/language.h"
 #include "skin/skin.h"
+#include "store/profile_values.h"
 
 namespace mainwindow {
 
@@ -267,7 +268,7 @@ bool LightingPage::OnSlider(int id, int position) {
     ProfileRecord& p = context_.CurrentProfile();
     if (brightness_.Is(id)) {
         const int value = std::clamp(position, kBrightnessRule.minimum, kBrightnessRule.maximum);
-        p.lightingOn = value > 0 ? 1 : 0;
+        store::SetBrightness(p, value);
         mode_ = LightingMode(p, true);
         FollowMode();
         RefreshToggles();
@@ -316,7 +317,7 @@ bool LightingPage::OnMenu(std::uint32_t item, controls::LPARAM) {
 }
 
 void LightingPage::SetAllColours(std::uint32_t colour) {
-    context_.CurrentProfile().lightingColors.fill(static_cast<std::int32_t>(colour & 0xFFFFFF));
+    store::SetLightingColour(context_.CurrentProfile(), colour);
 }
 
 void LightingPage::OnLeftButtonDown(const QPoint& point, bool) {
@@ -361,7 +362,7 @@ void LightingPage::TakeTypedColour() {
     typingProfile_ = -1;
     if (profile < 0 || profile >= kProfileSlots) return;
     const std::uint32_t colour = RGB(Channel(fields_[0]->text()), Channel(fields_[1]->text()), Channel(fields_[2]->text()));
-    context_.Live().profiles[static_cast<std::size_t>(profile)].lightingColors.fill(static_cast<std::int32_t>(colour));
+    store::SetLightingColour(context_.Live().profiles[static_cast<std::size_t>(profile)], colour);
     if (profile == context_.Live().currentProfile) {
         ShowColourInFields();
         RepaintColours();

@@ -8,6 +8,7 @@
 #include "mainwindow/menu_items.h"
 #include "mainwindow/placing.h"
 #include "skin/skin.h"
+#include "store/profile_values.h"
 
 namespace mainwindow {
 
@@ -17,8 +18,6 @@ using controls::CPngListBtn;
 
 namespace {
 
-constexpr std::array<int, 8> kResolutions = {0, 600, 1200, 2000, 3000, 4000, 5000, 7000};
-constexpr std::array<int, 4> kReportRates = {125, 250, 500, 1000};
 constexpr QColor kOtherLabel(0x36, 0x36, 0x36);
 constexpr int kValueFont = 18;
 
@@ -26,17 +25,14 @@ std::string Key(int key) { return std::to_string(key); }
 
 }  // namespace
 
-std::optional<int> LevelResolution(int value) {
-    if (value <= 0 || value >= static_cast<int>(kResolutions.size())) return std::nullopt;
-    return kResolutions[static_cast<std::size_t>(value)];
-}
+std::optional<int> LevelResolution(int value) { return store::LevelResolution(value); }
 
 QString LevelText(int value) {
     const std::optional<int> dpi = LevelResolution(value);
     return dpi ? QString::number(*dpi) : QStringLiteral("X");
 }
 
-int ReportRate(int rate) { return kReportRates[static_cast<std::size_t>(std::clamp(rate, 0, 3))]; }
+int ReportRate(int rate) { return store::ReportRate(rate); }
 
 PerformancePage::PerformancePage(PageContext& context) : context_(context) {}
 

@@ -79,7 +79,8 @@ bool CMyWnd::Create() {
     });
 
     const std::string& path = sync_->mainSettingsPath();
-    if (sync_->ReadBack()) {
+    mousePresent_ = sync_->ReadBack();
+    if (mousePresent_) {
         OpenConfigurationProgram();
         WriteDeviceFlag(path, 1).LogIfFailed(path);
         if (sync_->TrayIconWanted()) ShowTrayIcon();
@@ -112,13 +113,16 @@ platform::LRESULT CMyWnd::WindowProc(std::uint32_t m, platform::WPARAM wParam, p
         sync_->Load();
         ApplyDesktop();
         const bool applied = sync_->Apply();
+        mousePresent_ = applied;
         if (sync_->TrayIconWanted()) {
             if (applied) ShowTrayIcon();
         } else {
             RemoveTrayIcon();
         }
-        return 0;
+        return applied ? messages::kApplied : 0;
     }
+    case messages::kQueryMouse:
+        return mousePresent_ ? messages::kMousePresent : messages::kMouseAbsent;
     case messages::kResetProfile:
         protocol::SendReset(*link_);
         return 0;
@@ -145,7 +149,8 @@ platform::LRESULT CMyWnd::WindowProc(std::uint32_t m, platform::WPARAM wParam, p
 }
 
 void CMyWnd::OnDeviceChange() {
-    if (sync_->ReadBack()) {
+    mousePresent_ = sync_->ReadBack();
+    if (mousePresent_) {
         WriteDeviceFlag(sync_->mainSettingsPath(), 1).LogIfFailed(sync_->mainSettingsPath());
         if (sync_->TrayIconWanted()) ShowTrayIcon();
     } else {

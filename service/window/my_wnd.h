@@ -63,6 +63,7 @@ private:
     std::unique_ptr<platform::TrayIcon> tray_;
     platform::HWND hwnd_ = 0;
     bool iconShown_ = false;
+    bool mousePresent_ = false;  // as the last read-back or apply found it
     bool created_ = false;
     bool destroyed_ = false;
 };

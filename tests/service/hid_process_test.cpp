@@ -93,7 +93,7 @@ TEST(HidProgram, ApplyWritesTheNewActiveProfileIntoTheMouse) {
 
     const auto sent = f.Send(1279);
     EXPECT_EQ(sent.status, 0);
-    EXPECT_EQ(sent.output, "0\n");
+    EXPECT_EQ(sent.output, "1\n");  // the mouse took them
     const std::string dump = f.mouse().Command("dump").output;
     const auto settingsReport = protocol::BuildSettingsReport(expected);
     const auto buttonReport = protocol::BuildButtonReport(expected);
@@ -203,14 +203,15 @@ TEST(HidProgram, StartsAndAnswersWithoutAMouse) {
 struct FaultCase {
     const char* name;
     std::vector<std::string> mouseOptions;
+    const char* applied;  // the apply request's answer: 1 when the mouse took the settings
 };
 
 TEST(HidProgramFaults, AMisbehavingMouseNeverStopsTheService) {
     const FaultCase cases[] = {
-        {"garbage_answers", {"--garbage-gets", "1000"}},
-        {"hanging_transfers", {"--slow-ms", "2500"}},
-        {"vanishing_mid_transfer", {"--unplug-on-transfer", "1"}},
-        {"failing_sets", {"--fail-settings-sets", "1000"}},
+        {"garbage_answers", {"--garbage-gets", "1000"}, "1\n"},
+        {"hanging_transfers", {"--slow-ms", "2500"}, "1\n"},  // late, but answered
+        {"vanishing_mid_transfer", {"--unplug-on-transfer", "1"}, "0\n"},
+        {"failing_sets", {"--fail-settings-sets", "1000"}, "0\n"},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +219,7 @@ TEST(HidProgramFaults, AMisbehavingMouseNeverStopsTheService) {
         ASSERT_TRUE(f.MouseReady());
         Process& hid = f.StartHid();
         ASSERT_TRUE(WaitFor([&] { return f.DeviceFlag() >= 0; }, 30s));
-        EXPECT_EQ(f.Send(1279).output, "0\n");
+        EXPECT_EQ(f.Send(1279).output, c.applied);
         f.mouse().Command("level", {"2"});
         f.mouse().Command("unplug");
         f.mouse().Command("plug");
