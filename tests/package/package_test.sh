@@ -98,7 +98,7 @@ entry ./usr/share/man/man1/fennimoctl.1.gz | gzip -dc | grep -q '^\.TH "*fennimo
 
 if command -v lintian >/dev/null 2>&1; then
     echo "== lintian"
-    lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+    lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
 else
     echo "lintian is not installed: not run"
 fi
