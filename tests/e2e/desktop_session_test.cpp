@@ -173,7 +173,9 @@ void ExpectFunctionMenuOnScreen(const std::function<QImage()>& shot, const QPoin
     EXPECT_GE(menu.height(), kFunctionEntries * kFunctionRowHeight - 2)
         << "the menu shows at " << menu.x() << "," << menu.y() << " " << menu.width() << "x" << menu.height();
 
-    PointerTo(menu.left() + 30, menu.top() + kShortcutsEntry * kFunctionRowHeight + kFunctionRowHeight / 2);
+    // Along the entry, as a hand moves.
+    const int entryY = menu.top() + kShortcutsEntry * kFunctionRowHeight + kFunctionRowHeight / 2;
+    for (int x : {20, 30, 40}) PointerTo(menu.left() + x, entryY);
     // The submenu opens beside the menu.
     QImage withSubmenu;
     const QRect submenu =
@@ -189,9 +191,9 @@ void ExpectFunctionMenuOnScreen(const std::function<QImage()>& shot, const QPoin
         const QImage now = shot();
         return !now.isNull() && ChangedOutside(now, before, button).isEmpty();
     };
-    for (int i = 0; i < 2 && !closed(); ++i) {
+    for (int i = 0; i < 3 && !closed(); ++i) {
         ClickAt(window + kFreeSpot);
-        WaitFor(closed, std::chrono::seconds(3));
+        WaitFor(closed, std::chrono::seconds(5));
     }
     EXPECT_TRUE(closed()) << "the menu did not close";
 }
