@@ -186,16 +186,19 @@ void ExpectFunctionMenuOnScreen(const std::function<QImage()>& shot, const QPoin
     EXPECT_GE(submenu.height(), kShortcutsEntries * kFunctionRowHeight - 2)
         << "the submenu shows at " << submenu.x() << "," << submenu.y() << " " << submenu.width() << "x" << submenu.height();
 
-    // A click beside them closes both (each popup may take one).
+    // Escape closes the submenu, and again the menu.
+    PointerTo(kRestX, kRestY);
+    RunCommand({Xdotool(), "key", "Escape"});
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage now = shot();
+        return !now.isNull() && ChangedOutside(now, open, menu).isEmpty();
+    }, std::chrono::seconds(10))) << "the submenu did not close";
     const auto closed = [&] {
         const QImage now = shot();
         return !now.isNull() && ChangedOutside(now, before, button).isEmpty();
     };
-    for (int i = 0; i < 3 && !closed(); ++i) {
-        ClickAt(window + kFreeSpot);
-        WaitFor(closed, std::chrono::seconds(5));
-    }
-    EXPECT_TRUE(closed()) << "the menu did not close";
+    if (!closed()) RunCommand({Xdotool(), "key", "Escape"});  // (Escape with no menu would close the window)
+    EXPECT_TRUE(WaitFor(closed, std::chrono::seconds(10))) << "the menu did not close";
 }
 
 class WaylandSession : public ::testing::Test {
