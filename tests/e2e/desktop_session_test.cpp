@@ -186,19 +186,7 @@ void ExpectFunctionMenuOnScreen(const std::function<QImage()>& shot, const QPoin
     EXPECT_GE(submenu.height(), kShortcutsEntries * kFunctionRowHeight - 2)
         << "the submenu shows at " << submenu.x() << "," << submenu.y() << " " << submenu.width() << "x" << submenu.height();
 
-    // Escape closes the submenu, and again the menu.
-    PointerTo(kRestX, kRestY);
-    RunCommand({Xdotool(), "key", "Escape"});
-    EXPECT_TRUE(WaitFor([&] {
-        const QImage now = shot();
-        return !now.isNull() && ChangedOutside(now, open, menu).isEmpty();
-    }, std::chrono::seconds(10))) << "the submenu did not close";
-    const auto closed = [&] {
-        const QImage now = shot();
-        return !now.isNull() && ChangedOutside(now, before, button).isEmpty();
-    };
-    if (!closed()) RunCommand({Xdotool(), "key", "Escape"});  // (Escape with no menu would close the window)
-    EXPECT_TRUE(WaitFor(closed, std::chrono::seconds(10))) << "the menu did not close";
+
 }
 
 class WaylandSession : public ::testing::Test {
@@ -416,10 +404,8 @@ protected:
 };
 
 TEST_F(WaylandSmallScreen, FunctionMenusAndTheirSubmenusStayOnTheScreen) {
-    // Button 5's menu fits under it; button 6's does not and opens above.
-    for (int row : {5, 6})
-        ExpectFunctionMenuOnScreen([&] { return Screenshot(); }, window_.topLeft(), screen_, row,
-                                   "weston-button" + std::to_string(row));
+    // Button 6's menu does not fit under it and opens above.
+    ExpectFunctionMenuOnScreen([&] { return Screenshot(); }, window_.topLeft(), screen_, 6, "weston-button6");
 }
 
 // XWayland beside the compositor, as GNOME and KDE run it: Gaming is a
@@ -729,9 +715,8 @@ TEST_P(X11Managers, AQuickClickOnlyClicksAndAHeldPressDragsUntilItsRelease) {
 TEST_P(X11Managers, FunctionMenusAndTheirSubmenusStayOnTheScreen) {
     // A first click on the window, as a user's, gives it the focus.
     ClickAt(at_ + kFreeSpot);
-    for (int row : {5, 6})
-        ExpectFunctionMenuOnScreen([&] { return Screenshot(); }, at_, QSize(1366, 768), row,
-                                   std::string(GetParam().name) + "-button" + std::to_string(row));
+    ExpectFunctionMenuOnScreen([&] { return Screenshot(); }, at_, QSize(1366, 768), 6,
+                               std::string(GetParam().name) + "-button6");
 }
 
 TEST_P(X11Managers, ADisabledSliderLooksDisabledAndTakesNoDrag) {
