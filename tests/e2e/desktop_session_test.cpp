@@ -349,7 +349,7 @@ TEST_F(WaylandSession, MenusOpenUnderTheirButtonsAndCloseAsBefore) {
     };
     const Case cases[] = {
         {"5", 0, "Menu/Profile_menu_normal.jpg", settings.profileCount, false},
-        {"6", -83, "Menu/Profile_Edit_menu_normal.jpg", 3, true},
+        {"6", -83, "Menu/Profile_Edit_menu_normal.jpg", 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("MAIN ") + c.key);

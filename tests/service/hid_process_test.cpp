@@ -136,7 +136,7 @@ TEST(HidProgram, PatternsReachTheMouseAsMadeAndSurviveAReplug) {
     recoil.eventCount = 5;
     recoil.repeatType = recoil.repeatCount = 0;
     ASSERT_TRUE(WriteSettings(s, f.SettingsFile()));
-    EXPECT_EQ(f.Send(1279).output, "0\n");
+    EXPECT_EQ(f.Send(1279).output, "1\n");
 
     // Buttons 1..3 keep one record each (offsets 48, 58, 68); the macro's
     // four records start at 78, the shot's three at 118.
@@ -175,7 +175,7 @@ TEST(HidProgram, PatternsReachTheMouseAsMadeAndSurviveAReplug) {
     EXPECT_EQ(back.buttons[4].profileNumber, 0);
     EXPECT_EQ(back.buttons[4].body, recoil.body);
     // Applied again from what was read back, the mouse gets the same bytes.
-    EXPECT_EQ(f.Send(1279).output, "0\n");
+    EXPECT_EQ(f.Send(1279).output, "1\n");
     EXPECT_EQ(blocks(DumpField(f.mouse().Command("dump").output, "buttons")), want);
 }
 

@@ -258,7 +258,7 @@ TEST_F(RealTrayHost, ATrayStartedAfterTheServiceShowsTheIconAndRunsBothEntries) 
     EXPECT_EQ(GamingStarts(), 2);
 
     // An apply with the flag set brings it back to the tray.
-    EXPECT_EQ(fixture.Send(1279).output, "0\n");
+    EXPECT_EQ(fixture.Send(1279).output, "1\n");
     EXPECT_TRUE(WaitFor([&] { return !OurItem().empty(); }));
     EXPECT_TRUE(WaitFor([&] { return IconShown(); }, 20s));
 }

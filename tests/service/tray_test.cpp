@@ -197,7 +197,7 @@ TEST_F(TrayTest, MenuInTheStoredLanguageAndItsCommands) {
     Call("/MenuBar", "com.canonical.dbusmenu", "Event", {6002, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u});
     EXPECT_TRUE(Spin([&] { return !connection->interface()->isServiceRegistered(item).value(); }));
     // An apply with the flag set brings it back.
-    EXPECT_EQ(fixture.Send(1279).output, "0\n");
+    EXPECT_EQ(fixture.Send(1279).output, "1\n");
     EXPECT_TRUE(Spin([&] { return watcher.items.size() >= 2; }));
 }
 
@@ -229,7 +229,7 @@ TEST_F(TrayTest, WithoutTheTrayFlagNoIconAppears) {
     StartHost();
     fixture.StartHid();
     ASSERT_TRUE(fixture.WaitDevice(1));
-    EXPECT_EQ(fixture.Send(1279).output, "0\n");
+    EXPECT_EQ(fixture.Send(1279).output, "1\n");
     Spin([] { return false; }, 500ms);
     EXPECT_TRUE(watcher.items.isEmpty());
 }
