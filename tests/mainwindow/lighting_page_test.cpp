@@ -256,15 +256,26 @@ TEST_F(LightingPageTest, ASwatchAPickOrTheCycleBoxAfterTypingWinsOverTheTypedCol
     // The user types a colour, then within the second does something else
     // with the colour: that later choice is what the preview, the file and
     // the mouse get.
+    // The picture's rectangle comes from the layout of the language the
+    // open window uses, so the picked pixel is found once the page is open.
+    QRgb picked = 0;
+    const auto pick = [&] {
+        QImage page;
+        ASSERT_TRUE(skin::LoadPicture(skin::ProgramPath("skins/light_main.png"), page));
+        const QPoint at = Select(layout::kPicker).center();
+        picked = page.pixel(at);
+        Press(at);
+    };
     struct Case {
         const char* name;
         std::function<void()> act;
-        std::uint32_t expected;
+        std::function<std::uint32_t()> expected;
         int cycling;
     };
     const Case cases[] = {
-        {"swatch", [&] { Press(Select(layout::Swatch(19)).center()); }, 0xFF1400, 0},
-        {"colour cycling switched on", [&] { Click(CycleToggle(false)); }, 0x010203, 1},
+        {"swatch", [&] { Press(Select(layout::Swatch(19)).center()); }, [] { return 0xFF1400u; }, 0},
+        {"colour picture", pick, [&] { return controls::RGB(qRed(picked), qGreen(picked), qBlue(picked)); }, 0},
+        {"colour cycling switched on", [&] { Click(CycleToggle(false)); }, [] { return 0x010203u; }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,14 +290,15 @@ TEST_F(LightingPageTest, ASwatchAPickOrTheCycleBoxAfterTypingWinsOverTheTypedCol
         QTest::keyClicks(green, QStringLiteral("12"));
         ASSERT_TRUE(Page().TypedColourPending());
         c.act();
+        const std::uint32_t expected = c.expected();
         EXPECT_FALSE(Page().TypedColourPending());
-        EXPECT_EQ(Page().PreviewColour(), c.expected);
+        EXPECT_EQ(Page().PreviewColour(), expected);
         Click(MainButton(layout::kApply));
         const ProfileRecord stored = mwtest::FileRecord(W().MainSettingsPath()).profiles[0];
-        EXPECT_EQ(stored.lightingColors, AllOf(c.expected));
+        EXPECT_EQ(stored.lightingColors, AllOf(expected));
         EXPECT_EQ(stored.colorCycling, c.cycling);
         if (c.cycling == 0) {
-            EXPECT_EQ(green->text(), QString::number((c.expected >> 8) & 0xFF));
+            EXPECT_EQ(green->text(), QString::number((expected >> 8) & 0xFF));
         }
         window_.reset();
     }
