@@ -1,7 +1,8 @@
 // Importing any exchange file (".mac" or ".mmac") into a macro or recoil
-// list: the list grows by exactly one entry, the entries before it keep their
-// names and numbers, the file reads back as the list shows it, and the new
-// entry holds what the file held.
+// list: a file without the section of its kind is refused and changes
+// nothing; any other grows the list by exactly one entry, the entries before
+// it keep their names and numbers, the file reads back as the list shows it,
+// and the new entry holds what the file held.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "mainwindow/settings_model.h"
+#include "platform/ini/ini.h"
 #include "store/macro_files.h"
 
 namespace {
@@ -39,7 +41,13 @@ void ImportInto(ProfileKind kind, const std::string& exchange) {
 
     mainwindow::ProfileLibrary library;
     library.Reload(Folder() + "/MacroSetting", Folder() + "/BulletSetting");
-    Check(static_cast<bool>(library.Import(kind, exchange, u"Macro")));
+    const bool holds = HoldsExchangeProfile(platform::ini::File::Load(exchange), kind);
+    Check(static_cast<bool>(library.Import(kind, exchange, u"Macro")) == holds);
+    if (!holds) {
+        const std::vector<ProfileListEntry> unchanged = ReadProfileList(file, kind);
+        Check(library.Of(kind).size() == 1 && unchanged.size() == 1 && unchanged[0].name == u"Reload");
+        return;
+    }
     const auto& list = library.Of(kind);
     Check(list.size() == 2);
     Check(list[0].name == u"Reload" && list[0].section == 4);
