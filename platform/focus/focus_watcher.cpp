@@ -59,12 +59,12 @@ struct FocusWatcher::X {
 
     int PidFromServer(Window window) const {
         if (!haveXRes) return 0;
-        XResClientIdSpec spec{};
-        spec.client = window;
-        spec.mask = XRES_CLIENT_ID_PID_MASK;
+        XResClientIdSpec query{};
+        query.client = window;
+        query.mask = XRES_CLIENT_ID_PID_MASK;
         long count = 0;
         XResClientIdValue* values = nullptr;
-        if (XResQueryClientIds(display, 1, &spec, &count, &values) != Success) return 0;
+        if (XResQueryClientIds(display, 1, &query, &count, &values) != Success) return 0;
         int pid = 0;
         for (long i = 0; i < count && pid <= 0; ++i)
             if (values[i].spec.mask & XRES_CLIENT_ID_PID_MASK) pid = static_cast<int>(XResGetClientPid(&values[i]));
