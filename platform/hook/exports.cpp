@@ -11,14 +11,14 @@
 #include <mutex>
 #include <type_traits>
 
-#include "macro/input_hook.h"
+#include "platform/hook/library.h"
 #include "platform/hook/capture.h"
 #include "platform/log/log.h"
 
 namespace {
 
 using namespace platform::hook;
-namespace exports = macro::hook_exports;
+namespace exports = platform::hook::hook_exports;
 
 struct State {
     std::mutex mutex;  // the GUI thread's calls
@@ -44,7 +44,7 @@ void Deliver(const HookEvent& event) {
     const exports::PostFunction post = s.post.load();
     const std::uint32_t window = event.mouse ? s.buttonWindow.load() : s.keyWindow.load();
     if (!post || window == 0) return;
-    const std::uint32_t msg = event.mouse ? macro::kHookEventMessage2 : macro::kHookEventMessage;
+    const std::uint32_t msg = event.mouse ? kHookEventMessage2 : kHookEventMessage;
     if (!post(window, msg, event.wParam, event.lParam)) {
         if (!s.postFailed.exchange(true))
             platform::log::Warning("input hook: window " + std::to_string(window) + " takes no events (gone?)");

@@ -17,16 +17,17 @@
 #include <gtest/gtest.h>
 
 #include "macro/input_hook.h"
+#include "platform/hook/library.h"
 #include "platform/messaging/messaging.h"
 #include "tests/support/x_server.h"
 
 namespace {
 
 using Message = std::tuple<std::uint32_t, platform::WPARAM, platform::LPARAM>;
-constexpr std::uint32_t kKey = macro::kHookEventMessage;
-constexpr std::uint32_t kButton = macro::kHookEventMessage2;
+constexpr std::uint32_t kKey = platform::hook::kHookEventMessage;
+constexpr std::uint32_t kButton = platform::hook::kHookEventMessage2;
 
-std::string LibraryPath() { return std::string(FENNIMO_PROGRAM_DIR) + macro::kHookLibraryName; }
+std::string LibraryPath() { return std::string(FENNIMO_PROGRAM_DIR) + platform::hook::kHookLibraryName; }
 
 std::size_t Count(const char* folder) {
     std::size_t n = 0;
@@ -163,7 +164,7 @@ TEST_F(HookLibrary, AvailableOnlyWithASourceAndAWayToPost) {
         const char* name;
         bool display;
         bool wayland;
-        macro::hook_exports::PostFunction post;
+        platform::hook::hook_exports::PostFunction post;
         bool available;
         std::string logged;  // on attach
     };
