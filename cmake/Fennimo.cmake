@@ -83,3 +83,39 @@ function(fennimo_bench name)
     FENNIMO_PROGRAM_DIR="${FENNIMO_PROGRAM_DIR}/"
     FENNIMO_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
+
+# fennimo_add_layer(FOLDER [USES FOLDER ...])
+# Adds a top-level folder whose sources include headers of their own folder
+# and of the folders it USES (and of what those use), spelled from the
+# source root ("platform/ini/ini.h"). Its targets see only those folders: a
+# view of symbolic links in the build tree is their include path, so an
+# include that reaches into a folder it does not use does not compile.
+# A FOLDER such as apps/hid sees its top folder (apps) whole.
+function(fennimo_add_layer dir)
+  cmake_parse_arguments(L "" "" "USES" ${ARGN})
+  string(REGEX REPLACE "/.*" "" top "${dir}")
+  set(closure ${top})
+  foreach(used IN LISTS L_USES)
+    get_property(used_closure GLOBAL PROPERTY FENNIMO_LAYER_${used})
+    if(NOT used_closure)
+      message(FATAL_ERROR "fennimo_add_layer(${dir}): add ${used} before the folders that use it")
+    endif()
+    list(APPEND closure ${used_closure})
+  endforeach()
+  list(REMOVE_DUPLICATES closure)
+  set_property(GLOBAL PROPERTY FENNIMO_LAYER_${top} ${closure})
+  string(REPLACE "/" "_" view_name "${dir}")
+  set(view ${CMAKE_BINARY_DIR}/include-views/${view_name})
+  file(REMOVE_RECURSE ${view})
+  file(MAKE_DIRECTORY ${view})
+  foreach(layer IN LISTS closure)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${layer} ${view}/${layer} SYMBOLIC)
+  endforeach()
+  # A subfolder starts from its parent's include path when it is added.
+  get_property(saved DIRECTORY PROPERTY INCLUDE_DIRECTORIES)
+  set_property(DIRECTORY PROPERTY INCLUDE_DIRECTORIES ${view})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+  set_property(DIRECTORY PROPERTY INCLUDE_DIRECTORIES "${saved}")
+endfunction()
