@@ -886,7 +886,7 @@ void CMzcfgDlg::RunPreference() {
 void CMzcfgDlg::EditPrograms() {
     const int slot = std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1);
     dialogs::CProgramsDlg::Sources sources;
-    sources.running = [] { return platform::RunningPrograms(); };
+    sources.running = [] { return store::DistinctPrograms(platform::OtherUserProcesses()); };
     sources.pick = [this](const std::vector<store::ProgramEntry>& running) {
         QStringList rows;
         for (const store::ProgramEntry& e : running) rows << dialogs::CProgramsDlg::RowText(e);

@@ -19,21 +19,6 @@ int UsedSlots(const SettingsRecord& settings) { return std::clamp(settings.profi
 
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(std::string_view raw) {
-    std::vector<std::string> args;
-    std::size_t start = 0;
-    while (start < raw.size()) {
-        const std::size_t end = raw.find('\0', start);
-        if (end == std::string_view::npos) {
-            args.emplace_back(raw.substr(start));
-            break;
-        }
-        args.emplace_back(raw.substr(start, end - start));
-        start = end + 1;
-    }
-    return args;
-}
-
 std::string_view BaseName(std::string_view path) {
     const std::size_t cut = path.find_last_of("/\\");
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
@@ -136,6 +121,21 @@ platform::ini::WriteOutcome WritePrograms(const SettingsRecord& settings, const 
         }
     }
     return batch.Commit(path);
+}
+
+std::vector<ProgramEntry> DistinctPrograms(const std::vector<RunningProcess>& processes) {
+    std::vector<ProgramEntry> programs;
+    for (const RunningProcess& p : processes) {
+        ProgramEntry e = EntryForProcess(p.image, p.name);
+        if (std::none_of(programs.begin(), programs.end(), [&](const auto& k) { return SameProgram(k, e); }))
+            programs.push_back(std::move(e));
+    }
+    std::sort(programs.begin(), programs.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    });
+    return programs;
 }
 
 }  // namespace store

@@ -9,16 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process/process.h"
 #include "store/settings.h"
 
 namespace store {
 
-// What a running process shows of itself: the executable it runs and its
-// command line.
-struct ProcessImage {
-    std::string exe;
-    std::vector<std::string> args;
-};
+using platform::ProcessImage;
+using platform::RunningProcess;
 
 // One stored program.
 struct ProgramEntry {
@@ -27,11 +24,6 @@ struct ProgramEntry {
 
     friend bool operator==(const ProgramEntry&, const ProgramEntry&) = default;
 };
-
-// A command line as the kernel keeps it: arguments separated (and normally
-// ended) by zero bytes. Empty arguments in the middle are kept; a missing
-// final terminator is tolerated.
-std::vector<std::string> SplitCommandLine(std::string_view raw);
 
 // The last component of a Linux or Windows path ("C:\\Games\\Game.exe" and
 // "/games/Game.exe" both give "Game.exe").
@@ -57,6 +49,10 @@ bool SameProgram(const ProgramEntry& a, const ProgramEntry& b);
 // line (its path there; never the loader's, which every such program shares),
 // anything else by its executable and `displayName`.
 ProgramEntry EntryForProcess(const ProcessImage& process, const std::string& displayName);
+
+// The programs among `processes`, one entry per program (as binding stores
+// it: EntryForProcess with the process name), sorted by name without case.
+std::vector<ProgramEntry> DistinctPrograms(const std::vector<RunningProcess>& processes);
 
 // The programs of a profile, in stored order, skipping empty places.
 std::vector<ProgramEntry> ProgramsOf(const ProfileRecord& profile);

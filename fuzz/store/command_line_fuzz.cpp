@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/process/process.h"
 #include "store/programs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string raw(reinterpret_cast<const char*>(data), size);
-    const auto args = store::SplitCommandLine(raw);
+    const auto args = platform::SplitCommandLine(raw);
     std::string joined;
     for (const std::string& a : args) joined += a + '\0';
     // The kernel's form ends with a zero byte; a rewritten title may not.

@@ -37,13 +37,28 @@ std::string ReadLink(const std::string& path) {
 
 }  // namespace
 
-std::optional<store::ProcessImage> ReadProcessImage(int pid, const std::string& procRoot) {
+std::vector<std::string> SplitCommandLine(std::string_view raw) {
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    while (start < raw.size()) {
+        const std::size_t end = raw.find('\0', start);
+        if (end == std::string_view::npos) {
+            args.emplace_back(raw.substr(start));
+            break;
+        }
+        args.emplace_back(raw.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
+std::optional<ProcessImage> ReadProcessImage(int pid, const std::string& procRoot) {
     if (pid <= 0) return std::nullopt;
     const std::optional<std::string> cmdline = ReadWhole(ProcFile(procRoot, pid, "cmdline"));
     if (!cmdline) return std::nullopt;
-    store::ProcessImage image;
+    ProcessImage image;
     image.exe = ReadLink(ProcFile(procRoot, pid, "exe"));
-    image.args = store::SplitCommandLine(*cmdline);
+    image.args = SplitCommandLine(*cmdline);
     return image;
 }
 
@@ -57,7 +72,7 @@ std::vector<RunningProcess> UserProcesses(unsigned uid, const std::string& procR
         if (error != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
         struct stat st {};
         if (::stat(entry.path().c_str(), &st) != 0 || st.st_uid != uid) continue;
-        std::optional<store::ProcessImage> image = ReadProcessImage(pid, procRoot);
+        std::optional<ProcessImage> image = ReadProcessImage(pid, procRoot);
         if (!image || image->exe.empty()) continue;
         RunningProcess p;
         p.pid = pid;
@@ -70,20 +85,10 @@ std::vector<RunningProcess> UserProcesses(unsigned uid, const std::string& procR
     return found;
 }
 
-std::vector<store::ProgramEntry> RunningPrograms(const std::string& procRoot) {
-    std::vector<store::ProgramEntry> programs;
-    for (const RunningProcess& p : UserProcesses(::getuid(), procRoot)) {
-        if (p.pid == ::getpid()) continue;
-        store::ProgramEntry e = store::EntryForProcess(p.image, p.name);
-        if (std::none_of(programs.begin(), programs.end(), [&](const auto& k) { return store::SameProgram(k, e); }))
-            programs.push_back(std::move(e));
-    }
-    std::sort(programs.begin(), programs.end(), [](const auto& a, const auto& b) {
-        return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-        });
-    });
-    return programs;
+std::vector<RunningProcess> OtherUserProcesses(const std::string& procRoot) {
+    std::vector<RunningProcess> found = UserProcesses(::getuid(), procRoot);
+    std::erase_if(found, [](const RunningProcess& p) { return p.pid == ::getpid(); });
+    return found;
 }
 
 }  // namespace platform

@@ -3,35 +3,44 @@
 // folder laid out like it, for tests).
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "store/programs.h"
 
 namespace platform {
 
 inline constexpr const char* kProcRoot = "/proc";
+
+// What a running process shows of itself: the executable it runs and its
+// command line.
+struct ProcessImage {
+    std::string exe;
+    std::vector<std::string> args;
+};
+
+// A command line as the kernel keeps it: arguments separated (and normally
+// ended) by zero bytes. Empty arguments in the middle are kept; a missing
+// final terminator is tolerated.
+std::vector<std::string> SplitCommandLine(std::string_view raw);
 
 // The executable (/proc/PID/exe, without the kernel's " (deleted)" mark of a
 // replaced file) and the command line (/proc/PID/cmdline) of a process.
 // Nothing when the process is gone or not the user's to look at; a process
 // whose executable cannot be read (a kernel thread) still gives its command
 // line.
-std::optional<store::ProcessImage> ReadProcessImage(int pid, const std::string& procRoot = kProcRoot);
+std::optional<ProcessImage> ReadProcessImage(int pid, const std::string& procRoot = kProcRoot);
 
 // A process of the user, for choosing a program to bind.
 struct RunningProcess {
     int pid = 0;
     std::string name;  // /proc/PID/comm
-    store::ProcessImage image;
+    ProcessImage image;
 };
 
 // The processes owned by `uid` that run an executable the user can see, in
 // pid order.
 std::vector<RunningProcess> UserProcesses(unsigned uid, const std::string& procRoot = kProcRoot);
 
-// The programs the user runs now, one entry per program (as binding would
-// store it: store::EntryForProcess with the process name), sorted by name;
-// this process itself is left out.
-std::vector<store::ProgramEntry> RunningPrograms(const std::string& procRoot = kProcRoot);
+// The processes of the user this program runs as, this process left out.
+std::vector<RunningProcess> OtherUserProcesses(const std::string& procRoot = kProcRoot);
 
 }  // namespace platform

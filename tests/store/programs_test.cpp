@@ -38,7 +38,7 @@ TEST(CommandLine, SplitsAtZeroBytes) {
         {"no terminator", {"no terminator"}},  // a process that rewrote its title
         {std::string("C:\\Games\\Game.exe\0", 18), {"C:\\Games\\Game.exe"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(store::SplitCommandLine(c.raw), c.args) << c.raw;
+    for (const Case& c : cases) EXPECT_EQ(platform::SplitCommandLine(c.raw), c.args) << c.raw;
 }
 
 TEST(Programs, ProcessMatchesByExecutableOrWindowsNameOnTheCommandLine) {
@@ -76,6 +76,20 @@ TEST(Programs, BindingKeepsAWindowsProgramByItsNameNotByTheLoader) {
 
     EXPECT_EQ(store::EntryForProcess({"/usr/bin/xterm", {"xterm"}}, "XTerm"), (ProgramEntry{"/usr/bin/xterm", "XTerm"}));
     EXPECT_EQ(store::EntryForProcess({"/usr/bin/xterm", {"xterm"}}, ""), (ProgramEntry{"/usr/bin/xterm", "xterm"}));
+}
+
+TEST(Programs, RunningProgramsAreListedOncePerProgramByName) {
+    // Two xterms, and the game running as two processes of its loader.
+    const std::vector<store::RunningProcess> processes = {
+        {10, "xterm", {"/usr/bin/xterm", {"xterm"}}},
+        {11, "wine64-preloade", {"/usr/lib/wine/wine64-preloader", {"C:\\Games\\Game.exe"}}},
+        {12, "xterm", {"/usr/bin/xterm", {"xterm", "-e", "top"}}},
+        {13, "wine64-preloade", {"/usr/lib/wine/wine64-preloader", {"C:\\Games\\GAME.EXE", "-windowed"}}},
+        {14, "Xclock", {"/usr/bin/xclock", {"xclock"}}},
+    };
+    const std::vector<ProgramEntry> expected = {
+        {"C:\\Games\\Game.exe", "Game.exe"}, {"/usr/bin/xclock", "Xclock"}, {"/usr/bin/xterm", "xterm"}};
+    EXPECT_EQ(store::DistinctPrograms(processes), expected);
 }
 
 // Settings with three profiles in use; profile 2 (slot 1) holds xterm and
