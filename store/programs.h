@@ -20,6 +20,14 @@ struct ProcessImage {
     std::vector<std::string> args;
 };
 
+// A running process of the user: its pid, its name as the kernel keeps it
+// (/proc/PID/comm, at most 15 bytes) and its image.
+struct RunningProcess {
+    int pid = 0;
+    std::string name;
+    ProcessImage image;
+};
+
 // One stored program.
 struct ProgramEntry {
     std::string path;
@@ -67,6 +75,42 @@ void SetPrograms(ProfileRecord& profile, const std::vector<ProgramEntry>& progra
 // The slot (below the profile count) whose programs include the process;
 // -1 when no profile in use names it.
 int SlotOfProcess(const SettingsRecord& settings, const ProcessImage& process);
+
+// A native Wayland window tells only its app id, not its process. The app id
+// names a running process when, letters' case ignored, it is the file name
+// of the process's executable or the process's name (as far as the kernel
+// keeps it: 15 bytes), or, for a reverse-domain app id
+// ("org.example.Viewer"), when its last part is.
+bool AppIdNamesProcess(std::string_view appId, const RunningProcess& process);
+
+// The pid of the process behind a window with `appId`: among the processes
+// the app id names, the first (in the order given) whose program is bound to
+// a profile in use, otherwise the first; 0 when it names none.
+int ProcessOfAppId(const SettingsRecord& settings, std::string_view appId, const std::vector<RunningProcess>& processes);
+
+// In a Wayland session two sources tell which window is active: XWayland's
+// root for X11 windows (with the pid of their program) and the compositor,
+// for every window, by app id (resolved to a pid, 0 when no process matches).
+// The last activation wins; a source that knows no program defers to the
+// other: the compositor also announces X11 windows, whose app id may name no
+// process (a Windows game behind a loader), and XWayland's active window
+// becomes none when a native window is activated.
+class FocusSources {
+public:
+    enum Source { kX11, kWayland };
+    void Report(Source source, int pid) {
+        pids_[source] = pid;
+        last_ = source;
+    }
+    int FocusedPid() const {
+        const int other = last_ == kX11 ? kWayland : kX11;
+        return pids_[last_] > 0 ? pids_[last_] : pids_[other];
+    }
+
+private:
+    int pids_[2] = {0, 0};
+    Source last_ = kX11;
+};
 
 // The slot (below the profile count, other than `except`) that holds the same
 // program as `entry`; -1 when none.

@@ -4,8 +4,13 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XRes.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/log/log.h"
@@ -24,10 +29,37 @@ int IgnoreXError(Display*, XErrorEvent* e) {
     return 0;
 }
 
+// Where local X servers listen: /tmp/.X11-unix/X<number>.
+constexpr const char* kSocketFolder = "/tmp/.X11-unix";
+
+// The socket file of a local display (":1", ":1.0", "unix:1"); empty for a
+// display reached over the network.
+std::string LocalSocketName(const std::string& display) {
+    std::string rest;
+    if (display.rfind(':', 0) == 0)
+        rest = display.substr(1);
+    else if (display.rfind("unix:", 0) == 0)
+        rest = display.substr(5);
+    else
+        return {};
+    const std::string number = rest.substr(0, rest.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return {};
+    return "X" + number;
+}
+
+// A server binds its socket a moment before it listens there, so a
+// connection right after the socket appeared can still be refused: it is
+// tried again a few times, then the folder is watched again.
+constexpr int kRetriesAfterSocket = 20;
+constexpr int kRetryIntervalMs = 100;
+
 }  // namespace
 
 struct FocusWatcher::X {
     Display* display = nullptr;
+    // Set by Xlib when the connection broke (the server ended); Xlib then
+    // returns from the call instead of ending the program.
+    bool lost = false;
     Window root = 0;
     Atom activeWindow = 0;
     Atom wmPid = 0;
@@ -83,25 +115,91 @@ struct FocusWatcher::X {
 FocusWatcher::FocusWatcher(QObject* parent) : QObject(parent) {}
 
 FocusWatcher::~FocusWatcher() {
-    delete notifier_;
-    notifier_ = nullptr;
+    Disconnect();
+    delete folderNotifier_;
+    if (inotify_ >= 0) ::close(inotify_);
 }
 
 bool FocusWatcher::Watching() const { return x_ != nullptr; }
 
 bool FocusWatcher::Start() {
-    if (x_) return true;
+    if (x_ || inotify_ >= 0) return true;
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
         log::Warning("focus: no X display (DISPLAY is not set); profiles do not follow programs");
         return false;
     }
+    name_ = name;
+    if (Connect()) return true;
+    if (AwaitSocket()) {
+        log::Warning("focus: no X server on " + name_ + " yet; profiles follow programs once it is there");
+        return true;
+    }
+    log::Warning("focus: cannot open the X display " + name_ + "; profiles do not follow programs");
+    return false;
+}
+
+bool FocusWatcher::AwaitSocket() {
+    const std::string socket = LocalSocketName(name_);
+    if (socket.empty()) return false;
+    if (inotify_ < 0) {
+        inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (inotify_ < 0) return false;
+        // A server that starts anew puts a new socket there (or renames one
+        // into place); a stale one it replaces first goes away.
+        if (::inotify_add_watch(inotify_, kSocketFolder, IN_CREATE | IN_MOVED_TO | IN_ATTRIB) < 0) {
+            ::close(inotify_);
+            inotify_ = -1;
+            return false;
+        }
+        folderNotifier_ = new QSocketNotifier(inotify_, QSocketNotifier::Read);
+        connect(folderNotifier_, &QSocketNotifier::activated, this, [this] { OnSocketFolderChanged(); });
+    }
+    log::Debug("focus: waiting for the socket of " + name_ + "\n");
+    // The server may have come between the failed attempt and the watch.
+    Connect();
+    return true;
+}
+
+void FocusWatcher::OnSocketFolderChanged() {
+    const std::string socket = LocalSocketName(name_);
+    bool ours = false;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(inotify_, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (e->len > 0 && socket == e->name) ours = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    if (!ours || x_) return;
+    log::Debug("focus: the socket of " + name_ + " appeared\n");
+    auto tries = std::make_shared<int>(0);
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [this, tries, attempt] {
+        if (x_ || Connect()) return;
+        if (++*tries < kRetriesAfterSocket) QTimer::singleShot(kRetryIntervalMs, this, *attempt);
+    };
+    (*attempt)();
+}
+
+void FocusWatcher::Disconnect() {
+    delete notifier_;
+    notifier_ = nullptr;
+    x_.reset();
+}
+
+bool FocusWatcher::Connect() {
+    if (x_) return true;
     auto x = std::make_unique<X>();
-    x->display = XOpenDisplay(name);
+    x->display = XOpenDisplay(name_.c_str());
     if (x->display == nullptr) {
-        log::Warning(std::string("focus: cannot open the X display ") + name + "; profiles do not follow programs");
+        log::Debug("focus: " + name_ + " refused the connection\n");
         return false;
     }
+    XSetIOErrorExitHandler(
+        x->display, [](Display*, void* self) { static_cast<X*>(self)->lost = true; }, x.get());
     XSetErrorHandler(IgnoreXError);
     x->root = DefaultRootWindow(x->display);
     x->activeWindow = XInternAtom(x->display, "_NET_ACTIVE_WINDOW", False);
@@ -115,7 +213,15 @@ bool FocusWatcher::Start() {
                      "only programs that set _NET_WM_PID switch the profile");
     XSelectInput(x->display, x->root, PropertyChangeMask);
     XFlush(x->display);
+    if (x->lost) return false;
     x_ = std::move(x);
+    ++connections_;
+    log::Debug("focus: watching " + name_ + " (connection " + std::to_string(connections_) + ")\n");
+    // Watching now: the socket folder is of no more interest.
+    delete folderNotifier_;
+    folderNotifier_ = nullptr;
+    if (inotify_ >= 0) ::close(inotify_);
+    inotify_ = -1;
     notifier_ = new QSocketNotifier(ConnectionNumber(x_->display), QSocketNotifier::Read);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
     Report();
@@ -133,13 +239,24 @@ void FocusWatcher::OnReadable() {
     // Asking about the window reads the socket too and may queue events the
     // notifier will not announce again, so the queue is drained until empty.
     for (;;) {
+        if (!x_) return;
         bool changed = false;
-        while (XPending(x_->display) > 0) {
+        while (!x_->lost && XPending(x_->display) > 0) {
             XEvent event;
             XNextEvent(x_->display, &event);
             if (event.type == PropertyNotify && event.xproperty.window == x_->root &&
                 event.xproperty.atom == x_->activeWindow)
                 changed = true;
+        }
+        if (x_->lost) {
+            // The server ended (XWayland goes with its compositor, or
+            // crashed): no window of it has the focus any more, and a new
+            // server under the same name is watched once it is there.
+            log::Warning("focus: lost the X display " + name_ + "; waiting for it to come back");
+            Disconnect();
+            if (handler_) handler_(0);
+            if (!Connect()) AwaitSocket();
+            return;
         }
         if (!changed) return;
         Report();
@@ -148,6 +265,10 @@ void FocusWatcher::OnReadable() {
 
 void FocusWatcher::Report() {
     const int pid = x_->Pid(x_->Active());
+    if (x_->lost) {
+        OnReadable();
+        return;
+    }
     if (handler_) handler_(pid);
 }
 

@@ -18,12 +18,9 @@ inline constexpr const char* kProcRoot = "/proc";
 // line.
 std::optional<store::ProcessImage> ReadProcessImage(int pid, const std::string& procRoot = kProcRoot);
 
-// A process of the user, for choosing a program to bind.
-struct RunningProcess {
-    int pid = 0;
-    std::string name;  // /proc/PID/comm
-    store::ProcessImage image;
-};
+// A process of the user, for choosing a program to bind or finding the
+// program behind a window.
+using RunningProcess = store::RunningProcess;
 
 // The processes owned by `uid` that run an executable the user can see, in
 // pid order.
