@@ -89,27 +89,22 @@ bool AppIdNamesProcess(std::string_view appId, const RunningProcess& process);
 int ProcessOfAppId(const SettingsRecord& settings, std::string_view appId, const std::vector<RunningProcess>& processes);
 
 // In a Wayland session two sources tell which window is active: XWayland's
-// root for X11 windows (with the pid of their program) and the compositor,
-// for every window, by app id (resolved to a pid, 0 when no process matches).
-// The last activation wins; a source that knows no program defers to the
-// other: the compositor also announces X11 windows, whose app id may name no
-// process (a Windows game behind a loader), and XWayland's active window
-// becomes none when a native window is activated.
+// root for X11 windows (with the pid of their program, 0 when none is active
+// or its program is unknown) and the compositor, for every window, by app id
+// (resolved to a pid, 0 when no process matches). The compositor also lists
+// X11 windows, by an app id that may name the wrong process (two windows of
+// one executable) or none (a Windows game behind a loader), while XWayland
+// knows their program exactly; and XWayland's active window becomes none
+// whenever a native window is activated. So the window XWayland names is the
+// active one, and otherwise the compositor's: whichever was activated last.
 class FocusSources {
 public:
     enum Source { kX11, kWayland };
-    void Report(Source source, int pid) {
-        pids_[source] = pid;
-        last_ = source;
-    }
-    int FocusedPid() const {
-        const int other = last_ == kX11 ? kWayland : kX11;
-        return pids_[last_] > 0 ? pids_[last_] : pids_[other];
-    }
+    void Report(Source source, int pid) { pids_[source] = pid; }
+    int FocusedPid() const { return pids_[kX11] > 0 ? pids_[kX11] : pids_[kWayland]; }
 
 private:
     int pids_[2] = {0, 0};
-    Source last_ = kX11;
 };
 
 // The slot (below the profile count, other than `except`) that holds the same

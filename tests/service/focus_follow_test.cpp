@@ -10,6 +10,8 @@
 // XWayland display, the focus moved by clicks sent to the compositor.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -49,6 +51,10 @@ protected:
         }
         ASSERT_EQ(RunCommand(args).status, 0);
     }
+    // Programs beyond the X11 ones: bound in the settings before the service
+    // starts, started after it.
+    virtual void BindMorePrograms(SettingsRecord&) {}
+    virtual void StartMorePrograms() {}
 
     void SetUp() override {
         ASSERT_TRUE(fixture.MouseReady());
@@ -72,6 +78,7 @@ protected:
         }
         store::SetPrograms(s.profiles[1], {{Canonical("/usr/bin/xterm"), "XTerm"}});
         store::SetPrograms(s.profiles[2], {{"C:\\Games\\Game.exe", "Game.exe"}});
+        BindMorePrograms(s);
         ASSERT_TRUE(WriteSettings(s, fixture.SettingsFile()));
         header = Header();
 
@@ -85,6 +92,10 @@ protected:
         ::setenv("FENNIMO_DEBUG", "1", 1);
         fixture.StartHid(true);
         ASSERT_TRUE(fixture.WaitDevice(1)) << fixture.hid()->Output();
+        // The service writes the device flag before it watches the focus;
+        // programs started earlier could be focused before it looks.
+        ASSERT_TRUE(WaitFor([&] { return fixture.hid()->Output().find("focus: watching ") != std::string::npos; }))
+            << fixture.hid()->Output();
 
         programs.push_back(std::make_unique<Process>(std::vector<std::string>{"/usr/bin/xterm", "-T", "TermWin"}));
         programs.push_back(std::make_unique<Process>(std::vector<std::string>{loader, "C:\\Games\\Game.exe"}));
@@ -94,6 +105,7 @@ protected:
             windows[title] = WaitForWindow(title);
             ASSERT_FALSE(windows[title].empty()) << title;
         }
+        StartMorePrograms();
     }
     void TearDown() override {
         programs.clear();
@@ -266,6 +278,112 @@ TEST_F(FocusWayland, DISABLED_ProgramsOnXWaylandSwitchTheMouse) {
     const auto first = log.find("native Wayland windows cannot be followed");
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("native Wayland windows cannot be followed", first + 1), std::string::npos);
+}
+
+// sway, a wlroots compositor that lists its windows to clients, headless,
+// with XWayland for the X11 programs and two native Wayland programs: copies
+// of one small Qt program under two names, so each is its own executable
+// and app id. The native game shares profile 3 with the Windows game; the
+// other native program is bound to nothing. The focus moves through sway's
+// own commands.
+class FocusSway : public FocusDesktop {
+protected:
+    void StartDesktop() override {
+        // sway refuses to run as root (it could not give the rights up): as
+        // root, the test runs it as nobody, in a folder of its own outside
+        // the fixture's private one; the programs and the service reach its
+        // sockets by path, and its XWayland lets the test's user in.
+        const bool root = ::getuid() == 0;
+        char pattern[] = "/tmp/fennimo-sway-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        runtime = pattern;
+        if (root) {
+            ASSERT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
+        }
+        const std::string config = runtime + "/config";
+        const std::string user = ::getpwuid(::getuid())->pw_name;
+        std::ofstream(config) << "output HEADLESS-1 resolution 1366x768\n"
+                                 "xwayland enable\n"
+                                 "exec xhost +si:localuser:" << user << " && printenv DISPLAY > " << runtime
+                              << "/display.tmp && mv " << runtime << "/display.tmp " << runtime << "/display\n";
+        std::vector<std::string> args{"/usr/bin/env",          "XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime,
+                                      "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",  "WLR_RENDERER=pixman"};
+        if (root)
+            args.insert(args.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        args.insert(args.end(), {"/usr/bin/sway", "-c", config});
+        wm = std::make_unique<Process>(args);
+        // sway names XWayland's display to the programs it starts.
+        ASSERT_TRUE(WaitFor([&] { return !ReadFile(runtime + "/display").empty(); })) << wm->Output();
+        std::string display = ReadFile(runtime + "/display");
+        display.erase(display.find_last_not_of('\n') + 1);
+        for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("sway-ipc.", 0) == 0) ipc = entry.path().string();
+            if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos)
+                socket = entry.path().string();
+        }
+        ASSERT_FALSE(ipc.empty() || socket.empty()) << wm->Output();
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+    }
+
+    void BindMorePrograms(SettingsRecord& s) override {
+        const std::string folder = fixture.Root() + "/native";
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"native-game", "native-notes"})
+            std::filesystem::copy_file(std::string(FENNIMO_BINARY_DIR) + "/tests/focus-native-window",
+                                       folder + "/" + name);
+        store::SetPrograms(s.profiles[2],
+                           {{"C:\\Games\\Game.exe", "Game.exe"}, {folder + "/native-game", "native-game"}});
+    }
+
+    void StartMorePrograms() override {
+        const std::string folder = fixture.Root() + "/native";
+        for (const auto& [name, title] : {std::pair{"native-game", "NativeGame"}, {"native-notes", "NativeNotes"}}) {
+            programs.push_back(std::make_unique<Process>(
+                std::vector<std::string>{"/usr/bin/env", "QT_QPA_PLATFORM=wayland", folder + "/" + name, title}));
+            ASSERT_TRUE(WaitFor([&, title = std::string(title)] {
+                return Sway({"-t", "get_tree"}).output.find("\"name\": \"" + title + "\"") != std::string::npos;
+            })) << title;
+        }
+    }
+
+    hid_test::CommandResult Sway(const std::vector<std::string>& args) const {
+        std::vector<std::string> all{"/usr/bin/swaymsg", "-s", ipc};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunCommand(all);
+    }
+
+    void Activate(const std::vector<std::string>& titles) override {
+        for (const std::string& title : titles) {
+            const auto r = Sway({"[title=\"^" + title + "$\"] focus"});
+            ASSERT_EQ(r.status, 0) << r.output;
+        }
+    }
+
+    void TearDown() override {
+        FocusDesktop::TearDown();
+        std::error_code ec;
+        if (!runtime.empty()) std::filesystem::remove_all(runtime, ec);
+    }
+
+    std::string runtime, ipc, socket;
+};
+
+TEST_F(FocusSway, NativeAndXWaylandWindowsSwitchTheMouse) {
+    FocusAndExpect("TermWin", 1);      // X11, through XWayland
+    FocusAndExpect("NativeGame", 2);   // native, by its app id
+    FocusAndExpect("NativeNotes", 0);  // native, bound to nothing
+    FocusAndExpect("GameWin", 2);      // the Windows game behind its loader, on XWayland
+    // An unbound X11 window whose app id ("xmessage") also names the
+    // loader's process: XWayland knows which process it is.
+    FocusAndExpect("OtherWin", 0);
+    FocusAndExpect("NativeGame", 2);
+    FocusAndExpect("TermWin", 1);
+    FocusAndExpect("NativeNotes", 0);
+    EXPECT_EQ(fixture.Settings().activeProfile, 0);
+    EXPECT_EQ(fixture.Settings().currentProfile, 0);
+    EXPECT_EQ(fixture.hid()->Output().find("native Wayland windows cannot be followed"), std::string::npos);
 }
 
 }  // namespace

@@ -138,8 +138,9 @@ TEST(Programs, AnAppIdPrefersTheProcessWhoseProgramIsBound) {
 }
 
 // X11 windows are announced by XWayland and by the compositor; native ones
-// only by the compositor, while XWayland's active window becomes none.
-TEST(Programs, TheLastActivationWinsUnlessItsSourceKnowsNoProgram) {
+// only by the compositor, while XWayland's active window becomes none. The
+// two reports of one activation come in either order.
+TEST(Programs, TheLastActivatedWindowIsXWaylandsWhileItNamesOne) {
     using S = store::FocusSources;
     const struct {
         const char* what;
@@ -150,10 +151,11 @@ TEST(Programs, TheLastActivationWinsUnlessItsSourceKnowsNoProgram) {
         {"an X11 window", {{S::kX11, 11}}, 11},
         {"a native window, XWayland first", {{S::kX11, 11}, {S::kX11, 0}, {S::kWayland, 22}}, 22},
         {"a native window, compositor first", {{S::kX11, 11}, {S::kWayland, 22}, {S::kX11, 0}}, 22},
-        {"an unknown native window", {{S::kX11, 11}, {S::kX11, 0}, {S::kWayland, 0}}, 0},
+        {"an unknown native window", {{S::kWayland, 22}, {S::kX11, 0}, {S::kWayland, 0}}, 0},
         {"an X11 window after a native one", {{S::kWayland, 22}, {S::kX11, 11}}, 11},
-        {"...whose app id names nothing, compositor last", {{S::kWayland, 22}, {S::kX11, 11}, {S::kWayland, 0}}, 11},
-        {"...whose app id names its own process", {{S::kWayland, 22}, {S::kX11, 11}, {S::kWayland, 11}}, 11},
+        {"...whose app id names nothing", {{S::kWayland, 22}, {S::kX11, 11}, {S::kWayland, 0}}, 11},
+        {"...whose app id names another process", {{S::kWayland, 22}, {S::kWayland, 33}, {S::kX11, 11}}, 11},
+        {"an X11 window of unknown program", {{S::kWayland, 22}, {S::kX11, 0}, {S::kWayland, 44}}, 44},
         {"a native window after another", {{S::kWayland, 22}, {S::kWayland, 33}}, 33},
     };
     for (const auto& c : cases) {
