@@ -22,6 +22,15 @@ namespace {
 // A window can be destroyed between the event that names it and the
 // questions asked about it; Xlib's default handler would end the program.
 // Such errors are expected and only shown with debugging on.
+// A broken connection (the server ended) is Xlib's "I/O error": its default
+// handler says so and ends the program. The watcher's own connection has an
+// exit handler that marks it lost instead; for any other connection the
+// default exit handler still ends the program, as before.
+int ReportIOError(Display* display) {
+    log::Debug(std::string("focus: the connection to ") + DisplayString(display) + " broke\n");
+    return 0;
+}
+
 int IgnoreXError(Display*, XErrorEvent* e) {
     if (log::DebugEnabled())
         log::Debug("focus: X error " + std::to_string(e->error_code) + " on request " +
@@ -175,13 +184,13 @@ void FocusWatcher::OnSocketFolderChanged() {
     }
     if (!ours || x_) return;
     log::Debug("focus: the socket of " + name_ + " appeared\n");
-    auto tries = std::make_shared<int>(0);
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [this, tries, attempt] {
-        if (x_ || Connect()) return;
-        if (++*tries < kRetriesAfterSocket) QTimer::singleShot(kRetryIntervalMs, this, *attempt);
-    };
-    (*attempt)();
+    retriesLeft_ = kRetriesAfterSocket;
+    RetryAfterSocket();
+}
+
+void FocusWatcher::RetryAfterSocket() {
+    if (x_ || retriesLeft_ <= 0 || Connect()) return;
+    if (--retriesLeft_ > 0) QTimer::singleShot(kRetryIntervalMs, this, [this] { RetryAfterSocket(); });
 }
 
 void FocusWatcher::Disconnect() {
@@ -201,6 +210,7 @@ bool FocusWatcher::Connect() {
     XSetIOErrorExitHandler(
         x->display, [](Display*, void* self) { static_cast<X*>(self)->lost = true; }, x.get());
     XSetErrorHandler(IgnoreXError);
+    XSetIOErrorHandler(ReportIOError);
     x->root = DefaultRootWindow(x->display);
     x->activeWindow = XInternAtom(x->display, "_NET_ACTIVE_WINDOW", False);
     x->wmPid = XInternAtom(x->display, "_NET_WM_PID", False);

@@ -53,6 +53,7 @@ private:
     void Disconnect();
     bool AwaitSocket();
     void OnSocketFolderChanged();
+    void RetryAfterSocket();
     void OnReadable();
     void Report();
 
@@ -63,6 +64,7 @@ private:
     // inotify on the socket folder while the server is awaited.
     int inotify_ = -1;
     QSocketNotifier* folderNotifier_ = nullptr;
+    int retriesLeft_ = 0;
     int connections_ = 0;
     std::function<void(int)> handler_;
 };

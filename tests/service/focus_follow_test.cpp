@@ -10,8 +10,6 @@
 // XWayland display, the focus moved by clicks sent to the compositor.
 #include <gtest/gtest.h>
 
-#include <pwd.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -32,6 +30,32 @@ struct Box {
     int x = 0, y = 0, w = 0, h = 0;
     bool Contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
+
+// The mouse holds the reports of the profile in `slot`, as the settings
+// file has it now.
+bool MouseHolds(HidFixture& fixture, int slot) {
+    const ProfileRecord p = fixture.Settings().profiles[static_cast<std::size_t>(slot)];
+    return fixture.mouse().DumpField("settings") == hid_test::Hex(protocol::BuildSettingsReport(p)) &&
+           fixture.mouse().DumpField("buttons") == hid_test::Hex(protocol::BuildButtonReport(p));
+}
+
+// Profiles whose reports tell them apart, the first one active.
+SettingsRecord DistinctProfiles(int count) {
+    SettingsRecord s = DefaultSettingsRecord();
+    ValidateSettings(s);
+    s.profileCount = count;
+    s.activeProfile = 0;
+    s.currentProfile = 0;
+    const char* names[] = {"Desk", "Term", "Game"};
+    for (int i = 0; i < count; ++i) {
+        ProfileRecord& p = s.profiles[static_cast<std::size_t>(i)];
+        store::SetTextUtf8(p.name, names[i]);
+        p.levelValues[0] = 1 + 3 * i;
+        p.pollingRate = i;
+        p.currentLevel = i;
+    }
+    return s;
+}
 
 class FocusDesktop : public ::testing::Test {
 protected:
@@ -62,20 +86,7 @@ protected:
         StartDesktop();
         if (HasFatalFailure()) return;
 
-        SettingsRecord s = DefaultSettingsRecord();
-        ValidateSettings(s);
-        s.profileCount = 3;
-        s.activeProfile = 0;
-        s.currentProfile = 0;
-        const char* names[] = {"Desk", "Term", "Game"};
-        for (int i = 0; i < 3; ++i) {
-            ProfileRecord& p = s.profiles[static_cast<std::size_t>(i)];
-            store::SetTextUtf8(p.name, names[i]);
-            // Reports that tell the three apart.
-            p.levelValues[0] = 1 + 3 * i;
-            p.pollingRate = i;
-            p.currentLevel = i;
-        }
+        SettingsRecord s = DistinctProfiles(3);
         store::SetPrograms(s.profiles[1], {{Canonical("/usr/bin/xterm"), "XTerm"}});
         store::SetPrograms(s.profiles[2], {{"C:\\Games\\Game.exe", "Game.exe"}});
         BindMorePrograms(s);
@@ -119,15 +130,7 @@ protected:
                platform::ini::GetString(fixture.SettingsFile(), "Setting", "Current", "?");
     }
 
-    // The mouse holds the reports of the profile in `slot`, as the file
-    // has it now.
-    bool MouseHolds(int slot) {
-        const ProfileRecord p = fixture.Settings().profiles[static_cast<std::size_t>(slot)];
-        const auto settings = protocol::BuildSettingsReport(p);
-        const auto buttons = protocol::BuildButtonReport(p);
-        return fixture.mouse().DumpField("settings") == hid_test::Hex(settings) &&
-               fixture.mouse().DumpField("buttons") == hid_test::Hex(buttons);
-    }
+    bool MouseHolds(int slot) { return ::MouseHolds(fixture, slot); }
 
     // How many profile switches the service has made so far.
     int Switches() {
@@ -196,6 +199,74 @@ TEST_F(FocusDesktop, LevelChangesGoToTheLiveProfile) {
     EXPECT_EQ(Header(), header);
 }
 
+// The service starts before the X server it is to watch (a session whose
+// XWayland comes later), and the server ends and comes back under the same
+// name: the service follows the focus on each, and returns the mouse to the
+// active profile while no server is there.
+class FocusLateServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fixture.MouseReady());
+        display = reserved.Display();
+        ASSERT_FALSE(display.empty());
+        ::setenv("DISPLAY", display.c_str(), 1);
+        SettingsRecord s = DistinctProfiles(2);
+        store::SetPrograms(s.profiles[1], {{Canonical("/usr/bin/xterm"), "XTerm"}});
+        ASSERT_TRUE(WriteSettings(s, fixture.SettingsFile()));
+        ::setenv("FENNIMO_DEBUG", "1", 1);
+        fixture.StartHid(true);
+        ASSERT_TRUE(fixture.WaitDevice(1)) << fixture.hid()->Output();
+        ASSERT_TRUE(WaitFor([&] { return Log().find("focus: waiting for the socket of " + display) != std::string::npos; }))
+            << Log();
+    }
+    void TearDown() override {
+        term.reset();
+        wm.reset();
+        server.reset();
+        ::unsetenv("FENNIMO_DEBUG");
+    }
+    std::string Log() { return fixture.hid()->Output(); }
+
+    // The server on the reserved number, a window manager, and a focused
+    // xterm.
+    void StartSession() {
+        reserved.Release();
+        server = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0",
+                                                                    "1024x768x24", "-nolisten", "tcp", "-noreset"});
+        ASSERT_TRUE(WaitFor([] { return RunCommand({"/usr/bin/xprop", "-root"}).status == 0; }));
+        wm = StartOpenbox();
+        ASSERT_TRUE(wm);
+        term = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/xterm", "-T", "TermWin"});
+        const std::string id = WaitForWindow("TermWin");
+        ASSERT_FALSE(id.empty());
+        ASSERT_EQ(RunCommand({"/usr/bin/xdotool", "windowactivate", "--sync", id}).status, 0);
+    }
+    void EndSession() {
+        term.reset();
+        wm.reset();
+        server->Stop(SIGTERM);
+        server.reset();
+        ASSERT_TRUE(reserved.Hold());
+    }
+
+    HidFixture fixture;
+    testsupport::ReservedDisplay reserved;
+    std::string display;
+    std::unique_ptr<Process> server, wm, term;
+};
+
+TEST_F(FocusLateServer, TheServerThatComesLaterIsWatchedAndAgainAfterARestart) {
+    StartSession();
+    EXPECT_TRUE(WaitFor([&] { return MouseHolds(fixture, 1); })) << Log();
+    EndSession();
+    EXPECT_TRUE(WaitFor([&] { return MouseHolds(fixture, 0); })) << Log();
+    StartSession();
+    EXPECT_TRUE(WaitFor([&] { return MouseHolds(fixture, 1); })) << Log();
+    EXPECT_NE(Log().find("(connection 2)"), std::string::npos) << Log();
+    EXPECT_EQ(fixture.Settings().activeProfile, 0);
+    EXPECT_EQ(fixture.Settings().currentProfile, 0);
+}
+
 // ---- Wayland ------------------------------------------------------------------
 
 // weston in the private X server, with XWayland for the X11 programs; the
@@ -210,13 +281,16 @@ protected:
         wm = std::make_unique<Process>(std::vector<std::string>{
             "/usr/bin/weston", "--backend=x11-backend.so", "--xwayland", "--socket=" + socket, "--width=1366",
             "--height=768", "--log=" + log});
-        // weston names XWayland's display in its log once it listens there.
+        // weston names XWayland's display in its log once it listens there;
+        // only the whole line counts (a line still being written could give
+        // ":1" for ":12", someone else's display).
         std::string display;
         ASSERT_TRUE(WaitFor([&] {
             const std::string text = ReadFile(log);
             const auto at = text.find("xserver listening on display ");
-            if (at == std::string::npos) return false;
-            display = text.substr(at + 29, text.find('\n', at) - at - 29);
+            const auto end = at == std::string::npos ? std::string::npos : text.find('\n', at);
+            if (end == std::string::npos) return false;
+            display = text.substr(at + 29, end - at - 29);
             return true;
         })) << ReadFile(log);
         ::setenv("DISPLAY", display.c_str(), 1);
@@ -260,12 +334,7 @@ protected:
     std::string outer;
 };
 
-// Left out of the suite for now: in about one run in three no click of the
-// whole run makes the service switch (every step times out), which points
-// at the start-up of weston, XWayland and the service racing each other
-// rather than at the switch itself. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(FocusWayland, DISABLED_ProgramsOnXWaylandSwitchTheMouse) {
+TEST_F(FocusWayland, ProgramsOnXWaylandSwitchTheMouse) {
     FocusAndExpect("TermWin", 1);
     FocusAndExpect("GameWin", 2);
     FocusAndExpect("OtherWin", 0);
@@ -273,58 +342,26 @@ TEST_F(FocusWayland, DISABLED_ProgramsOnXWaylandSwitchTheMouse) {
     FocusAndExpect("TermWin", 1);
     EXPECT_EQ(fixture.Settings().activeProfile, 0);
     EXPECT_EQ(fixture.Settings().currentProfile, 0);
-    // The compositor's own windows are out of reach; the log says so once.
+    // weston does not list its windows to clients: native ones are out of
+    // reach, and the log says so once.
     const std::string log = fixture.hid()->Output();
     const auto first = log.find("native Wayland windows cannot be followed");
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("native Wayland windows cannot be followed", first + 1), std::string::npos);
 }
 
-// sway, a wlroots compositor that lists its windows to clients, headless,
-// with XWayland for the X11 programs and two native Wayland programs: copies
-// of one small Qt program under two names, so each is its own executable
-// and app id. The native game shares profile 3 with the Windows game; the
-// other native program is bound to nothing. The focus moves through sway's
-// own commands.
+// sway with XWayland for the X11 programs and two native Wayland programs:
+// copies of one small Qt program under two names, so each is its own
+// executable and app id. The native game shares profile 3 with the Windows
+// game; the other native program is bound to nothing. The focus moves
+// through sway's own commands.
 class FocusSway : public FocusDesktop {
 protected:
     void StartDesktop() override {
-        // sway refuses to run as root (it could not give the rights up): as
-        // root, the test runs it as nobody, in a folder of its own outside
-        // the fixture's private one; the programs and the service reach its
-        // sockets by path, and its XWayland lets the test's user in.
-        const bool root = ::getuid() == 0;
-        char pattern[] = "/tmp/fennimo-sway-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        runtime = pattern;
-        if (root) {
-            ASSERT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
-        }
-        const std::string config = runtime + "/config";
-        const std::string user = ::getpwuid(::getuid())->pw_name;
-        std::ofstream(config) << "output HEADLESS-1 resolution 1366x768\n"
-                                 "xwayland enable\n"
-                                 "exec xhost +si:localuser:" << user << " && printenv DISPLAY > " << runtime
-                              << "/display.tmp && mv " << runtime << "/display.tmp " << runtime << "/display\n";
-        std::vector<std::string> args{"/usr/bin/env",          "XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime,
-                                      "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",  "WLR_RENDERER=pixman"};
-        if (root)
-            args.insert(args.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-        args.insert(args.end(), {"/usr/bin/sway", "-c", config});
-        wm = std::make_unique<Process>(args);
-        // sway names XWayland's display to the programs it starts.
-        ASSERT_TRUE(WaitFor([&] { return !ReadFile(runtime + "/display").empty(); })) << wm->Output();
-        std::string display = ReadFile(runtime + "/display");
-        display.erase(display.find_last_not_of('\n') + 1);
-        for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("sway-ipc.", 0) == 0) ipc = entry.path().string();
-            if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos)
-                socket = entry.path().string();
-        }
-        ASSERT_FALSE(ipc.empty() || socket.empty()) << wm->Output();
-        ::setenv("DISPLAY", display.c_str(), 1);
-        ::setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+        sway = std::make_unique<SwaySession>();
+        ASSERT_FALSE(sway->Display().empty()) << sway->Log();
+        ::setenv("DISPLAY", sway->Display().c_str(), 1);
+        ::setenv("WAYLAND_DISPLAY", sway->Socket().c_str(), 1);
     }
 
     void BindMorePrograms(SettingsRecord& s) override {
@@ -342,32 +379,23 @@ protected:
         for (const auto& [name, title] : {std::pair{"native-game", "NativeGame"}, {"native-notes", "NativeNotes"}}) {
             programs.push_back(std::make_unique<Process>(
                 std::vector<std::string>{"/usr/bin/env", "QT_QPA_PLATFORM=wayland", folder + "/" + name, title}));
-            ASSERT_TRUE(WaitFor([&, title = std::string(title)] {
-                return Sway({"-t", "get_tree"}).output.find("\"name\": \"" + title + "\"") != std::string::npos;
-            })) << title;
+            ASSERT_TRUE(sway->WaitForWindow(title)) << title;
         }
-    }
-
-    hid_test::CommandResult Sway(const std::vector<std::string>& args) const {
-        std::vector<std::string> all{"/usr/bin/swaymsg", "-s", ipc};
-        all.insert(all.end(), args.begin(), args.end());
-        return RunCommand(all);
     }
 
     void Activate(const std::vector<std::string>& titles) override {
         for (const std::string& title : titles) {
-            const auto r = Sway({"[title=\"^" + title + "$\"] focus"});
+            const auto r = sway->Msg({"[title=\"^" + title + "$\"] focus"});
             ASSERT_EQ(r.status, 0) << r.output;
         }
     }
 
     void TearDown() override {
         FocusDesktop::TearDown();
-        std::error_code ec;
-        if (!runtime.empty()) std::filesystem::remove_all(runtime, ec);
+        sway.reset();
     }
 
-    std::string runtime, ipc, socket;
+    std::unique_ptr<SwaySession> sway;
 };
 
 TEST_F(FocusSway, NativeAndXWaylandWindowsSwitchTheMouse) {
