@@ -118,10 +118,9 @@ void CMyWnd::StartFollowingFocus() {
     if (waylandSession) {
         toplevels_ = std::make_unique<platform::ToplevelWatcher>();
         toplevels_->SetHandler([this](const std::string& appId, const std::string&) {
-            const int pid = appId.empty() ? 0
-                                          : store::ProcessOfAppId(sync_->settings(), appId,
-                                                                  platform::UserProcesses(::getuid()));
-            focusSources_.Report(store::FocusSources::kWayland, pid);
+            // Resolved once the focus settles, against the bindings as the
+            // file has them then.
+            activeAppId_ = appId;
             focusSettle_.start();
         });
         if (!toplevels_->Start()) {
@@ -144,6 +143,11 @@ void CMyWnd::FollowFocus() {
     // Gaming writes the bound programs as soon as the user confirms them,
     // without an apply: the file is read again for every focus change.
     sync_->Load();
+    if (toplevels_)
+        focusSources_.Report(store::FocusSources::kWayland,
+                             activeAppId_.empty() ? 0
+                                                  : store::ProcessOfAppId(sync_->settings(), activeAppId_,
+                                                                          platform::UserProcesses(::getuid())));
     const int slot = FocusedProgramSlot();
     const int live = sync_->ProgramProfileLive() ? sync_->LiveSlot() : -1;
     // The active profile bound to a program is no program's choice.

@@ -88,6 +88,8 @@ private:
     std::unique_ptr<platform::Notifier> notifier_;
     QTimer focusSettle_;
     store::FocusSources focusSources_;
+    // The app id of the native window the compositor activated last.
+    std::string activeAppId_;
     platform::HWND hwnd_ = 0;
     bool iconShown_ = false;
     bool mousePresent_ = false;  // as the last read-back or apply found it
