@@ -10,7 +10,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/log/log.h"

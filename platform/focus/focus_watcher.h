@@ -42,8 +42,6 @@ public:
     // Watching() false until the server is there.
     bool Start();
     bool Watching() const;
-    // How often a display connection was opened (for the log and tests).
-    int Connections() const { return connections_; }
 
     // Asks the server again which window has the focus and reports it.
     void Refresh();
@@ -65,6 +63,7 @@ private:
     int inotify_ = -1;
     QSocketNotifier* folderNotifier_ = nullptr;
     int retriesLeft_ = 0;
+    // Connections opened so far, for the log.
     int connections_ = 0;
     std::function<void(int)> handler_;
 };
