@@ -55,11 +55,12 @@ std::string LocalSocketName(const std::string& display) {
     return "X" + number;
 }
 
-// A server binds its socket a moment before it listens there, so a
-// connection right after the socket appeared can still be refused: it is
-// tried again a few times, then the folder is watched again.
-constexpr int kRetriesAfterSocket = 20;
-constexpr int kRetryIntervalMs = 100;
+// A server binds its socket a moment before it listens there, and a
+// compositor takes a moment to start a new XWayland after the old one
+// ended, so a connection right after either can still be refused: it is
+// tried again a few times, then only the socket folder is watched.
+constexpr int kRetriesAfterSocket = 10;
+constexpr int kRetryIntervalMs = 200;
 
 }  // namespace
 
@@ -264,7 +265,12 @@ void FocusWatcher::OnReadable() {
             log::Warning("focus: lost the X display " + name_ + "; waiting for it to come back");
             Disconnect();
             if (handler_) handler_(0);
-            if (!Connect()) AwaitSocket();
+            // A compositor that starts XWayland for the next client keeps
+            // its socket, so no new one appears: the connection is tried
+            // again a few times right away, then on the socket's return.
+            if (Connect() || !AwaitSocket()) return;
+            retriesLeft_ = kRetriesAfterSocket;
+            QTimer::singleShot(kRetryIntervalMs, this, [this] { RetryAfterSocket(); });
             return;
         }
         if (!changed) return;
