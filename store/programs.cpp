@@ -78,6 +78,29 @@ int SlotOfProcess(const SettingsRecord& settings, const ProcessImage& process) {
     return -1;
 }
 
+bool AppIdNamesProcess(std::string_view appId, const RunningProcess& process) {
+    // The kernel keeps 15 bytes of a process name (TASK_COMM_LEN less its
+    // end); a longer app id can only be compared that far with it.
+    constexpr std::size_t kNameBytes = 15;
+    auto names = [&](std::string_view id) {
+        if (id.empty()) return false;
+        return EqualNoCase(id, BaseName(process.image.exe)) || EqualNoCase(id.substr(0, kNameBytes), process.name);
+    };
+    if (names(appId)) return true;
+    const std::size_t dot = appId.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && names(appId.substr(dot + 1));
+}
+
+int ProcessOfAppId(const SettingsRecord& settings, std::string_view appId, const std::vector<RunningProcess>& processes) {
+    int first = 0;
+    for (const RunningProcess& p : processes) {
+        if (!AppIdNamesProcess(appId, p)) continue;
+        if (SlotOfProcess(settings, p.image) >= 0) return p.pid;
+        if (first == 0) first = p.pid;
+    }
+    return first;
+}
+
 int SlotHoldingProgram(const SettingsRecord& settings, const ProgramEntry& entry, int except) {
     for (int slot = 0; slot < UsedSlots(settings); ++slot) {
         if (slot == except) continue;

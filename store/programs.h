@@ -64,6 +64,37 @@ void SetPrograms(ProfileRecord& profile, const std::vector<ProgramEntry>& progra
 // -1 when no profile in use names it.
 int SlotOfProcess(const SettingsRecord& settings, const ProcessImage& process);
 
+// A native Wayland window tells only its app id, not its process. The app id
+// names a running process when, letters' case ignored, it is the file name
+// of the process's executable or the process's name (as far as the kernel
+// keeps it: 15 bytes), or, for a reverse-domain app id
+// ("org.example.Viewer"), when its last part is.
+bool AppIdNamesProcess(std::string_view appId, const RunningProcess& process);
+
+// The pid of the process behind a window with `appId`: among the processes
+// the app id names, the first (in the order given) whose program is bound to
+// a profile in use, otherwise the first; 0 when it names none.
+int ProcessOfAppId(const SettingsRecord& settings, std::string_view appId, const std::vector<RunningProcess>& processes);
+
+// In a Wayland session two sources tell which window is active: XWayland's
+// root for X11 windows (with the pid of their program, 0 when none is active
+// or its program is unknown) and the compositor, for every window, by app id
+// (resolved to a pid, 0 when no process matches). The compositor also lists
+// X11 windows, by an app id that may name the wrong process (two windows of
+// one executable) or none (a Windows game behind a loader), while XWayland
+// knows their program exactly; and XWayland's active window becomes none
+// whenever a native window is activated. So the window XWayland names is the
+// active one, and otherwise the compositor's: whichever was activated last.
+class FocusSources {
+public:
+    enum Source { kX11, kWayland };
+    void Report(Source source, int pid) { pids_[source] = pid; }
+    int FocusedPid() const { return pids_[kX11] > 0 ? pids_[kX11] : pids_[kWayland]; }
+
+private:
+    int pids_[2] = {0, 0};
+};
+
 // The slot (below the profile count, other than `except`) that holds the same
 // program as `entry`; -1 when none.
 int SlotHoldingProgram(const SettingsRecord& settings, const ProgramEntry& entry, int except = -1);

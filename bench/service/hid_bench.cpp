@@ -1,7 +1,8 @@
 // The hid program as a whole: the apply round trip against the virtual
 // mouse (as a ratio to the 300 ms pause the protocol needs), its resident
-// memory after start, and its wake-ups while idle without a mouse, and on
-// an X11 desktop where it watches the focused window.
+// memory after start, and its wake-ups while idle without a mouse, on an
+// X11 desktop where it watches the focused window, and in a sway session
+// where it also follows native Wayland windows.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -169,6 +170,42 @@ void BM_IdleWakeupsWatchingFocus(benchmark::State& state) {
     ::unsetenv("DISPLAY");
 }
 BENCHMARK(BM_IdleWakeupsWatchingFocus)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same in a sway session, where the service also holds a connection to
+// the compositor for its list of windows: one focused native Wayland window
+// (a copy of the focus tests' small Qt program) whose program a profile is
+// bound to, besides the XWayland display it watches.
+void BM_IdleWakeupsWatchingNativeFocus(benchmark::State& state) {
+    HidFixture f;
+    SwaySession sway;
+    if (sway.Display().empty()) {
+        state.SkipWithError("sway did not start");
+        return;
+    }
+    ::setenv("DISPLAY", sway.Display().c_str(), 1);
+    ::setenv("WAYLAND_DISPLAY", sway.Socket().c_str(), 1);
+    const std::string game = f.Root() + "/native-game";
+    std::filesystem::copy_file(std::string(FENNIMO_BINARY_DIR) + "/tests/focus-native-window", game);
+    Process window({"/usr/bin/env", "QT_QPA_PLATFORM=wayland", game, "BenchWin"});
+    const bool shown = sway.WaitForWindow("BenchWin") && sway.Msg({"[title=\"^BenchWin$\"] focus"}).status == 0;
+    SettingsRecord s = DefaultSettingsRecord();
+    ValidateSettings(s);
+    s.profileCount = 2;
+    store::SetPrograms(s.profiles[1], {{game, "native-game"}});
+    WriteSettings(s, f.SettingsFile());
+    Process& hid = f.StartHid();
+    const bool switched = WaitFor([] {
+        return RunCommand({Winmsg(), "send", "Talvex_Fennimo_Hid", "1282"}).output == "2\n";
+    });
+    if (!shown || !f.MouseReady() || !f.WaitDevice(1) || !switched) {
+        state.SkipWithError("sway, hid or the virtual mouse did not start, or the focus was not followed");
+        return;
+    }
+    MeasureIdle(state, hid.pid());
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+}
+BENCHMARK(BM_IdleWakeupsWatchingNativeFocus)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_IdleWakeupsNoMouseHidraw(benchmark::State& state) { IdleWakeups(state, false); }
 void BM_IdleWakeupsVirtualMouseUnplugged(benchmark::State& state) { IdleWakeups(state, true); }
 BENCHMARK(BM_IdleWakeupsNoMouseHidraw)->Iterations(1)->Unit(benchmark::kSecond);

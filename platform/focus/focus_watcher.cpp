@@ -4,7 +4,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XRes.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdlib>
 #include <string>
 
@@ -17,6 +21,15 @@ namespace {
 // A window can be destroyed between the event that names it and the
 // questions asked about it; Xlib's default handler would end the program.
 // Such errors are expected and only shown with debugging on.
+// A broken connection (the server ended) is Xlib's "I/O error": its default
+// handler says so and ends the program. The watcher's own connection has an
+// exit handler that marks it lost instead; for any other connection the
+// default exit handler still ends the program, as before.
+int ReportIOError(Display* display) {
+    log::Debug(std::string("focus: the connection to ") + DisplayString(display) + " broke\n");
+    return 0;
+}
+
 int IgnoreXError(Display*, XErrorEvent* e) {
     if (log::DebugEnabled())
         log::Debug("focus: X error " + std::to_string(e->error_code) + " on request " +
@@ -24,10 +37,38 @@ int IgnoreXError(Display*, XErrorEvent* e) {
     return 0;
 }
 
+// Where local X servers listen: /tmp/.X11-unix/X<number>.
+constexpr const char* kSocketFolder = "/tmp/.X11-unix";
+
+// The socket file of a local display (":1", ":1.0", "unix:1"); empty for a
+// display reached over the network.
+std::string LocalSocketName(const std::string& display) {
+    std::string rest;
+    if (display.rfind(':', 0) == 0)
+        rest = display.substr(1);
+    else if (display.rfind("unix:", 0) == 0)
+        rest = display.substr(5);
+    else
+        return {};
+    const std::string number = rest.substr(0, rest.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return {};
+    return "X" + number;
+}
+
+// A server binds its socket a moment before it listens there, and a
+// compositor takes a moment to start a new XWayland after the old one
+// ended, so a connection right after either can still be refused: it is
+// tried again a few times, then only the socket folder is watched.
+constexpr int kRetriesAfterSocket = 10;
+constexpr int kRetryIntervalMs = 200;
+
 }  // namespace
 
 struct FocusWatcher::X {
     Display* display = nullptr;
+    // Set by Xlib when the connection broke (the server ended); Xlib then
+    // returns from the call instead of ending the program.
+    bool lost = false;
     Window root = 0;
     Atom activeWindow = 0;
     Atom wmPid = 0;
@@ -83,26 +124,93 @@ struct FocusWatcher::X {
 FocusWatcher::FocusWatcher(QObject* parent) : QObject(parent) {}
 
 FocusWatcher::~FocusWatcher() {
-    delete notifier_;
-    notifier_ = nullptr;
+    Disconnect();
+    delete folderNotifier_;
+    if (inotify_ >= 0) ::close(inotify_);
 }
 
 bool FocusWatcher::Watching() const { return x_ != nullptr; }
 
 bool FocusWatcher::Start() {
-    if (x_) return true;
+    if (x_ || inotify_ >= 0) return true;
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
         log::Warning("focus: no X display (DISPLAY is not set); profiles do not follow programs");
         return false;
     }
+    name_ = name;
+    if (Connect()) return true;
+    if (AwaitSocket()) {
+        log::Warning("focus: no X server on " + name_ + " yet; profiles follow programs once it is there");
+        return true;
+    }
+    log::Warning("focus: cannot open the X display " + name_ + "; profiles do not follow programs");
+    return false;
+}
+
+bool FocusWatcher::AwaitSocket() {
+    const std::string socket = LocalSocketName(name_);
+    if (socket.empty()) return false;
+    if (inotify_ < 0) {
+        inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (inotify_ < 0) return false;
+        // A server that starts anew puts a new socket there (or renames one
+        // into place); a stale one it replaces first goes away.
+        if (::inotify_add_watch(inotify_, kSocketFolder, IN_CREATE | IN_MOVED_TO | IN_ATTRIB) < 0) {
+            ::close(inotify_);
+            inotify_ = -1;
+            return false;
+        }
+        folderNotifier_ = new QSocketNotifier(inotify_, QSocketNotifier::Read);
+        connect(folderNotifier_, &QSocketNotifier::activated, this, [this] { OnSocketFolderChanged(); });
+    }
+    log::Debug("focus: waiting for the socket of " + name_ + "\n");
+    // The server may have come between the failed attempt and the watch.
+    Connect();
+    return true;
+}
+
+void FocusWatcher::OnSocketFolderChanged() {
+    const std::string socket = LocalSocketName(name_);
+    bool ours = false;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(inotify_, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (e->len > 0 && socket == e->name) ours = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    if (!ours || x_) return;
+    log::Debug("focus: the socket of " + name_ + " appeared\n");
+    retriesLeft_ = kRetriesAfterSocket;
+    RetryAfterSocket();
+}
+
+void FocusWatcher::RetryAfterSocket() {
+    if (x_ || retriesLeft_ <= 0 || Connect()) return;
+    if (--retriesLeft_ > 0) QTimer::singleShot(kRetryIntervalMs, this, [this] { RetryAfterSocket(); });
+}
+
+void FocusWatcher::Disconnect() {
+    delete notifier_;
+    notifier_ = nullptr;
+    x_.reset();
+}
+
+bool FocusWatcher::Connect() {
+    if (x_) return true;
     auto x = std::make_unique<X>();
-    x->display = XOpenDisplay(name);
+    x->display = XOpenDisplay(name_.c_str());
     if (x->display == nullptr) {
-        log::Warning(std::string("focus: cannot open the X display ") + name + "; profiles do not follow programs");
+        log::Debug("focus: " + name_ + " refused the connection\n");
         return false;
     }
+    XSetIOErrorExitHandler(
+        x->display, [](Display*, void* self) { static_cast<X*>(self)->lost = true; }, x.get());
     XSetErrorHandler(IgnoreXError);
+    XSetIOErrorHandler(ReportIOError);
     x->root = DefaultRootWindow(x->display);
     x->activeWindow = XInternAtom(x->display, "_NET_ACTIVE_WINDOW", False);
     x->wmPid = XInternAtom(x->display, "_NET_WM_PID", False);
@@ -115,7 +223,15 @@ bool FocusWatcher::Start() {
                      "only programs that set _NET_WM_PID switch the profile");
     XSelectInput(x->display, x->root, PropertyChangeMask);
     XFlush(x->display);
+    if (x->lost) return false;
     x_ = std::move(x);
+    ++connections_;
+    log::Debug("focus: watching " + name_ + " (connection " + std::to_string(connections_) + ")\n");
+    // Watching now: the socket folder is of no more interest.
+    delete folderNotifier_;
+    folderNotifier_ = nullptr;
+    if (inotify_ >= 0) ::close(inotify_);
+    inotify_ = -1;
     notifier_ = new QSocketNotifier(ConnectionNumber(x_->display), QSocketNotifier::Read);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
     Report();
@@ -133,13 +249,29 @@ void FocusWatcher::OnReadable() {
     // Asking about the window reads the socket too and may queue events the
     // notifier will not announce again, so the queue is drained until empty.
     for (;;) {
+        if (!x_) return;
         bool changed = false;
-        while (XPending(x_->display) > 0) {
+        while (!x_->lost && XPending(x_->display) > 0) {
             XEvent event;
             XNextEvent(x_->display, &event);
             if (event.type == PropertyNotify && event.xproperty.window == x_->root &&
                 event.xproperty.atom == x_->activeWindow)
                 changed = true;
+        }
+        if (x_->lost) {
+            // The server ended (XWayland goes with its compositor, or
+            // crashed): no window of it has the focus any more, and a new
+            // server under the same name is watched once it is there.
+            log::Warning("focus: lost the X display " + name_ + "; waiting for it to come back");
+            Disconnect();
+            if (handler_) handler_(0);
+            // A compositor that starts XWayland for the next client keeps
+            // its socket, so no new one appears: the connection is tried
+            // again a few times right away, then on the socket's return.
+            if (Connect() || !AwaitSocket()) return;
+            retriesLeft_ = kRetriesAfterSocket;
+            QTimer::singleShot(kRetryIntervalMs, this, [this] { RetryAfterSocket(); });
+            return;
         }
         if (!changed) return;
         Report();
@@ -148,6 +280,10 @@ void FocusWatcher::OnReadable() {
 
 void FocusWatcher::Report() {
     const int pid = x_->Pid(x_->Active());
+    if (x_->lost) {
+        OnReadable();
+        return;
+    }
     if (handler_) handler_(pid);
 }
 

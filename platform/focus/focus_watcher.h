@@ -9,9 +9,17 @@
 // process of a window is asked of the server (the X-Resource extension knows
 // the pid of every local client, also of programs that set no _NET_WM_PID);
 // the window's _NET_WM_PID is used only when the server cannot tell.
+//
+// The X server may come later than the service (a compositor starts
+// XWayland when the first X client needs it, or only after the session is
+// up) and may go away and come back (XWayland ending with its last client,
+// or crashing). A local display's socket is then awaited through inotify on
+// the socket folder, and a lost connection is opened again, so the watcher
+// ends up watching without ever waking up on a timer.
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QSocketNotifier;
 
@@ -28,9 +36,10 @@ public:
     void SetHandler(std::function<void(int pid)> handler) { handler_ = std::move(handler); }
 
     // Opens the display and starts watching; reports the window focused now.
-    // False, with the reason on standard error, when there is no display
-    // (DISPLAY unset, or the server refused) or it has no window manager
-    // support for the active window.
+    // False, with the reason on standard error, when DISPLAY names no display
+    // that can ever be watched (unset, or a remote one the server refused).
+    // A local display without a server yet is awaited: true, with
+    // Watching() false until the server is there.
     bool Start();
     bool Watching() const;
 
@@ -38,12 +47,24 @@ public:
     void Refresh();
 
 private:
+    bool Connect();
+    void Disconnect();
+    bool AwaitSocket();
+    void OnSocketFolderChanged();
+    void RetryAfterSocket();
     void OnReadable();
     void Report();
 
     struct X;
     std::unique_ptr<X> x_;
+    std::string name_;
     QSocketNotifier* notifier_ = nullptr;
+    // inotify on the socket folder while the server is awaited.
+    int inotify_ = -1;
+    QSocketNotifier* folderNotifier_ = nullptr;
+    int retriesLeft_ = 0;
+    // Connections opened so far, for the log.
+    int connections_ = 0;
     std::function<void(int)> handler_;
 };
 

@@ -29,10 +29,12 @@ std::vector<std::string> SplitCommandLine(std::string_view raw);
 // line.
 std::optional<ProcessImage> ReadProcessImage(int pid, const std::string& procRoot = kProcRoot);
 
-// A process of the user, for choosing a program to bind.
+// A process of the user, for choosing a program to bind or finding the
+// program behind a window: its pid, its name as the kernel keeps it
+// (/proc/PID/comm, at most 15 bytes) and its image.
 struct RunningProcess {
     int pid = 0;
-    std::string name;  // /proc/PID/comm
+    std::string name;
     ProcessImage image;
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/focus/focus_watcher.h"
+#include "platform/focus/toplevel_watcher.h"
 #include "platform/notify/notifier.h"
 #include "platform/process/process.h"
 #include "platform/messaging/message_ids.h"
@@ -106,23 +107,35 @@ void CMyWnd::StartFollowingFocus() {
     connect(&focusSettle_, &QTimer::timeout, this, [this] { FollowFocus(); });
     focus_ = std::make_unique<platform::FocusWatcher>();
     focus_->SetHandler([this](int pid) {
-        focusedPid_ = pid;
+        focusSources_.Report(store::FocusSources::kX11, pid);
         focusSettle_.start();
     });
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool waylandSession = wayland != nullptr && *wayland != '\0';
     // In a Wayland session the X display is XWayland's, where games run
-    // through Wine or Proton live; the compositor's own windows are out of
-    // sight.
-    if (waylandSession)
-        platform::log::Warning("focus: native Wayland windows cannot be followed; programs on XWayland "
-                               "still switch the profile");
+    // through Wine or Proton live; native windows are seen only where the
+    // compositor lists its windows to clients.
+    if (waylandSession) {
+        toplevels_ = std::make_unique<platform::ToplevelWatcher>();
+        toplevels_->SetHandler([this](const std::string& appId, const std::string&) {
+            // Resolved once the focus settles, against the bindings as the
+            // file has them then.
+            activeAppId_ = appId;
+            focusSettle_.start();
+        });
+        if (!toplevels_->Start()) {
+            toplevels_.reset();
+            platform::log::Warning("focus: native Wayland windows cannot be followed; programs on XWayland "
+                                   "still switch the profile");
+        }
+    }
     if (!focus_->Start()) focus_.reset();
 }
 
 int CMyWnd::FocusedProgramSlot() const {
-    if (focusedPid_ <= 0) return -1;
-    const std::optional<store::ProcessImage> image = platform::ReadProcessImage(focusedPid_);
+    const int pid = focusSources_.FocusedPid();
+    if (pid <= 0) return -1;
+    const std::optional<store::ProcessImage> image = platform::ReadProcessImage(pid);
     return image ? store::SlotOfProcess(sync_->settings(), *image) : -1;
 }
 
@@ -130,12 +143,17 @@ void CMyWnd::FollowFocus() {
     // Gaming writes the bound programs as soon as the user confirms them,
     // without an apply: the file is read again for every focus change.
     sync_->Load();
+    if (toplevels_)
+        focusSources_.Report(store::FocusSources::kWayland,
+                             activeAppId_.empty() ? 0
+                                                  : store::ProcessOfAppId(sync_->settings(), activeAppId_,
+                                                                          platform::UserProcesses(::getuid())));
     const int slot = FocusedProgramSlot();
     const int live = sync_->ProgramProfileLive() ? sync_->LiveSlot() : -1;
     // The active profile bound to a program is no program's choice.
     const int wanted = slot == sync_->ActiveSlot() ? -1 : slot;
     if (wanted == live) return;
-    platform::log::Debug("focus: pid " + std::to_string(focusedPid_) + " makes slot " +
+    platform::log::Debug("focus: pid " + std::to_string(focusSources_.FocusedPid()) + " makes slot " +
                          std::to_string(wanted < 0 ? sync_->ActiveSlot() : wanted) + " live\n");
     sync_->SwitchTo(wanted);
     ApplyDesktop();

@@ -11,11 +11,13 @@
 
 #include "platform/messaging/messaging.h"
 #include "service/messages.h"
+#include "store/programs.h"
 
 namespace platform {
 class DesktopMouse;
 class FocusWatcher;
 class Notifier;
+class ToplevelWatcher;
 class TrayIcon;
 namespace hid {
 class Backend;
@@ -81,9 +83,13 @@ private:
     std::unique_ptr<platform::DesktopMouse> desktop_;
     std::unique_ptr<platform::TrayIcon> tray_;
     std::unique_ptr<platform::FocusWatcher> focus_;
+    // The compositor's active native window, where it tells.
+    std::unique_ptr<platform::ToplevelWatcher> toplevels_;
     std::unique_ptr<platform::Notifier> notifier_;
     QTimer focusSettle_;
-    int focusedPid_ = 0;
+    store::FocusSources focusSources_;
+    // The app id of the native window the compositor activated last.
+    std::string activeAppId_;
     platform::HWND hwnd_ = 0;
     bool iconShown_ = false;
     bool mousePresent_ = false;  // as the last read-back or apply found it

@@ -31,6 +31,32 @@ struct Box {
     bool Contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
+// The mouse holds the reports of the profile in `slot`, as the settings
+// file has it now.
+bool MouseHolds(HidFixture& fixture, int slot) {
+    const ProfileRecord p = fixture.Settings().profiles[static_cast<std::size_t>(slot)];
+    return fixture.mouse().DumpField("settings") == hid_test::Hex(protocol::BuildSettingsReport(p)) &&
+           fixture.mouse().DumpField("buttons") == hid_test::Hex(protocol::BuildButtonReport(p));
+}
+
+// Profiles whose reports tell them apart, the first one active.
+SettingsRecord DistinctProfiles(int count) {
+    SettingsRecord s = DefaultSettingsRecord();
+    ValidateSettings(s);
+    s.profileCount = count;
+    s.activeProfile = 0;
+    s.currentProfile = 0;
+    const char* names[] = {"Desk", "Term", "Game"};
+    for (int i = 0; i < count; ++i) {
+        ProfileRecord& p = s.profiles[static_cast<std::size_t>(i)];
+        store::SetTextUtf8(p.name, names[i]);
+        p.levelValues[0] = 1 + 3 * i;
+        p.pollingRate = i;
+        p.currentLevel = i;
+    }
+    return s;
+}
+
 class FocusDesktop : public ::testing::Test {
 protected:
     // Brings up the desktop whose display the programs and hid use.
@@ -49,6 +75,10 @@ protected:
         }
         ASSERT_EQ(RunCommand(args).status, 0);
     }
+    // Programs beyond the X11 ones: bound in the settings before the service
+    // starts, started after it.
+    virtual void BindMorePrograms(SettingsRecord&) {}
+    virtual void StartMorePrograms() {}
 
     void SetUp() override {
         ASSERT_TRUE(fixture.MouseReady());
@@ -56,22 +86,10 @@ protected:
         StartDesktop();
         if (HasFatalFailure()) return;
 
-        SettingsRecord s = DefaultSettingsRecord();
-        ValidateSettings(s);
-        s.profileCount = 3;
-        s.activeProfile = 0;
-        s.currentProfile = 0;
-        const char* names[] = {"Desk", "Term", "Game"};
-        for (int i = 0; i < 3; ++i) {
-            ProfileRecord& p = s.profiles[static_cast<std::size_t>(i)];
-            store::SetTextUtf8(p.name, names[i]);
-            // Reports that tell the three apart.
-            p.levelValues[0] = 1 + 3 * i;
-            p.pollingRate = i;
-            p.currentLevel = i;
-        }
+        SettingsRecord s = DistinctProfiles(3);
         store::SetPrograms(s.profiles[1], {{Canonical("/usr/bin/xterm"), "XTerm"}});
         store::SetPrograms(s.profiles[2], {{"C:\\Games\\Game.exe", "Game.exe"}});
+        BindMorePrograms(s);
         ASSERT_TRUE(WriteSettings(s, fixture.SettingsFile()));
         header = Header();
 
@@ -85,6 +103,10 @@ protected:
         ::setenv("FENNIMO_DEBUG", "1", 1);
         fixture.StartHid(true);
         ASSERT_TRUE(fixture.WaitDevice(1)) << fixture.hid()->Output();
+        // The service writes the device flag before it watches the focus;
+        // programs started earlier could be focused before it looks.
+        ASSERT_TRUE(WaitFor([&] { return fixture.hid()->Output().find("focus: watching ") != std::string::npos; }))
+            << fixture.hid()->Output();
 
         programs.push_back(std::make_unique<Process>(std::vector<std::string>{"/usr/bin/xterm", "-T", "TermWin"}));
         programs.push_back(std::make_unique<Process>(std::vector<std::string>{loader, "C:\\Games\\Game.exe"}));
@@ -94,6 +116,7 @@ protected:
             windows[title] = WaitForWindow(title);
             ASSERT_FALSE(windows[title].empty()) << title;
         }
+        StartMorePrograms();
     }
     void TearDown() override {
         programs.clear();
@@ -107,15 +130,7 @@ protected:
                platform::ini::GetString(fixture.SettingsFile(), "Setting", "Current", "?");
     }
 
-    // The mouse holds the reports of the profile in `slot`, as the file
-    // has it now.
-    bool MouseHolds(int slot) {
-        const ProfileRecord p = fixture.Settings().profiles[static_cast<std::size_t>(slot)];
-        const auto settings = protocol::BuildSettingsReport(p);
-        const auto buttons = protocol::BuildButtonReport(p);
-        return fixture.mouse().DumpField("settings") == hid_test::Hex(settings) &&
-               fixture.mouse().DumpField("buttons") == hid_test::Hex(buttons);
-    }
+    bool MouseHolds(int slot) { return ::MouseHolds(fixture, slot); }
 
     // How many profile switches the service has made so far.
     int Switches() {
@@ -184,6 +199,74 @@ TEST_F(FocusDesktop, LevelChangesGoToTheLiveProfile) {
     EXPECT_EQ(Header(), header);
 }
 
+// The service starts before the X server it is to watch (a session whose
+// XWayland comes later), and the server ends and comes back under the same
+// name: the service follows the focus on each, and returns the mouse to the
+// active profile while no server is there.
+class FocusLateServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fixture.MouseReady());
+        display = reserved.Display();
+        ASSERT_FALSE(display.empty());
+        ::setenv("DISPLAY", display.c_str(), 1);
+        SettingsRecord s = DistinctProfiles(2);
+        store::SetPrograms(s.profiles[1], {{Canonical("/usr/bin/xterm"), "XTerm"}});
+        ASSERT_TRUE(WriteSettings(s, fixture.SettingsFile()));
+        ::setenv("FENNIMO_DEBUG", "1", 1);
+        fixture.StartHid(true);
+        ASSERT_TRUE(fixture.WaitDevice(1)) << fixture.hid()->Output();
+        ASSERT_TRUE(WaitFor([&] { return Log().find("focus: waiting for the socket of " + display) != std::string::npos; }))
+            << Log();
+    }
+    void TearDown() override {
+        term.reset();
+        wm.reset();
+        server.reset();
+        ::unsetenv("FENNIMO_DEBUG");
+    }
+    std::string Log() { return fixture.hid()->Output(); }
+
+    // The server on the reserved number, a window manager, and a focused
+    // xterm.
+    void StartSession() {
+        reserved.Release();
+        server = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0",
+                                                                    "1024x768x24", "-nolisten", "tcp", "-noreset"});
+        ASSERT_TRUE(WaitFor([] { return RunCommand({"/usr/bin/xprop", "-root"}).status == 0; }));
+        wm = StartOpenbox();
+        ASSERT_TRUE(wm);
+        term = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/xterm", "-T", "TermWin"});
+        const std::string id = WaitForWindow("TermWin");
+        ASSERT_FALSE(id.empty());
+        ASSERT_EQ(RunCommand({"/usr/bin/xdotool", "windowactivate", "--sync", id}).status, 0);
+    }
+    void EndSession() {
+        term.reset();
+        wm.reset();
+        server->Stop(SIGTERM);
+        server.reset();
+        ASSERT_TRUE(reserved.Hold());
+    }
+
+    HidFixture fixture;
+    testsupport::ReservedDisplay reserved;
+    std::string display;
+    std::unique_ptr<Process> server, wm, term;
+};
+
+TEST_F(FocusLateServer, TheServerThatComesLaterIsWatchedAndAgainAfterARestart) {
+    StartSession();
+    EXPECT_TRUE(WaitFor([&] { return MouseHolds(fixture, 1); })) << Log();
+    EndSession();
+    EXPECT_TRUE(WaitFor([&] { return MouseHolds(fixture, 0); })) << Log();
+    StartSession();
+    EXPECT_TRUE(WaitFor([&] { return MouseHolds(fixture, 1); })) << Log();
+    EXPECT_NE(Log().find("(connection 2)"), std::string::npos) << Log();
+    EXPECT_EQ(fixture.Settings().activeProfile, 0);
+    EXPECT_EQ(fixture.Settings().currentProfile, 0);
+}
+
 // ---- Wayland ------------------------------------------------------------------
 
 // weston in the private X server, with XWayland for the X11 programs; the
@@ -198,13 +281,16 @@ protected:
         wm = std::make_unique<Process>(std::vector<std::string>{
             "/usr/bin/weston", "--backend=x11-backend.so", "--xwayland", "--socket=" + socket, "--width=1366",
             "--height=768", "--log=" + log});
-        // weston names XWayland's display in its log once it listens there.
+        // weston names XWayland's display in its log once it listens there;
+        // only the whole line counts (a line still being written could give
+        // ":1" for ":12", someone else's display).
         std::string display;
         ASSERT_TRUE(WaitFor([&] {
             const std::string text = ReadFile(log);
             const auto at = text.find("xserver listening on display ");
-            if (at == std::string::npos) return false;
-            display = text.substr(at + 29, text.find('\n', at) - at - 29);
+            const auto end = at == std::string::npos ? std::string::npos : text.find('\n', at);
+            if (end == std::string::npos) return false;
+            display = text.substr(at + 29, end - at - 29);
             return true;
         })) << ReadFile(log);
         ::setenv("DISPLAY", display.c_str(), 1);
@@ -248,12 +334,7 @@ protected:
     std::string outer;
 };
 
-// Left out of the suite for now: in about one run in three no click of the
-// whole run makes the service switch (every step times out), which points
-// at the start-up of weston, XWayland and the service racing each other
-// rather than at the switch itself. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(FocusWayland, DISABLED_ProgramsOnXWaylandSwitchTheMouse) {
+TEST_F(FocusWayland, ProgramsOnXWaylandSwitchTheMouse) {
     FocusAndExpect("TermWin", 1);
     FocusAndExpect("GameWin", 2);
     FocusAndExpect("OtherWin", 0);
@@ -261,11 +342,76 @@ TEST_F(FocusWayland, DISABLED_ProgramsOnXWaylandSwitchTheMouse) {
     FocusAndExpect("TermWin", 1);
     EXPECT_EQ(fixture.Settings().activeProfile, 0);
     EXPECT_EQ(fixture.Settings().currentProfile, 0);
-    // The compositor's own windows are out of reach; the log says so once.
+    // weston does not list its windows to clients: native ones are out of
+    // reach, and the log says so once.
     const std::string log = fixture.hid()->Output();
     const auto first = log.find("native Wayland windows cannot be followed");
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("native Wayland windows cannot be followed", first + 1), std::string::npos);
+}
+
+// sway with XWayland for the X11 programs and two native Wayland programs:
+// copies of one small Qt program under two names, so each is its own
+// executable and app id. The native game shares profile 3 with the Windows
+// game; the other native program is bound to nothing. The focus moves
+// through sway's own commands.
+class FocusSway : public FocusDesktop {
+protected:
+    void StartDesktop() override {
+        sway = std::make_unique<SwaySession>();
+        ASSERT_FALSE(sway->Display().empty()) << sway->Log();
+        ::setenv("DISPLAY", sway->Display().c_str(), 1);
+        ::setenv("WAYLAND_DISPLAY", sway->Socket().c_str(), 1);
+    }
+
+    void BindMorePrograms(SettingsRecord& s) override {
+        const std::string folder = fixture.Root() + "/native";
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"native-game", "native-notes"})
+            std::filesystem::copy_file(std::string(FENNIMO_BINARY_DIR) + "/tests/focus-native-window",
+                                       folder + "/" + name);
+        store::SetPrograms(s.profiles[2],
+                           {{"C:\\Games\\Game.exe", "Game.exe"}, {folder + "/native-game", "native-game"}});
+    }
+
+    void StartMorePrograms() override {
+        const std::string folder = fixture.Root() + "/native";
+        for (const auto& [name, title] : {std::pair{"native-game", "NativeGame"}, {"native-notes", "NativeNotes"}}) {
+            programs.push_back(std::make_unique<Process>(
+                std::vector<std::string>{"/usr/bin/env", "QT_QPA_PLATFORM=wayland", folder + "/" + name, title}));
+            ASSERT_TRUE(sway->WaitForWindow(title)) << title;
+        }
+    }
+
+    void Activate(const std::vector<std::string>& titles) override {
+        for (const std::string& title : titles) {
+            const auto r = sway->Msg({"[title=\"^" + title + "$\"] focus"});
+            ASSERT_EQ(r.status, 0) << r.output;
+        }
+    }
+
+    void TearDown() override {
+        FocusDesktop::TearDown();
+        sway.reset();
+    }
+
+    std::unique_ptr<SwaySession> sway;
+};
+
+TEST_F(FocusSway, NativeAndXWaylandWindowsSwitchTheMouse) {
+    FocusAndExpect("TermWin", 1);      // X11, through XWayland
+    FocusAndExpect("NativeGame", 2);   // native, by its app id
+    FocusAndExpect("NativeNotes", 0);  // native, bound to nothing
+    FocusAndExpect("GameWin", 2);      // the Windows game behind its loader, on XWayland
+    // An unbound X11 window whose app id ("xmessage") also names the
+    // loader's process: XWayland knows which process it is.
+    FocusAndExpect("OtherWin", 0);
+    FocusAndExpect("NativeGame", 2);
+    FocusAndExpect("TermWin", 1);
+    FocusAndExpect("NativeNotes", 0);
+    EXPECT_EQ(fixture.Settings().activeProfile, 0);
+    EXPECT_EQ(fixture.Settings().currentProfile, 0);
+    EXPECT_EQ(fixture.hid()->Output().find("native Wayland windows cannot be followed"), std::string::npos);
 }
 
 }  // namespace

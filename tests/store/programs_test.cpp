@@ -112,6 +112,73 @@ TEST(Programs, SlotOfProcessLooksOnlyAtProfilesInUse) {
     EXPECT_EQ(store::SlotOfProcess(s, {"/usr/bin/xeyes", {"xeyes"}}), -1);
 }
 
+// A native Wayland window names its program only by its app id.
+TEST(Programs, AnAppIdNamesTheProcessByExecutableOrProcessName) {
+    const store::RunningProcess viewer{7, "image-viewer", {"/opt/viewer/bin/image-viewer", {"image-viewer"}}};
+    // The kernel keeps 15 bytes of a process name.
+    const store::RunningProcess longName{8, "averylongprogra", {"/usr/bin/python3.11", {"python3", "app.py"}}};
+    const struct {
+        const char* appId;
+        const store::RunningProcess& process;
+        bool names;
+    } cases[] = {
+        {"image-viewer", viewer, true},
+        {"Image-Viewer", viewer, true},              // any letter case
+        {"org.example.image-viewer", viewer, true},  // reverse-domain: its last part
+        {"org.example.viewer", viewer, false},
+        {"image-viewer.desktop.x", viewer, false},
+        {"image", viewer, false},                    // no prefix of a name
+        {"", viewer, false},
+        {".image-viewer", viewer, false},            // a name, not a domain
+        {"averylongprogramname", longName, true},    // as far as the kernel keeps it
+        {"averylongprogr", longName, false},
+        {"python3.11", longName, true},              // the executable's whole file name
+        {"python3.12", longName, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(store::AppIdNamesProcess(c.appId, c.process), c.names) << c.appId;
+}
+
+TEST(Programs, AnAppIdPrefersTheProcessWhoseProgramIsBound) {
+    const SettingsRecord s = Bound();
+    const std::vector<store::RunningProcess> running{
+        {10, "xterm", {"/usr/local/bin/xterm", {"xterm"}}},  // another xterm, not the bound one
+        {20, "xterm", {"/usr/bin/xterm", {"xterm"}}},
+        {30, "xeyes", {"/usr/bin/xeyes", {"xeyes"}}},
+    };
+    EXPECT_EQ(store::ProcessOfAppId(s, "XTerm", running), 20);
+    EXPECT_EQ(store::ProcessOfAppId(s, "xeyes", running), 30);  // unbound: the first it names
+    EXPECT_EQ(store::ProcessOfAppId(s, "xclock", running), 0);
+    EXPECT_EQ(store::ProcessOfAppId(s, "xterm", {running[0]}), 10);
+}
+
+// X11 windows are announced by XWayland and by the compositor; native ones
+// only by the compositor, while XWayland's active window becomes none. The
+// two reports of one activation come in either order.
+TEST(Programs, TheLastActivatedWindowIsXWaylandsWhileItNamesOne) {
+    using S = store::FocusSources;
+    const struct {
+        const char* what;
+        std::vector<std::pair<S::Source, int>> reports;
+        int focused;
+    } cases[] = {
+        {"nothing yet", {}, 0},
+        {"an X11 window", {{S::kX11, 11}}, 11},
+        {"a native window, XWayland first", {{S::kX11, 11}, {S::kX11, 0}, {S::kWayland, 22}}, 22},
+        {"a native window, compositor first", {{S::kX11, 11}, {S::kWayland, 22}, {S::kX11, 0}}, 22},
+        {"an unknown native window", {{S::kWayland, 22}, {S::kX11, 0}, {S::kWayland, 0}}, 0},
+        {"an X11 window after a native one", {{S::kWayland, 22}, {S::kX11, 11}}, 11},
+        {"...whose app id names nothing", {{S::kWayland, 22}, {S::kX11, 11}, {S::kWayland, 0}}, 11},
+        {"...whose app id names another process", {{S::kWayland, 22}, {S::kWayland, 33}, {S::kX11, 11}}, 11},
+        {"an X11 window of unknown program", {{S::kWayland, 22}, {S::kX11, 0}, {S::kWayland, 44}}, 44},
+        {"a native window after another", {{S::kWayland, 22}, {S::kWayland, 33}}, 33},
+    };
+    for (const auto& c : cases) {
+        S sources;
+        for (const auto& [source, pid] : c.reports) sources.Report(source, pid);
+        EXPECT_EQ(sources.FocusedPid(), c.focused) << c.what;
+    }
+}
+
 TEST(Programs, StoringAListMovesItsProgramsAwayFromOtherProfiles) {
     SettingsRecord s = Bound();
     // Slot 0 takes the game (by another spelling) and xeyes: slot 2 loses
