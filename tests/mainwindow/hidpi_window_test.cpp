@@ -97,17 +97,19 @@ TEST_P(HiDpiWindow, ButtonsPaintTheDoubleSizePictureWhereThereIsOne) {
 }
 
 // A table of logical points: the control a click reaches is the one whose
-// layout rectangle holds the point, and a pick on the colour picture gives
-// the plain picture's colour at that point, as at scale 1.
+// layout rectangle holds the point (the colour picture and the swatches
+// let clicks through to the window, which picks), and a pick on the colour picture gives the
+// plain picture's colour at that point, as at scale 1.
 TEST_P(HiDpiWindow, ClicksAndColourPicksLandAsAtScaleOne) {
     ShowLightingPage();
     const QImage plain = PlainFile("light_main.png");
     ASSERT_FALSE(plain.isNull());
     const QRect picker = LayoutRect(layout::kLightSelect, std::to_string(layout::kPicker));
     const QRect swatch = LayoutRect(layout::kLightSelect, std::to_string(layout::Swatch(3)));
+    const QRect red = LayoutRect(layout::kLightSelect, std::to_string(layout::kRedEdit));
     const QRect close = LayoutRect(layout::kMain, std::to_string(layout::kClose));
     const QRect tab = LayoutRect(layout::kMain, std::to_string(layout::kTabLighting));
-    const std::string pickerName = skin::ControlName(layout::kLightSelect, std::to_string(layout::kPicker)).toStdString();
+    const std::string pickerName;  // the window itself
     struct Point {
         QPoint at;
         std::string control;
@@ -120,15 +122,16 @@ TEST_P(HiDpiWindow, ClicksAndColourPicksLandAsAtScaleOne) {
         {picker.center() + QPoint(1, 0), pickerName, true},
         {picker.bottomRight() - QPoint(10, 10), pickerName, true},
         {picker.bottomRight(), pickerName, true},
-        {swatch.center(), skin::ControlName(layout::kLightSelect, std::to_string(layout::Swatch(3))).toStdString(), false},
+        {swatch.center(), std::string(), false},  // the window picks the swatch's colour
+        {red.topLeft(), skin::ControlName(layout::kLightSelect, std::to_string(layout::kRedEdit)).toStdString(), false},
         {close.topLeft(), skin::ControlName(layout::kMain, std::to_string(layout::kClose)).toStdString(), false},
         {tab.bottomRight(), skin::ControlName(layout::kMain, std::to_string(layout::kTabLighting)).toStdString(), false},
     };
     for (const Point& p : points) {
         SCOPED_TRACE(std::to_string(p.at.x()) + "," + std::to_string(p.at.y()));
         QWidget* target = W().childAt(p.at);
-        ASSERT_NE(target, nullptr);
-        EXPECT_EQ(target->objectName().toStdString(), p.control);
+        EXPECT_EQ(target ? target->objectName().toStdString() : std::string(), p.control);
+        if (!target) target = &W();
         if (!p.pick) continue;
         QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&W(), p.at));
         const QRgb shown = plain.pixel(p.at);

@@ -272,14 +272,6 @@ void DrawPicker(QPainter& p, const QRect& r) {
             field.setPixel(x, y, qRgb(qRound(rr * 255), qRound(gg * 255), qRound(bb * 255)));
         }
     }
-    // At twice the size each pixel of the field is repeated, not
-    // interpolated: a colour picked at a layout point is then the same at
-    // either size.
-    const int ratio = qRound(p.device()->devicePixelRatioF());
-    if (ratio > 1) {
-        field = field.scaled(field.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        field.setDevicePixelRatio(ratio);
-    }
     p.drawImage(r.topLeft(), field);
 }
 
@@ -411,8 +403,31 @@ void DrawControl(QPainter& p, const Sources& src, const QRect& r, const QString&
         return;
     }
     if (kind == "picker") {
-        DrawPicker(p, r);
-        Box(p, QRectF(r).adjusted(-1, -1, 1, 1), 2, Qt::transparent, raisedLine);
+        const auto field = [&](QPainter& painter) {
+            DrawPicker(painter, r);
+            Box(painter, QRectF(r).adjusted(-1, -1, 1, 1), 2, Qt::transparent, raisedLine);
+        };
+        const int ratio = qRound(p.device()->devicePixelRatioF());
+        if (ratio == 1) {
+            field(p);
+            return;
+        }
+        // Colours are picked from the field's pixels. At twice the size each
+        // plain pixel of the field (with what the frame's corners leave on
+        // it) is repeated, not drawn again: a pick at a layout point reads
+        // the same colour at either size. The frame outside stays sharp.
+        field(p);
+        QImage plain(r.width() + 2, r.height() + 2, QImage::Format_ARGB32_Premultiplied);
+        plain.fill(Qt::transparent);
+        {
+            QPainter pp(&plain);
+            pp.translate(1 - r.left(), 1 - r.top());
+            field(pp);
+        }
+        QImage repeated = plain.copy(1, 1, r.width(), r.height())
+                              .scaled(r.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        repeated.setDevicePixelRatio(ratio);
+        p.drawImage(r.topLeft(), repeated);
         return;
     }
     if (kind == "swatch") {
