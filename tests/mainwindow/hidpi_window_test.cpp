@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "controls/btn_menu.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/pages/page_support.h"
 #include "skin/skin.h"
@@ -137,6 +138,26 @@ TEST_P(HiDpiWindow, ClicksAndColourPicksLandAsAtScaleOne) {
         const QRgb shown = plain.pixel(p.at);
         for (const std::int32_t c : W().CurrentProfile().lightingColors)
             EXPECT_EQ(static_cast<std::uint32_t>(c), controls::RGB(qRed(shown), qGreen(shown), qBlue(shown)));
+    }
+}
+
+// Menu pictures are stretched in logical rows: a double-size picture
+// stretches to the double-size of what its plain picture stretches to.
+TEST(HiDpiMenuPictures, StretchInLogicalRows) {
+    QImage plain(30, 12, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) plain.setPixel(x, y, qRgb(x * 8, y * 20, 99));
+    const auto doubled = [](const QImage& image) {
+        QImage out = image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        out.setDevicePixelRatio(2);
+        return out;
+    };
+    for (const int total : {12, 5, 30, 47}) {
+        SCOPED_TRACE(total);
+        const QImage stretched = controls::StretchMenuPicture(doubled(plain), total, 4);
+        EXPECT_EQ(stretched.devicePixelRatio(), 2.0);
+        EXPECT_EQ(skin::PictureSize(stretched), QSize(30, total));
+        EXPECT_EQ(Argb(stretched), Argb(doubled(controls::StretchMenuPicture(plain, total, 4))));
     }
 }
 
