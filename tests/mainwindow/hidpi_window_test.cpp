@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "controls/btn_menu.h"
+#include "dialogs/color_dlg.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/pages/page_support.h"
 #include "skin/skin.h"
@@ -138,6 +139,29 @@ TEST_P(HiDpiWindow, ClicksAndColourPicksLandAsAtScaleOne) {
         const QRgb shown = plain.pixel(p.at);
         for (const std::int32_t c : W().CurrentProfile().lightingColors)
             EXPECT_EQ(static_cast<std::uint32_t>(c), controls::RGB(qRed(shown), qGreen(shown), qBlue(shown)));
+    }
+}
+
+// The colour dialog picks from what it composes at the screen's
+// resolution: at a logical point, the plain picture's colour there.
+TEST_P(HiDpiWindow, ColourDialogPicksThePlainColourAtALogicalPoint) {
+    Open();  // the window selects the layout file
+    const QImage plain = PlainFile("colour_main.png");
+    ASSERT_FALSE(plain.isNull());
+    const QRect picker = LayoutRect("COLOR_POS", "20");
+    ASSERT_FALSE(picker.isEmpty());
+    for (const QPoint at : {picker.topLeft(), picker.topLeft() + QPoint(1, 1), picker.center(),
+                            picker.center() + QPoint(1, 1), picker.bottomRight(), QPoint(picker.right(), picker.top())}) {
+        SCOPED_TRACE(std::to_string(at.x()) + "," + std::to_string(at.y()));
+        dialogs::CColorDlg dlg(&W());
+        dlg.pickedColour = controls::RGB(1, 2, 3);
+        dlg.show();
+        ASSERT_EQ(dlg.devicePixelRatioF(), 2.0);
+        QTest::mousePress(&dlg, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(&dlg, Qt::LeftButton, Qt::NoModifier, at);
+        const QRgb shown = plain.pixel(at);
+        EXPECT_EQ(dlg.pickedColour, controls::RGB(qRed(shown), qGreen(shown), qBlue(shown)));
+        dlg.hide();
     }
 }
 
