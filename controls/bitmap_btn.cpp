@@ -20,11 +20,7 @@ namespace {
 // impatient user must not run a command twice.
 constexpr std::uint32_t kClickDebounceMs = 500;
 
-QImage BlankCanvas(const QSize& size) {
-    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
+QImage BlankCanvas(const QWidget* button) { return skin::WidgetCanvas(button, button->size(), Qt::transparent); }
 
 }  // namespace
 
@@ -137,7 +133,7 @@ QImage CBitmapBtn::Compose() const {
     else if (selected) state = ButtonState::Normal;
     else if (hover_) state = ButtonState::Hover;
 
-    QImage canvas = BlankCanvas(size());
+    QImage canvas = BlankCanvas(this);
     QPainter p(&canvas);
     if (!images_[state].isNull()) p.drawImage(0, 0, images_[state]);
     if (caption_.isEmpty()) return canvas;
@@ -346,13 +342,13 @@ QImage CBitmapListBtn::Compose() const {
     else if (hover_) state = ButtonState::Hover, colour = secondTextColour_;
     else if (disabled) state = ButtonState::Disabled, colour = thirdTextColour_;
 
-    QImage canvas = BlankCanvas(size());
+    QImage canvas = BlankCanvas(this);
     QPainter p(&canvas);
     if (!images_[state].isNull()) p.drawImage(0, 0, images_[state]);
     int left = 0;
     if (!picture_.isNull()) {
         if (pictureId_ != 1) p.drawImage(pictureX_, pictureY_, picture_);
-        if (pictureX_ == 0) left += picture_.width();
+        if (pictureX_ == 0) left += skin::PictureSize(picture_).width();
     }
     left += captionMargin_;
     p.setFont(skin::SkinFont(CaptionFontHeight(), fontWeight_));
@@ -396,7 +392,7 @@ QImage CPngListBtn::Compose() const {
     else if (isDown()) state = ButtonState::Pressed, colour = pressedTextColour_;
     else if (hover_) state = ButtonState::Hover, colour = secondTextColour_;
 
-    QImage canvas = BlankCanvas(size());
+    QImage canvas = BlankCanvas(this);
     QPainter p(&canvas);
     if (!background_.isNull()) p.drawImage(0, 0, background_);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -98,8 +98,7 @@ QImage CBitmapBtn2::Compose() const {
     // A window in the background shows its captions at rest.
     if (QApplication::activeWindow() != window()) colour = normalColour_;
 
-    QImage canvas(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
+    QImage canvas = skin::WidgetCanvas(this, size(), Qt::transparent);
     QPainter p(&canvas);
     if (!images_[state].isNull()) p.drawImage(0, 0, images_[state]);
     if (caption_.isEmpty() || textAlign_ < 0 || textAlign_ > 4) return canvas;

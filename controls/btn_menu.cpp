@@ -44,10 +44,11 @@ constexpr int kScrollBarWidth = 12;
 constexpr COLORREF kSelectableText = 0xFFFFFF;
 constexpr COLORREF kGreyText = 0x808080;
 
-// Copies `rows` rows of `src` starting at `from` to `dst` at `to`.
+// Copies `rows` (logical) rows of `src` starting at `from` to `dst` at `to`.
 void CopyRows(QPainter& p, const QImage& src, int from, int to, int rows) {
     if (rows <= 0) return;
-    p.drawImage(QRect(0, to, src.width(), rows), src, QRect(0, from, src.width(), rows));
+    const int width = skin::PictureSize(src).width();
+    skin::DrawPicturePart(p, QRect(0, to, width, rows), src, QRect(0, from, width, rows));
 }
 
 HWND OwnerOf(const QWidget* widget) {
@@ -93,9 +94,12 @@ QString Truncated(const QString& text) {
 
 QImage StretchMenuPicture(const QImage& source, int total, int slice) {
     if (source.isNull() || total <= 0) return QImage();
-    const int h = source.height();
+    const int h = skin::PictureSize(source).height();
     if (total == h) return source;
-    QImage out(source.width(), total, QImage::Format_ARGB32_Premultiplied);
+    // Rows are logical: a double-size picture stretches to a double-size one.
+    const qreal ratio = source.devicePixelRatio();
+    QImage out(source.width(), qRound(total * ratio), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -229,8 +233,8 @@ BMPMENUINFO* CBtnMenu::Entry(int index) {
 
 void CBtnMenu::Create() {
     if (created_) return;
-    const int w = pictures_[0].width();
-    const int h = pictures_[0].height();
+    const int w = skin::PictureSize(pictures_[0]).width();
+    const int h = skin::PictureSize(pictures_[0]).height();
     const int count = static_cast<int>(items_->size());
     rowWidth_ = w - 2 * leftMargin_;
     if (rowHeight_ < 0) rowHeight_ = h;
@@ -461,8 +465,8 @@ void CBtnMenu::OpenSubmenu(int index, int row) {
     child_->SetScrollBarPicture(scrollSkin_);
     child_->SetItems(entry->submenu);
 
-    const int pictureWidth = pictures_[1].width();
-    const int childWidth = child_->Picture().width();
+    const int pictureWidth = skin::PictureSize(pictures_[1]).width();
+    const int childWidth = skin::PictureSize(child_->Picture()).width();
     int x = geometry().x() + pictureWidth;
     const int y = rows_[row]->mapToGlobal(QPoint(0, 0)).y();
     const QRect area = PlacementArea();

@@ -124,11 +124,10 @@ int CListBoxEx::ItemFromPoint(const QPoint& point, bool* outside) const {
 
 QImage CListBoxEx::Compose() const {
     const QSize size = viewport()->size().expandedTo(QSize(1, 1));
-    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
     QColor background = palette().color(QPalette::Base);
     if (!isEnabled()) background = palette().color(QPalette::Inactive, QPalette::Mid);
     else if (backgroundBrush_) background = ToQColor(*backgroundBrush_);
-    canvas.fill(background);
+    QImage canvas = skin::WidgetCanvas(viewport(), size, background);
     QPainter p(&canvas);
     p.setFont(font_);
     const int top = TopIndex();

@@ -48,7 +48,9 @@ std::optional<QCursor> ResourceCursor(int id) {
         platform::log::Warning("no cursor picture " + path.toStdString() + "; a standard cursor stands in");
         return std::nullopt;
     }
-    return QCursor(QPixmap::fromImage(image), image.width() / 2, image.height() / 2);
+    // The hot spot is in logical pixels, as the pixmap's ratio says.
+    const QSize size = skin::PictureSize(image);
+    return QCursor(QPixmap::fromImage(image), size.width() / 2, size.height() / 2);
 }
 
 }  // namespace controls

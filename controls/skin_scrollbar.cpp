@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "skin/skin.h"
+
 namespace controls {
 
 namespace {
@@ -25,8 +27,8 @@ HWND CSkinScrollBar::OwnerWindow() const { return owner_ ? owner_ : ParentWindow
 
 void CSkinScrollBar::SetSkin(const QImage& skin) {
     skin_ = skin;
-    cellWidth_ = skin.width() / 9;
-    cellHeight_ = skin.height() / 3;
+    cellWidth_ = skin::PictureSize(skin).width() / 9;
+    cellHeight_ = skin::PictureSize(skin).height() / 3;
     if (cellWidth_ > 0) setGeometry(x(), y(), cellWidth_, height());
     update();
 }
@@ -204,12 +206,11 @@ void CSkinScrollBar::leaveEvent(QEvent*) {
 
 void CSkinScrollBar::DrawCell(QPainter& p, int column, int row, const QRect& target) const {
     if (skin_.isNull() || cellWidth_ <= 0 || cellHeight_ <= 0 || target.isEmpty()) return;
-    p.drawImage(target, skin_, QRect(column * cellWidth_, row * cellHeight_, cellWidth_, cellHeight_));
+    skin::DrawPicturePart(p, target, skin_, QRect(column * cellWidth_, row * cellHeight_, cellWidth_, cellHeight_));
 }
 
 QImage CSkinScrollBar::Compose() const {
-    QImage canvas(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
+    QImage canvas = skin::WidgetCanvas(this, size(), Qt::transparent);
     if (skin_.isNull() || cellWidth_ <= 0 || cellHeight_ <= 0) return canvas;
     QPainter p(&canvas);
     const Layout l = ComputeLayout();
@@ -226,7 +227,7 @@ QImage CSkinScrollBar::Compose() const {
     auto tile = [&](int top, int bottom, int row) {
         for (int y = top; y < bottom; y += cellHeight_) {
             const int h = std::min(cellHeight_, bottom - y);
-            p.drawImage(QRect(0, y, w, h), skin_, QRect(3 * cellWidth_, row * cellHeight_, cellWidth_, h));
+            skin::DrawPicturePart(p, QRect(0, y, w, h), skin_, QRect(3 * cellWidth_, row * cellHeight_, cellWidth_, h));
         }
     };
     if (l.thumbLength == 0) {
@@ -242,13 +243,13 @@ QImage CSkinScrollBar::Compose() const {
     const int cap = std::min(kThumbCap, std::min(cellHeight_ / 2, l.thumbLength / 2));
     const int top = l.thumbOffset;
     const int bottom = l.thumbOffset + l.thumbLength;
-    p.drawImage(QRect(0, top, w, cap), skin_, QRect(sx, sy, cellWidth_, cap));
-    p.drawImage(QRect(0, bottom - cap, w, cap), skin_, QRect(sx, sy + cellHeight_ - cap, cellWidth_, cap));
+    skin::DrawPicturePart(p, QRect(0, top, w, cap), skin_, QRect(sx, sy, cellWidth_, cap));
+    skin::DrawPicturePart(p, QRect(0, bottom - cap, w, cap), skin_, QRect(sx, sy + cellHeight_ - cap, cellWidth_, cap));
     const int middle = cellHeight_ - 2 * cap;
     if (middle > 0) {
         for (int y = top + cap; y < bottom - cap; y += middle) {
             const int h = std::min(middle, bottom - cap - y);
-            p.drawImage(QRect(0, y, w, h), skin_, QRect(sx, sy + cap, cellWidth_, h));
+            skin::DrawPicturePart(p, QRect(0, y, w, h), skin_, QRect(sx, sy + cap, cellWidth_, h));
         }
     }
     return canvas;

@@ -38,8 +38,7 @@ void CTipDlg::SetTipText(const QString& text) {
 }
 
 QImage CTipDlg::Compose() const {
-    QImage canvas(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(ToQColor(kTipFill));
+    QImage canvas = skin::WidgetCanvas(this, size(), ToQColor(kTipFill));
     QPainter p(&canvas);
     p.setFont(skin::SkinFont(18, 700));
     p.setPen(Qt::white);
@@ -91,8 +90,8 @@ void CPngHSliderBar::SetThumbPictures(const QImage& normal, const QImage& disabl
     thumb_ = normal;
     disabledThumb_ = disabled;
     thumbAtTop_ = thumbAtTop;
-    thumbWidth_ = normal.width();
-    thumbHeight_ = normal.height();
+    thumbWidth_ = skin::PictureSize(normal).width();
+    thumbHeight_ = skin::PictureSize(normal).height();
     update();
 }
 
@@ -141,8 +140,7 @@ int CPngHSliderBar::PositionFromPoint(int parentX) const {
 }
 
 QImage CPngHSliderBar::Compose() const {
-    QImage canvas(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
+    QImage canvas = skin::WidgetCanvas(this, size(), Qt::transparent);
     QPainter p(&canvas);
     const int w = width();
     const int h = height();
@@ -150,7 +148,7 @@ QImage CPngHSliderBar::Compose() const {
     if (!channel_.isNull()) p.drawImage(0, 0, channel_);
     if (!filledChannel_.isNull()) {
         const int filled = span > 0 ? (position_ - minimum_) * (w - thumbWidth_) / span + thumbWidth_ / 2 : 0;
-        if (filled > 0) p.drawImage(QRect(0, 0, filled, h), filledChannel_, QRect(0, 0, filled, h));
+        if (filled > 0) skin::DrawPicturePart(p, QRect(0, 0, filled, h), filledChannel_, QRect(0, 0, filled, h));
     }
     const QColor bar = ToQColor(kBarColour);
     const int barTop = h / 2 - 1;

@@ -86,10 +86,13 @@ void CColorDlg::mousePressEvent(QMouseEvent* e) {
         // The colour is the one the user sees under the pointer: the
         // dialog's own painting, never the screen (which a Wayland client
         // cannot read, and where another window may lie over the dialog).
+        // It is composed at the screen's resolution: the logical point's
+        // first pixel.
         const QImage painted = Compose();
-        if (painted.rect().contains(at)) {
+        const QPoint pixel = skin::PixelRect(painted, QRect(at, QSize(1, 1))).topLeft();
+        if (painted.rect().contains(pixel)) {
             if (!colourBefore_) colourBefore_ = pickedColour;
-            pickedColour = FromRgb(painted.pixel(at));
+            pickedColour = FromRgb(painted.pixel(pixel));
             update(PreviewFrame());
         }
     }

@@ -6,6 +6,7 @@
 #include "controls/bitmap_btn.h"
 #include "controls/btn_menu.h"
 #include "dialogs/dialog_support.h"
+#include "skin/skin.h"
 
 namespace dialogs {
 
@@ -54,8 +55,7 @@ void CSkinnedDialog::CloseOwnMenu() {
 }
 
 QImage CSkinnedDialog::Compose() const {
-    QImage canvas(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::black);
+    QImage canvas = skin::WidgetCanvas(this, size(), Qt::black);
     QPainter p(&canvas);
     if (!skin_.Background().isNull()) p.drawImage(0, 0, skin_.Background());
     PaintContents(p);

@@ -72,7 +72,7 @@ int CListBoxMacroName::Add(const QString& name) {
     row.name = name;
     row.more = new CBitmapBtn(viewport());
     row.more->setObjectName(QStringLiteral("More"));
-    row.more->resize(moreNormal_.isNull() ? QSize(24, 24) : moreNormal_.size());
+    row.more->resize(moreNormal_.isNull() ? QSize(24, 24) : skin::PictureSize(moreNormal_));
     row.more->SetStatePictures(moreNormal_, moreOver_, morePressed_, moreNormal_);
     row.more->hide();
     rows_.push_back(row);
@@ -153,7 +153,7 @@ CBitmapBtn* CListBoxMacroName::MoreButton(int row) const {
 }
 
 int CListBoxMacroName::MoreX() const {
-    const int width = moreNormal_.isNull() ? 24 : moreNormal_.width();
+    const int width = moreNormal_.isNull() ? 24 : skin::PictureSize(moreNormal_).width();
     return viewport()->width() - width - kMoreRightMargin;
 }
 

@@ -401,8 +401,8 @@ void CMzcfgDlg::LoadBackground() {
     const BackgroundFile file = StatBackground();
     if (!LayerShows(file)) {
         StartFrame();
-        pendingLayer_ = std::async(std::launch::async, [file, frame = frame_] {
-            return LayerCache{file, ComposeLayer(file.path, frame.get())};
+        pendingLayer_ = std::async(std::launch::async, [file, frame = frame_, ratio = skin::PictureRatio()] {
+            return LayerCache{file, ComposeLayer(file.path, frame.get(), ratio)};
         });
     }
     rebuild_ = true;
@@ -412,6 +412,7 @@ void CMzcfgDlg::LoadBackground() {
 void CMzcfgDlg::StartFrame() {
     if (frame_.valid()) return;
     const QString path = skin::ProgramPath("skins/DefaultPic/Frame.png");
+    skin::PictureRatio();  // seen here, for the worker
     frame_ = std::async(std::launch::async, [path] {
                  QImage frame;
                  skin::LoadAlphaImage(path, frame);
@@ -426,7 +427,7 @@ CMzcfgDlg::BackgroundFile CMzcfgDlg::StatBackground() const {
     return {backgroundPath_, info.exists() ? info.lastModified() : QDateTime(), info.exists() ? info.size() : -1};
 }
 
-QImage CMzcfgDlg::ComposeLayer(const QString& path, const QImage& frame) {
+QImage CMzcfgDlg::ComposeLayer(const QString& path, const QImage& frame, int ratio) {
     QImage layer;
     if (!skin::LoadPicture(path, layer) || layer.isNull()) {
         // A file that is not a picture shows the default background, never
@@ -438,21 +439,24 @@ QImage CMzcfgDlg::ComposeLayer(const QString& path, const QImage& frame) {
             skin::LoadPicture(fallback, layer);
         }
     }
-    if (layer.size() != kBackgroundArea.size()) {
-        // Stretched to the background area; a picture of that size is the
-        // layer itself.
-        QImage stretched(kBackgroundArea.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.size() != kBackgroundArea.size() * ratio || layer.devicePixelRatio() != ratio) {
+        // Stretched to the background area, at the screen's ratio (a
+        // picture of the user's keeps what resolution it has); a picture of
+        // that size is the layer itself.
+        QImage stretched(kBackgroundArea.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        stretched.setDevicePixelRatio(ratio);
         stretched.fill(Qt::transparent);
         QPainter sp(&stretched);
         sp.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (!layer.isNull()) sp.drawImage(stretched.rect(), layer);
+        if (!layer.isNull()) sp.drawImage(QRect(QPoint(0, 0), kBackgroundArea.size()), layer);
         sp.end();
         layer = std::move(stretched);
     }
     {
+        const QRect area(QPoint(0, 0), kBackgroundArea.size());
         QPainter lp(&layer);
-        if (!frame.isNull()) lp.drawImage(layer.rect(), frame);
-        lp.fillRect(layer.rect(), QColor(0, 0, 0, 30));
+        if (!frame.isNull()) lp.drawImage(area, frame);
+        lp.fillRect(area, QColor(0, 0, 0, 30));
     }
     // An opaque layer (any picture without transparency) is kept without
     // alpha: it is then copied rather than blended, and the page picture
@@ -484,7 +488,7 @@ void CMzcfgDlg::UpdateBackgroundLayer() {
         // The picture file changed (or another one is in force): decode it
         // once and keep the composed layer until it changes again.
         StartFrame();
-        layer_ = {file, ComposeLayer(file.path, frame_.get())};
+        layer_ = {file, ComposeLayer(file.path, frame_.get(), skin::PictureRatio())};
         rebuild_ = true;
     }
     // Only a new layer needs the frame; it is decoded again then.
@@ -505,7 +509,9 @@ void CMzcfgDlg::PaintBase(QPainter& p, const QRect& area) {
 }
 
 QImage CMzcfgDlg::ComposeBase(const QRect& area) {
-    QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
+    // Controls draw this behind their own pictures and text, so it has the
+    // screen's resolution.
+    QImage out = skin::WidgetCanvas(this, area.size(), Qt::transparent);
     QPainter p(&out);
     p.translate(-area.topLeft());
     PaintBase(p, area);
@@ -533,7 +539,7 @@ void CMzcfgDlg::PaintWindow(QPainter& p, const QRect& area) {
 }
 
 QImage CMzcfgDlg::Compose() {
-    QImage canvas(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    QImage canvas = skin::WidgetCanvas(this, size(), Qt::transparent);
     QPainter p(&canvas);
     PaintWindow(p, rect());
     p.end();

@@ -247,7 +247,8 @@ private:
     bool LayerShows(const BackgroundFile& file) const;
     // Starts decoding the background frame once.
     void StartFrame();
-    static QImage ComposeLayer(const QString& path, const QImage& frame);
+    // `ratio`: the layer's pixels per logical pixel (skin::PictureRatio).
+    static QImage ComposeLayer(const QString& path, const QImage& frame, int ratio);
     void UpdateBackgroundLayer();
     // The page picture and the background layer in `area`, where `p` paints.
     void PaintBase(QPainter& p, const QRect& area);

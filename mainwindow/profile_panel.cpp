@@ -45,12 +45,16 @@ QImage ProfilePicture(const QString& path) {
     return picture;
 }
 
-// A picture scaled to a button's size, serving all four states.
+// A picture scaled to a button's size at the screen's resolution, serving
+// all four states.
 void ShowPictureOn(CBitmapBtn* button, const QImage& picture) {
-    const QImage scaled = picture.isNull()
-                              ? QImage()
-                              : picture.scaled(button->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = button->devicePixelRatioF();
+    QImage scaled = picture.isNull() ? QImage()
+                                     : picture
+                                           .scaled((QSizeF(button->size()) * ratio).toSize(), Qt::IgnoreAspectRatio,
+                                                   Qt::SmoothTransformation)
+                                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!scaled.isNull()) scaled.setDevicePixelRatio(ratio);
     button->SetStatePictures(scaled, scaled, scaled, scaled);
 }
 

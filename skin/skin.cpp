@@ -5,16 +5,19 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QThread>
 #include <QTranslator>
 #include <QVector>
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -65,6 +68,55 @@ QString SkinPicturePath(std::string_view name) {
 
 // ---- Pictures ------------------------------------------------------------------
 
+// ---- Screen resolution ------------------------------------------------------------
+
+int PictureRatio() {
+    // Pictures decode on worker threads too, where the screens must not be
+    // asked; they take what the GUI thread saw last.
+    static std::atomic<int> seen{1};
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return 1;
+    if (QThread::currentThread() != app->thread()) return seen.load();
+    const int ratio = app->devicePixelRatio() > 1.0 ? 2 : 1;
+    seen.store(ratio);
+    return ratio;
+}
+
+QString DoubleSizePath(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash + 1) return path + QLatin1String("@2x");
+    return path.left(dot) + QLatin1String("@2x") + path.mid(dot);
+}
+
+QSize PictureSize(const QImage& picture) {
+    if (picture.isNull()) return QSize(0, 0);
+    return picture.deviceIndependentSize().toSize();
+}
+
+QRect PixelRect(const QImage& picture, const QRect& logical) {
+    const qreal ratio = picture.devicePixelRatio();
+    if (ratio == 1.0) return logical;
+    return QRect(qRound(logical.left() * ratio), qRound(logical.top() * ratio), qRound(logical.width() * ratio),
+                 qRound(logical.height() * ratio));
+}
+
+void DrawPicturePart(QPainter& painter, const QRectF& target, const QImage& picture, const QRect& source) {
+    painter.drawImage(target, picture, QRectF(PixelRect(picture, source)));
+}
+
+QImage WidgetCanvas(const QWidget* widget, const QSize& size, const QColor& fill) {
+    const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+    const QSize logical = size.expandedTo(QSize(1, 1));
+    QImage canvas(ratio == 1.0 ? logical : (QSizeF(logical) * ratio).toSize().expandedTo(QSize(1, 1)),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(fill);
+    return canvas;
+}
+
+// ---- Pictures ------------------------------------------------------------------
+
 namespace {
 // The file decoded as it is stored (a one-bit mask stays one bit a pixel).
 QImage ReadPictureFile(const QString& path) {
@@ -72,20 +124,41 @@ QImage ReadPictureFile(const QString& path) {
     if (!path.isEmpty()) loaded.load(path);
     return loaded;
 }
+
+// The picture the screen wants of `path`: its double-size file, marked with
+// ratio 2, on a screen of ratio above 1 when that file exists and has
+// exactly twice the plain file's size (a custom skin's odd file would put
+// every rectangle out); else the plain file.
+QImage ReadScreenPicture(const QString& path) {
+    if (!path.isEmpty() && PictureRatio() > 1) {
+        const QString twice = DoubleSizePath(path);
+        if (QFileInfo::exists(twice)) {
+            QImageReader reader(twice);
+            const QSize plain = QImageReader(path).size();
+            if (plain.isValid() && reader.size() == plain * 2) {
+                QImage loaded = reader.read();
+                if (!loaded.isNull()) {
+                    loaded.setDevicePixelRatio(2.0);
+                    return loaded;
+                }
+            }
+        }
+    }
+    return ReadPictureFile(path);
+}
 }  // namespace
 
 bool LoadPicture(const QString& path, QImage& bitmap, QSize* size) {
-    QImage loaded = ReadPictureFile(path);
+    QImage loaded = ReadScreenPicture(path);
     // Converting the decoded image itself saves a second full-size buffer.
     if (!loaded.isNull()) loaded = std::move(loaded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     bitmap = std::move(loaded);
-    if (size) *size = bitmap.isNull() ? QSize(0, 0) : bitmap.size();
+    if (size) *size = PictureSize(bitmap);
     return !bitmap.isNull();
 }
 
 bool LoadAlphaImage(const QString& path, QImage& bitmap) {
-    QImage loaded;
-    if (!path.isEmpty()) loaded.load(path);
+    QImage loaded = ReadScreenPicture(path);
     if (loaded.isNull()) {
         bitmap = QImage();
         return false;
@@ -201,8 +274,9 @@ bool CutImage(QImage& target, const QImage& source, int left, int top, int right
         target = QImage();
         return true;
     }
-    // QImage::copy fills whatever lies outside the source with 0.
-    target = source.copy(QRect(left, top, static_cast<int>(width), static_cast<int>(height)));
+    // QImage::copy fills whatever lies outside the source with 0, and keeps
+    // the source's device pixel ratio.
+    target = source.copy(PixelRect(source, QRect(left, top, static_cast<int>(width), static_cast<int>(height))));
     return true;
 }
 
@@ -500,6 +574,8 @@ PictureCache::~PictureCache() {
 }
 
 void PictureCache::Prefetch(const std::vector<std::string>& names, Keep keep) {
+    // The workers load at the ratio this thread sees now.
+    PictureRatio();
     struct Job {
         QString path;                            // to decode, or empty:
         std::shared_future<TiledPicture> whole;  // a whole picture to tile
@@ -603,7 +679,7 @@ void WindowSkin::Begin(QWidget* window, const std::function<ScreenPictures()>& p
         window,
         [&]() -> QSize {
             pictures_ = pictures();
-            return pictures_.main.isNull() ? QSize() : pictures_.main.size();
+            return pictures_.main.isNull() ? QSize() : PictureSize(pictures_.main);
         },
         maskSection);
 }

@@ -5,6 +5,7 @@
 // Pictures are QImages in premultiplied ARGB32. A picture that is missing,
 // empty or cannot be decoded loads as a null QImage (0 x 0): windows then keep
 // their own size and buttons draw no picture, nothing crashes.
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QRegion>
@@ -49,20 +50,52 @@ QString SkinPicturePath(std::string_view name);
 // (file dialogs, standard buttons, edit menus) the same language.
 void SelectLanguage(int languageId);
 
+// ---- Screen resolution ------------------------------------------------------------
+//
+// Every picture of the skin that is a drawing also exists at twice its size,
+// as NAME@2x.EXT beside NAME.EXT. On a screen whose device pixel ratio is
+// above 1 (125 % to 200 %) the loaders below read the double-size file when
+// there is one and mark it with a device pixel ratio of 2, so that Qt paints
+// it at its logical size with the screen's own pixels (scaling it down where
+// the ratio is below 2). At ratio 1 only the plain files are read. Sizes,
+// rectangles, masks and hit tests stay in the layout's logical pixels
+// everywhere; code that cuts or draws parts of a picture goes through
+// PictureSize, PixelRect and DrawPicturePart.
+
+// 2 when a screen's device pixel ratio is above 1, else 1 (also without a
+// GUI application). Worker threads get the value last seen by the GUI
+// thread.
+int PictureRatio();
+// The double-size file of `path`: "a/b@2x.png" for "a/b.png".
+QString DoubleSizePath(const QString& path);
+// A picture's size in logical pixels (its pixels over its device pixel ratio).
+QSize PictureSize(const QImage& picture);
+// The pixels of `picture` that the logical rectangle `logical` covers.
+QRect PixelRect(const QImage& picture, const QRect& logical);
+// Draws the logical part `source` of `picture` into the logical `target`.
+void DrawPicturePart(QPainter& painter, const QRectF& target, const QImage& picture, const QRect& source);
+// A picture of `size` logical pixels filled with `fill`, for composing what
+// `widget` shows: it has the widget's device pixel ratio, so that pictures
+// and text drawn into it keep the screen's resolution.
+QImage WidgetCanvas(const QWidget* widget, const QSize& size, const QColor& fill);
+
 // ---- Pictures ------------------------------------------------------------------
 
 // Loads a picture (BMP, JPEG, PNG, GIF, icon ...) into `bitmap`, replacing what
 // it held; on failure `bitmap` becomes null. `size` (optional) receives the
-// picture's width and height (0 x 0 on failure). True when a picture loaded.
+// picture's logical width and height (0 x 0 on failure). True when a
+// picture loaded. Takes the double-size file where the screen wants it (see
+// PictureRatio).
 bool LoadPicture(const QString& path, QImage& bitmap, QSize* size = nullptr);
 // Loads a picture for per-pixel alpha blending: every colour channel is
 // multiplied by the pixel's alpha and divided by 255, truncating. The result
-// is premultiplied ARGB32; null on failure.
+// is premultiplied ARGB32; null on failure. Takes the double-size file as
+// LoadPicture does.
 bool LoadAlphaImage(const QString& path, QImage& bitmap);
 
 // Rectangles of a mask are turned into region pieces this many at a time.
 inline constexpr int kRegionBatch = 2000;
-// The window shape described by a mask: every run of consecutive pixels that
+// The window shape described by a mask, in the mask's pixels: every run of consecutive pixels that
 // are not white (red, green and blue all 255) in a row is a 1-pixel-high
 // rectangle of the region. Nothing when the mask is null. An all-white mask
 // gives an empty region. `batch` only changes how the work is split, never
@@ -97,7 +130,8 @@ void ClearOutsideShape(QPainter& painter, const QRegion& outside);
 // mask, so that no child paints what the window leaves transparent.
 void ClipChildrenToShape(QWidget* window, const QRegion& shape);
 
-// Copies the rectangle (left, top)-(right, bottom) of `source` into a new
+// Copies the rectangle (left, top)-(right, bottom) of `source` (logical
+// pixels; the copy keeps the source's device pixel ratio) into a new
 // picture that replaces `target`. Parts of the rectangle outside `source` are
 // transparent black. When `source` is null `target` is left alone and the
 // result is false.

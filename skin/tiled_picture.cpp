@@ -48,6 +48,7 @@ TiledPicture TilePool::Add(const QImage& source) {
     TiledPicture out;
     out.pool_ = shared_from_this();
     out.size_ = size_;
+    out.ratio_ = source.devicePixelRatio() >= 2.0 ? 2 : 1;
     out.tiles_.resize(kept_.size());
     bool opaque = true;
 
@@ -106,11 +107,11 @@ TiledPicture TilePool::Add(const QImage& source) {
 
 // ---- TiledPicture ------------------------------------------------------------------
 
-// Writes the part `area` of the picture into `target` at (0, 0); `target`
-// is at least as large as `area`. Parts of `area` outside the picture are
-// left as they are. The caller holds the pool's lock.
+// Writes the part `area` (in pixels) of the picture into `target` at
+// (0, 0); `target` is at least as large as `area`. Parts of `area` outside
+// the picture are left as they are. The caller holds the pool's lock.
 void TiledPicture::CopyInto(const QRect& area, QImage& target) const {
-    const QRect inside = area.intersected(rect());
+    const QRect inside = area.intersected(QRect(QPoint(0, 0), size_));
     if (inside.isEmpty()) return;
     const int columns = TilesFor(size_.width());
     for (int row = inside.top() / kTile; row <= inside.bottom() / kTile; ++row) {
@@ -150,25 +151,32 @@ TiledPicture TiledPicture::Whole(const QImage& picture) {
                      ? picture
                      : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     out.size_ = out.whole_.size();
+    out.ratio_ = out.whole_.devicePixelRatio() >= 2.0 ? 2 : 1;
+    out.whole_.setDevicePixelRatio(out.ratio_);
     return out;
 }
 
-QImage TiledPicture::Copy(const QRect& area) const {
-    if (IsWhole()) return area.isEmpty() ? QImage() : whole_.copy(area);
-    if (!pool_ || area.isEmpty()) return QImage();
+QImage TiledPicture::Copy(const QRect& logical) const {
+    if (logical.isEmpty()) return QImage();
+    const QRect area = Pixels(logical);
+    if (IsWhole()) return whole_.copy(area);
+    if (!pool_) return QImage();
     QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) return out;  // out of memory
-    if (!rect().contains(area)) out.fill(0);
+    out.setDevicePixelRatio(ratio_);
+    if (!QRect(QPoint(0, 0), size_).contains(area)) out.fill(0);
     std::lock_guard lock(pool_->mutex_);
     CopyInto(area, out);
     return out;
 }
 
-void TiledPicture::Draw(QPainter& painter, const QPoint& at, const QRect& source) const {
-    const QRect area = source.intersected(rect());
-    if (area.isEmpty()) return;
+void TiledPicture::Draw(QPainter& painter, const QPoint& at, const QRect& logicalSource) const {
+    const QRect logicalArea = logicalSource.intersected(rect());
+    if (logicalArea.isEmpty()) return;
+    const QRect area = Pixels(logicalArea);
+    const QRect source = Pixels(logicalSource);
     if (IsWhole()) {
-        painter.drawImage(at + (area.topLeft() - source.topLeft()), whole_, area);
+        painter.drawImage(at + (logicalArea.topLeft() - logicalSource.topLeft()), whole_, area);
         return;
     }
     if (!pool_) return;
@@ -180,20 +188,24 @@ void TiledPicture::Draw(QPainter& painter, const QPoint& at, const QRect& source
     QImage strip(area.width(), std::min(kStripRows, area.height()),
                  opaque_ ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (strip.isNull()) return;
-    const QPoint offset = at - source.topLeft();
+    strip.setDevicePixelRatio(ratio_);
+    // Pixels to the painter's logical coordinates. Strips start on even
+    // rows (tile rows, or a logical row's first pixel row), so every strip
+    // starts on a whole logical pixel.
+    const QPoint offset = at * ratio_ - source.topLeft();
     std::lock_guard lock(pool_->mutex_);
     for (int top = area.top(); top <= area.bottom();) {
         // Strips end on tile rows, so that each tile row is read once.
         const int end = std::min(area.bottom() + 1, (top / kTile) * kTile + kStripRows);
         const QRect part(area.left(), top, area.width(), end - top);
         CopyInto(part, strip);
-        painter.drawImage(part.topLeft() + offset, strip, QRect(0, 0, part.width(), part.height()));
+        painter.drawImage((part.topLeft() + offset) / ratio_, strip, QRect(0, 0, part.width(), part.height()));
         top = end;
     }
 }
 
 bool TiledPicture::operator==(const TiledPicture& other) const {
-    if (size_ != other.size_ || isNull() != other.isNull()) return false;
+    if (size_ != other.size_ || ratio_ != other.ratio_ || isNull() != other.isNull()) return false;
     if (isNull()) return true;
     // In one pool equal tiles are the same tile.
     if (pool_ && pool_ == other.pool_) return tiles_ == other.tiles_;

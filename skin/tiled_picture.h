@@ -11,7 +11,10 @@
 // as one of them decoded.
 //
 // Pictures are premultiplied ARGB32, as LoadPicture gives them. Painting and
-// cutting read the tiles directly; no full-size picture is made again.
+// cutting read the tiles directly; no full-size picture is made again. A
+// picture keeps the device pixel ratio it was added with (a double-size
+// picture has 2): its size, rectangles and points are logical pixels, and
+// what Copy gives carries the same ratio.
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -45,8 +48,10 @@ public:
 
     bool isNull() const { return !pool_ && whole_.isNull(); }
     bool IsWhole() const { return !whole_.isNull(); }
-    QSize size() const { return size_; }
-    QRect rect() const { return QRect(QPoint(0, 0), size_); }
+    // Logical size.
+    QSize size() const { return size_ / ratio_; }
+    QRect rect() const { return QRect(QPoint(0, 0), size()); }
+    int Ratio() const { return ratio_; }
 
     // The rectangle `area` as a picture of its own, premultiplied ARGB32;
     // parts outside the picture are transparent black, as QImage::copy
@@ -70,9 +75,13 @@ private:
     };
     static constexpr std::uint32_t kFlat = 0xFFFFFFFFu;
     void CopyInto(const QRect& area, QImage& target) const;
+    QRect Pixels(const QRect& logical) const {
+        return QRect(logical.topLeft() * ratio_, logical.size() * ratio_);
+    }
 
     std::shared_ptr<TilePool> pool_;
-    QSize size_;
+    QSize size_;     // in pixels
+    int ratio_ = 1;  // pixels per logical pixel
     std::vector<Tile> tiles_;  // row by row
     bool opaque_ = false;      // every pixel has alpha 255
     QImage whole_;             // a picture not tiled (yet)
@@ -87,8 +96,9 @@ public:
     TilePool& operator=(const TilePool&) = delete;
 
     QSize Size() const { return size_; }
-    // Keeps `picture` (of the pool's size, any format) as tiles. A null or
-    // differently sized picture gives a null picture.
+    // Keeps `picture` (of the pool's size in pixels, any format, device pixel
+    // ratio 1 or 2) as tiles. A null or differently sized picture gives a
+    // null picture.
     TiledPicture Add(const QImage& picture);
     // Bytes of pixels held, for whoever measures the saving.
     std::size_t PixelBytes() const;

@@ -63,6 +63,23 @@ TEST_F(Pictures, FormatsLoadWithTheirSize) {
     }
 }
 
+// On a screen of ratio 1 a double-size file beside a picture is never read.
+TEST_F(Pictures, AtRatioOneTheDoubleSizeFileIsLeftAlone) {
+    ASSERT_EQ(skin::PictureRatio(), 1);
+    const QString path = Save(Filled(6, 4, Qt::red), folder_ / "p.png");
+    Save(Filled(12, 8, Qt::blue), folder_ / "p@2x.png");
+    QImage picture, alpha;
+    ASSERT_TRUE(skin::LoadPicture(path, picture));
+    ASSERT_TRUE(skin::LoadAlphaImage(path, alpha));
+    for (const QImage* loaded : {&picture, &alpha}) {
+        EXPECT_EQ(loaded->size(), QSize(6, 4));
+        EXPECT_EQ(loaded->devicePixelRatio(), 1.0);
+        EXPECT_EQ(loaded->pixelColor(0, 0), QColor(Qt::red));
+    }
+    EXPECT_EQ(skin::DoubleSizePath(QStringLiteral("/a.b/c d.png")), QStringLiteral("/a.b/c d@2x.png"));
+    EXPECT_EQ(skin::DoubleSizePath(QStringLiteral("/a.b/name")), QStringLiteral("/a.b/name@2x"));
+}
+
 // Colour channels are multiplied by alpha and divided by 255, truncating
 // (Qt's own premultiplication rounds, which would give 101 and 2 below).
 TEST_F(Pictures, AlphaImageIsPremultipliedByTruncation) {

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -554,6 +555,54 @@ TEST(SkinPictures, FixedPicturesExistAndDecode) {
             continue;
         }
         EXPECT_FALSE(Picture(file).isNull()) << file;
+    }
+}
+
+// Every drawn picture has its double-size file of exactly twice its size,
+// and the colour picture in it repeats each plain pixel (a pick at a layout
+// point reads the same colour at either size). Masks, the value tip's flat
+// fill and the user guide's picture have none: shapes are taken from the
+// plain mask only.
+TEST(SkinPictures, DrawnPicturesHaveDoubleSizeFiles) {
+    namespace fs = std::filesystem;
+    int checked = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(kProgramDir + "skins")) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name.find("@2x.") != std::string::npos) continue;
+        const std::string folder = e.path().parent_path().filename().string();
+        const bool single = (e.path().extension() == ".bmp" && folder != "Res") || name == "tip.jpg" ||
+                            name == "MainScreen.png";
+        const fs::path twice = e.path().parent_path() / (e.path().stem().string() + "@2x" + e.path().extension().string());
+        SCOPED_TRACE(e.path().string());
+        if (single) {
+            EXPECT_FALSE(fs::exists(twice));
+            continue;
+        }
+        const QSize plain = QImageReader(QString::fromStdString(e.path().string())).size();
+        ASSERT_TRUE(plain.isValid());
+        EXPECT_EQ(QImageReader(QString::fromStdString(twice.string())).size(), plain * 2);
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+
+    const platform::ini::File layout = platform::ini::File::Load(kProgramDir + "Lan/skin_En.ini");
+    const struct {
+        const char* screen;
+        const char* section;
+        const char* key;
+    } pickers[] = {{"LIGHTSCREEN", "LIGHT_SELRECT", "30"}, {"DPICOLOR_SCREEN", "COLOR_POS", "20"}};
+    for (const auto& [screen, section, key] : pickers) {
+        const std::string file = kProgramDir + "skins/" + layout.GetString(screen, "Main", "");
+        const QImage plain(QString::fromStdString(file));
+        const QImage twice(QString::fromStdString(file.substr(0, file.rfind('.')) + "@2x" + file.substr(file.rfind('.'))));
+        ASSERT_FALSE(plain.isNull()) << screen;
+        const skin::LayoutRect r = skin::ParseLayoutItem(layout.GetString(section, key, "")).rect;
+        const QRect picker(r.left, r.top, r.Width(), r.Height());
+        ASSERT_FALSE(picker.isEmpty()) << screen;
+        for (int y = picker.top(); y <= picker.bottom(); y += 3)
+            for (int x = picker.left(); x <= picker.right(); x += 3)
+                for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+                    ASSERT_EQ(twice.pixel(QPoint(x, y) * 2 + d), plain.pixel(x, y)) << screen << " " << x << "," << y;
     }
 }
 

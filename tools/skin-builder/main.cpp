@@ -8,6 +8,15 @@
 // them); PROGRAM_DIR receives skins/, skins/Menu/, skins/DefaultPic/,
 // skins/res/ and icons/. Every picture is written only when its bytes
 // changed, so programs that watch the folder see no needless updates.
+//
+// Every drawing is rendered twice from the same sources: at the layout's
+// size (NAME.EXT) and at twice that size (NAME@2x.EXT) for screens scaled
+// above 100 %. The second pass paints the same code into pictures with a
+// device pixel ratio of 2, so every coordinate stays a layout pixel. Left
+// at 1x: masks (they only give shapes, which the program takes from the
+// 1x file in layout pixels), the value tip's fill (one flat colour), the
+// desktop icons of icons/ (already a set of pixel sizes the desktop picks
+// from) and the user guide's picture (printed, not shown on screen).
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -57,6 +66,9 @@ struct Sources {
 };
 
 int g_errors = 0;
+// The pass: 1 renders NAME.EXT, 2 renders NAME@2x.EXT.
+int g_ratio = 1;
+bool PlainPass() { return g_ratio == 1; }
 
 void Fail(const QString& what) {
     std::fprintf(stderr, "skin-builder: %s\n", qPrintable(what));
@@ -119,7 +131,16 @@ bool Opaque(const QImage& picture) {
     return AllPixels(picture, [](QRgb p) { return qAlpha(p) == 255; });
 }
 
-void Save(const QImage& picture, const QString& path) {
+// "a/b@2x.png" for "a/b.png".
+QString DoubleSizePath(const QString& path) {
+    const QFileInfo info(path);
+    return info.path() + "/" + info.completeBaseName() + "@2x." + info.suffix();
+}
+
+// Writes `picture` as `path`, or beside it as its @2x file when it was drawn
+// at ratio 2.
+void Save(const QImage& picture, const QString& plainPath) {
+    const QString path = picture.devicePixelRatio() > 1.0 ? DoubleSizePath(plainPath) : plainPath;
     // A fixed resolution (96 dots per inch) keeps the files byte for byte the
     // same from build to build.
     QImage image = picture;
@@ -168,8 +189,12 @@ QByteArray RawArgb32(const QImage& picture) {
     return bytes;
 }
 
-QImage NewImage(int w, int h, const QColor& fill = Qt::transparent) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+// A picture of w x h layout pixels at the pass's ratio: painters on it draw
+// in layout pixels.
+QImage NewImage(int w, int h, const QColor& fill = Qt::transparent,
+                QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+    QImage image(w * g_ratio, h * g_ratio, format);
+    image.setDevicePixelRatio(g_ratio);
     image.fill(fill);
     return image;
 }
@@ -194,7 +219,7 @@ QImage Icon(const Sources& src, const QString& name, int size, const QColor& col
     QImage image = RenderSvg(src.Svg("icons/" + name), QSize(size, size));
     QPainter p(&image);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(image.rect(), colour);
+    p.fillRect(QRect(0, 0, size, size), colour);
     return image;
 }
 
@@ -378,8 +403,31 @@ void DrawControl(QPainter& p, const Sources& src, const QRect& r, const QString&
         return;
     }
     if (kind == "picker") {
-        DrawPicker(p, r);
-        Box(p, QRectF(r).adjusted(-1, -1, 1, 1), 2, Qt::transparent, raisedLine);
+        const auto field = [&](QPainter& painter) {
+            DrawPicker(painter, r);
+            Box(painter, QRectF(r).adjusted(-1, -1, 1, 1), 2, Qt::transparent, raisedLine);
+        };
+        const int ratio = qRound(p.device()->devicePixelRatioF());
+        if (ratio == 1) {
+            field(p);
+            return;
+        }
+        // Colours are picked from the field's pixels. At twice the size each
+        // plain pixel of the field (with what the frame's corners leave on
+        // it) is repeated, not drawn again: a pick at a layout point reads
+        // the same colour at either size. The frame outside stays sharp.
+        field(p);
+        QImage plain(r.width() + 2, r.height() + 2, QImage::Format_ARGB32_Premultiplied);
+        plain.fill(Qt::transparent);
+        {
+            QPainter pp(&plain);
+            pp.translate(1 - r.left(), 1 - r.top());
+            field(pp);
+        }
+        QImage repeated = plain.copy(1, 1, r.width(), r.height())
+                              .scaled(r.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        repeated.setDevicePixelRatio(ratio);
+        p.drawImage(r.topLeft(), repeated);
         return;
     }
     if (kind == "swatch") {
@@ -434,7 +482,7 @@ QImage BackgroundBase(const Sources& src) {
     QImage base = RenderSvg(src.Svg("background"), size);
     QPainter p(&base);
     p.drawImage(0, 0, RenderSvg(src.Svg("frame"), size));
-    p.fillRect(base.rect(), src.Colour("Veil"));
+    p.fillRect(QRect(QPoint(0, 0), size), src.Colour("Veil"));
     return base;
 }
 
@@ -536,7 +584,7 @@ void BuildScreens(const Sources& src, const QString& out) {
         }
         const int corner = src.theme.GetInt(themeSection, "Mask", 0);
         const std::string maskFile = src.layout.GetString(screen, "Mask", "");
-        if (corner > 0 && !maskFile.empty()) Save(RoundedMask(wsize, corner), out + "/skins/" + Str(maskFile));
+        if (PlainPass() && corner > 0 && !maskFile.empty()) Save(RoundedMask(wsize, corner), out + "/skins/" + Str(maskFile));
     }
 }
 
@@ -625,7 +673,7 @@ void BuildMenus(const Sources& src, const QString& out) {
         for (int i = 2; i < parts.size(); ++i) {
             const QString extra = parts[i].trimmed();
             if (extra == "down") Save(MenuPicture(src, w, row, kDown), base + "_down.jpg");
-            if (extra == "mask") Save(RoundedMask(QSize(w, row * 3), 6), base + ".bmp");
+            if (extra == "mask" && PlainPass()) Save(RoundedMask(QSize(w, row * 3), 6), base + ".bmp");
         }
     }
 }
@@ -696,7 +744,7 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
     }
     // Value tip: the window takes the size and shape of tip.bmp and fills
     // itself with the accent; tip.jpg is its background picture.
-    {
+    if (PlainPass()) {
         const QSize size(38, 32);
         QPainterPath bubble;
         bubble.addRoundedRect(QRectF(0, 0, 38, 26), 6, 6);
@@ -719,9 +767,11 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
     }
     // Shapes of buttons.
     // The profile frames are shaped by their mask, so it has their size.
-    Save(Ring(LayoutRect(src, "SYNC.21").size(), 14, 4), skins + "SYNC_Btn_Mask2.bmp");
-    Save(RoundedMask(QSize(48, 24), 12), skins + "Btn_Mask2.bmp");
-    Save(RoundedMask(QSize(64, 64), 32), skins + "Btn_Mask4.bmp");
+    if (PlainPass()) {
+        Save(Ring(LayoutRect(src, "SYNC.21").size(), 14, 4), skins + "SYNC_Btn_Mask2.bmp");
+        Save(RoundedMask(QSize(48, 24), 12), skins + "Btn_Mask2.bmp");
+        Save(RoundedMask(QSize(64, 64), 32), skins + "Btn_Mask4.bmp");
+    }
 
     // Macro event list icons and the "more" button of the name lists.
     Save(Icon(src, "press", 16, src.Colour("Accent")), skins + "icon_press.png");
@@ -735,7 +785,7 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
             QImage more = NewImage(24, 24, src.Colour("List"));
             QPainter p(&more);
             if (i > 0) Box(p, QRectF(0, 0, 24, 24), 6, fills[i], Qt::transparent);
-            DrawIconCentred(p, src, "more", more.rect(), 20, icons[i]);
+            DrawIconCentred(p, src, "more", QRect(0, 0, 24, 24), 20, icons[i]);
             p.end();
             Save(more, skins + names[i]);
         }
@@ -747,8 +797,7 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
     const QString res = skins + "Res/";
     {
         const int cw = 12, ch = 16;
-        QImage bar(cw * 9, ch * 3, QImage::Format_RGB32);
-        bar.fill(QColor("#141a22"));
+        QImage bar = NewImage(cw * 9, ch * 3, QColor("#141a22"), QImage::Format_RGB32);
         QPainter p(&bar);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor arrows[3] = {src.Colour("Icon"), Qt::white, src.Colour("Accent")};
@@ -765,8 +814,7 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
         Save(bar, res + "215.bmp");
     }
     {
-        QImage arrow(10, 10, QImage::Format_RGB32);
-        arrow.fill(Qt::black);
+        QImage arrow = NewImage(10, 10, Qt::black, QImage::Format_RGB32);
         QPainter p(&arrow);
         p.setPen(QPen(QColor("#c0c8d4"), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         p.drawPolyline(QPolygon({QPoint(3, 1), QPoint(7, 5), QPoint(3, 9)}));
@@ -799,7 +847,10 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
     }
     Save(RenderSvg(src.Svg("app_gaming"), QSize(64, 64)), res + "220.png");
 
-    // Program icons for the desktop entries and the notification area.
+    // Program icons for the desktop entries and the notification area: a
+    // set of pixel sizes already, from which the desktop takes what its
+    // scale needs.
+    if (!PlainPass()) return;
     const QString icons = out + "/icons/";
     for (const auto& [svg, name] : {std::pair{"app_gaming", "Gaming"}, std::pair{"app_hid", "hid"}}) {
         QFile svgFile(src.Svg(svg));
@@ -967,10 +1018,14 @@ int main(int argc, char** argv) {
         if (colour.isValid()) src.colours.insert(Str(key), colour);
     }
     const QString out = QString::fromLocal8Bit(argv[3]);
-    BuildScreens(src, out);
-    BuildOwnPictures(src, out);
-    BuildMenus(src, out);
-    BuildFixedPictures(src, out);
+    for (const int ratio : {1, 2}) {
+        g_ratio = ratio;
+        BuildScreens(src, out);
+        BuildOwnPictures(src, out);
+        BuildMenus(src, out);
+        BuildFixedPictures(src, out);
+    }
+    // From the plain pictures just written.
     HelpPicture(src, out).Build();
     return g_errors == 0 ? 0 : 1;
 }
