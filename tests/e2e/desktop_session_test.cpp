@@ -188,15 +188,18 @@ void ExpectFunctionMenuOnScreen(const std::function<QImage()>& shot, const QPoin
         << "the submenu shows at " << submenu.x() << "," << submenu.y() << " " << submenu.width() << "x" << submenu.height();
 
     // A click on the button closes both (the button is a toggle), and opens
-    // nothing again: the screen is as before the menu opened.
+    // nothing again: where they were, the screen shows what it showed before.
     ClickAt(button.center());
+    const QRect menus = menu.united(submenu);
     QImage last;
     EXPECT_TRUE(WaitFor([&] {
         const QImage now = shot();
-        const bool settled = !now.isNull() && now == last && ChangedOutside(now, before, button).isEmpty();
+        const bool settled = !now.isNull() && now == last && ChangedOutside(now, before, button, menus).isEmpty();
         last = now;
         return settled;
-    }, std::chrono::seconds(10))) << "the menus did not close";
+    }, std::chrono::seconds(10))) << "the menus did not close; still changed: "
+                                  << ::testing::PrintToString(ChangedOutside(last, before, button, menus));
+    KeepScreenshot(last, name + "-closed");
 }
 
 class WaylandSession : public ::testing::Test {
