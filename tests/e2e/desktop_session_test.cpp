@@ -188,17 +188,21 @@ void ExpectFunctionMenuOnScreen(const std::function<QImage()>& shot, const QPoin
         << "the submenu shows at " << submenu.x() << "," << submenu.y() << " " << submenu.width() << "x" << submenu.height();
 
     // A click on the button closes both (the button is a toggle), and opens
-    // nothing again: where they were, the screen shows what it showed before.
+    // nothing again: the screen is as before the menu opened. On its way back
+    // the pointer crosses a free spot of the window, which takes the page's
+    // mark off the button's row (under weston the window may not hear that
+    // the pointer left it after a popup closed).
     ClickAt(button.center());
-    const QRect menus = menu.united(submenu);
+    PointerTo(window.x() + kFreeSpot.x(), window.y() + kFreeSpot.y());
+    PointerTo(kRestX, kRestY);
     QImage last;
     EXPECT_TRUE(WaitFor([&] {
         const QImage now = shot();
-        const bool settled = !now.isNull() && now == last && ChangedOutside(now, before, button, menus).isEmpty();
+        const bool settled = !now.isNull() && now == last && ChangedOutside(now, before, button).isEmpty();
         last = now;
         return settled;
     }, std::chrono::seconds(10))) << "the menus did not close; still changed: "
-                                  << ::testing::PrintToString(ChangedOutside(last, before, button, menus));
+                                  << ::testing::PrintToString(ChangedOutside(last, before, button));
     KeepScreenshot(last, name + "-closed");
 }
 
