@@ -1,6 +1,8 @@
 #include "controls/bitmap_btn.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QLocale>
@@ -8,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "controls/resource_bitmaps.h"
 #include "platform/clock/clock.h"
@@ -19,6 +22,17 @@ namespace {
 // Clicks closer together than this are one click: a bouncing switch or an
 // impatient user must not run a command twice.
 constexpr std::uint32_t kClickDebounceMs = 500;
+
+// How long after a click a release is swallowed. A second click that soon
+// must reach the owner as the desktop's double click, or it would be lost
+// entirely: where the desktop's double-click time is shorter than the
+// debounce, a second click between the two (say, one that opens again a menu
+// its first click closed) would be neither. So the debounce never outlasts
+// the double-click time.
+std::uint32_t ClickDebounceMs() {
+    const int doubleClick = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    return doubleClick > 0 ? std::min(kClickDebounceMs, static_cast<std::uint32_t>(doubleClick)) : kClickDebounceMs;
+}
 
 QImage BlankCanvas(const QWidget* button) { return skin::WidgetCanvas(button, button->size(), Qt::transparent); }
 
@@ -219,7 +233,7 @@ void CBitmapBtn::mouseReleaseEvent(QMouseEvent* e) {
     // The owner may destroy the button while it handles the click.
     const QPointer<CBitmapBtn> alive(this);
     const std::uint32_t now = platform::GetTickCount();
-    if (pressNotifications || now - lastClickTime_ > kClickDebounceMs) {
+    if (pressNotifications || now - lastClickTime_ > ClickDebounceMs()) {
         lastClickTime_ = now;
         SendCommand(BN_CLICKED);
         if (!alive) return;

@@ -58,24 +58,37 @@ HWND OwnerOf(const QWidget* widget) {
     return 0;
 }
 
-// Runs `then` once the next mouse button release anywhere in the program
-// has been delivered.
+// Runs `then` once the press being handled is over: after the next mouse
+// button release anywhere in the program has been delivered, or, should that
+// release never come, before the next press from the window system is.
+// (A window manager may take the release for itself when the popup that had
+// the pointer lets go of it in the middle of the click; the next click
+// must then find nothing left of this one.)
 class AfterRelease : public QObject {
 public:
-    AfterRelease(QObject* parent, std::function<void()> then) : QObject(parent), then_(std::move(then)) {
+    // `then` learns whether it runs inside the filter, before the new press.
+    AfterRelease(QObject* parent, std::function<void(bool)> then) : QObject(parent), then_(std::move(then)) {
         QCoreApplication::instance()->installEventFilter(this);
     }
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease && then_) {
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (!then_) return false;
+        if (e->type() == QEvent::MouseButtonRelease) {
             // Queued: the release reaches its receiver first.
-            QTimer::singleShot(0, parent(), std::exchange(then_, {}));
+            QTimer::singleShot(0, parent(), [then = std::exchange(then_, {})] { then(false); });
+            deleteLater();
+        } else if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
+                   e->spontaneous() && watched->isWindowType()) {
+            // A new click begins (the press handed on to the window that
+            // opened the menu is not spontaneous): at once, so that it is
+            // handled as a click with no menu open.
+            std::exchange(then_, {})(true);
             deleteLater();
         }
         return false;
     }
 
 private:
-    std::function<void()> then_;
+    std::function<void(bool)> then_;
 };
 
 // Delivers a copy of `e` to `target`, at the same screen position.
@@ -515,13 +528,21 @@ void CBtnMenu::closeEvent(QCloseEvent* e) {
 
 void CBtnMenu::ForgetWhenHandled() {
     const QPointer<CBtnMenu> self(this);
-    const auto forget = [self] {
-        if (self && g_current == self && self->dismissed_) CloseCurrent();
+    const auto forget = [self](bool inFilter) {
+        if (!self || g_current != self || !self->dismissed_) return;
+        if (!inFilter) {
+            CloseCurrent();
+            return;
+        }
+        // Inside the filter this menu owns: out of the slot now, deleted
+        // once the filter has returned.
+        g_current = nullptr;
+        self->deleteLater();
     };
     // A press dismissed it: the owner handles that press (and its click)
     // as one that closed the open menu.
     if (QGuiApplication::mouseButtons() != Qt::NoButton) new AfterRelease(this, forget);
-    else QTimer::singleShot(0, this, forget);
+    else QTimer::singleShot(0, this, [forget] { forget(false); });
 }
 
 bool CBtnMenu::ForwardToParent(QMouseEvent* e) {

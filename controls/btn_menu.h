@@ -21,7 +21,10 @@
 // too). A dismissed menu stays in the slot, hidden, until the press that
 // dismissed it has been handled, so that the owner, which closes the open
 // menu on every click and command, still sees that this click closed a menu
-// (a menu button acts as a toggle and does not open its menu again).
+// (a menu button acts as a toggle and does not open its menu again). It
+// leaves the slot with that press's release, or, when the window system
+// never delivers that release, as the next click begins: the next click
+// always opens its menu.
 #include <QImage>
 #include <QPointer>
 #include <QRegion>

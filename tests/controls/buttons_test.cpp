@@ -1,6 +1,8 @@
 // Image buttons: debounce, notifications, state pictures and caption
 // colours, the list buttons' wheel and row pictures, the toggle button.
+#include <QGuiApplication>
 #include <QPointer>
+#include <QStyleHints>
 #include <QWheelEvent>
 
 #include "controls/bitmap_btn.h"
@@ -37,24 +39,35 @@ protected:
     CBitmapBtn* button = nullptr;
 };
 
-TEST_F(ButtonTest, ReleasesCloserThanHalfASecondAreOneClick) {
+// Releases closer than half a second are one click; where the desktop's
+// double-click time is shorter, closer than that: a second click after it is
+// no double click, so it must be a click of its own.
+TEST_F(ButtonTest, ReleasesCloserThanHalfASecondOrTheDoubleClickTimeAreOneClick) {
     struct Case {
+        int doubleClickTime;
         std::uint32_t gap;
         size_t clicks;
     };
-    for (const Case c : {Case{400, 1}, Case{500, 1}, Case{501, 2}, Case{600, 2}}) {
+    const Case cases[] = {
+        {600, 400, 1}, {600, 500, 1}, {600, 501, 2}, {600, 600, 2},
+        {500, 500, 1}, {500, 501, 2},
+        {400, 400, 1}, {400, 401, 2}, {400, 450, 2},
+    };
+    for (const Case& c : cases) {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(c.doubleClickTime);
         owner.messages.clear();
         clock.Advance(10000);
         Click(button);
         clock.Advance(c.gap);
         Click(button);
         const auto commands = Commands();
-        EXPECT_EQ(commands.size(), c.clicks) << "gap " << c.gap;
+        EXPECT_EQ(commands.size(), c.clicks) << "double-click time " << c.doubleClickTime << ", gap " << c.gap;
         for (const Message& m : commands) {
             EXPECT_EQ(m.wParam, MakeWParam(0, BN_CLICKED));  // control id 0
             EXPECT_EQ(m.lParam, static_cast<LPARAM>(button->Handle()));
         }
     }
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(-1);
 }
 
 TEST_F(ButtonTest, PressNotificationsFrameTheClick) {

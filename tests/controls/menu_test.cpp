@@ -1,11 +1,14 @@
 // The drop-down menu: rows and scrolling, picture stretching, choices and
 // their packing, submenus beside their row, menus kept on the screen, the
-// process-wide slot, popups of their window, dismissal and the shape.
+// process-wide slot, popups of their window, dismissal and the shape, and
+// menu buttons that close their menu and open it, or another, again at once.
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStyleHints>
+#include <QTest>
 #include <QWindow>
 #include <functional>
 
@@ -420,6 +423,103 @@ TEST_F(MenuTest, PressesBesideAnOpenSubmenuReachTheMenuOrDismissBoth) {
     Pump();
     EXPECT_TRUE(top.isNull());
     EXPECT_EQ(CBtnMenu::Current(), nullptr);
+}
+
+// A window with two menu buttons, as the program's pages have: a click on
+// one opens its menu under it, unless the click closed an open menu (the
+// button is a toggle). Input comes through the windows, as from the window
+// system.
+class MenuButtonsTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        // The desktop's double-click time, shorter than the buttons'
+        // debounce (Qt's own default).
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+        owner.setGeometry(100, 100, 400, 300);
+        for (int i = 0; i < 2; ++i) {
+            buttons[i] = new CBitmapBtn(&owner);
+            buttons[i]->setGeometry(20 + 150 * i, 20, 120, 30);
+        }
+        owner.onMessage = [this](const Message& m) {
+            if (m.msg != WM_COMMAND) return;
+            const bool menuWasOpen = CBtnMenu::Current() != nullptr;
+            CBtnMenu::CloseCurrent();
+            for (int i = 0; i < 2; ++i) {
+                if (m.lParam != static_cast<LPARAM>(buttons[i]->Handle()) || menuWasOpen) continue;
+                CBtnMenu* menu = NewMenu(3, -1, buttons[i]->mapToGlobal(QPoint(0, buttons[i]->height())));
+                menu->AddSubItem(1, QStringLiteral("Inner"), 7, 0, true);
+                menu->Create();
+                opened.push_back(i);
+            }
+        };
+        owner.show();
+    }
+    void TearDown() override {
+        owner.onMessage = nullptr;
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(-1);
+        MenuTest::TearDown();
+    }
+    QPoint Centre(int button) const { return buttons[button]->geometry().center(); }
+    void ClickButton(int button) { QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, Centre(button)); }
+    // Presses on the open menu's popup at a point of the window beside it.
+    static void PressOnMenuAt(const QPoint& screenPoint) {
+        QWindow* popup = CBtnMenu::Current()->windowHandle();
+        QTest::mousePress(popup, Qt::LeftButton, {}, popup->mapFromGlobal(screenPoint));
+    }
+
+    CBitmapBtn* buttons[2] = {};
+    std::vector<int> opened;
+};
+
+// The click on the button of the open menu closes it and opens nothing;
+// the next click, a little later than the double-click time, opens it again.
+TEST_F(MenuButtonsTest, ClickingTheButtonAgainRightAfterItClosedItsMenuOpensIt) {
+    ClickButton(0);
+    ASSERT_EQ(opened, std::vector<int>{0});
+    ASSERT_TRUE(CBtnMenu::Current()->isVisible());
+
+    clock.Advance(600);
+    PressOnMenuAt(owner.mapToGlobal(Centre(0)));
+    QTest::mouseRelease(owner.windowHandle(), Qt::LeftButton, {}, Centre(0));
+    Pump();
+    EXPECT_EQ(CBtnMenu::Current(), nullptr);
+    EXPECT_EQ(opened, std::vector<int>{0}) << "the click that closed the menu opened it again";
+
+    clock.Advance(450);
+    ClickButton(0);
+    EXPECT_EQ(opened, (std::vector<int>{0, 0}));
+    ASSERT_NE(CBtnMenu::Current(), nullptr);
+    EXPECT_TRUE(CBtnMenu::Current()->isVisible());
+}
+
+// The window system may keep the release of the press that closed a menu
+// (a window manager taking the pointer back from the popup mid-click): the
+// next click, on another menu button, opens that button's menu all the same,
+// and pointing at its entry opens the submenu.
+TEST_F(MenuButtonsTest, AClickAfterAClosingPressWhoseReleaseNeverCameOpensTheNextMenu) {
+    ClickButton(0);
+    ASSERT_EQ(opened, std::vector<int>{0});
+
+    clock.Advance(600);
+    PressOnMenuAt(owner.mapToGlobal(Centre(0)));
+    EXPECT_FALSE(CBtnMenu::Current() && CBtnMenu::Current()->isVisible());
+    Pump();
+
+    clock.Advance(600);
+    ClickButton(1);
+    Pump();
+    EXPECT_EQ(opened, (std::vector<int>{0, 1}));
+    CBtnMenu* menu = CBtnMenu::Current();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(menu->Dismissed());
+    EXPECT_EQ(menu->geometry().topLeft(), buttons[1]->mapToGlobal(QPoint(0, buttons[1]->height())));
+
+    QTest::mouseMove(menu->windowHandle(), menu->Rows()[1]->geometry().center());
+    Pump();
+    ASSERT_NE(menu->ChildMenu(), nullptr);
+    EXPECT_TRUE(menu->ChildMenu()->isVisible());
 }
 
 // A shaped menu leaves its cut corners transparent, its rows included, so

@@ -187,7 +187,23 @@ void ExpectFunctionMenuOnScreen(const std::function<QImage()>& shot, const QPoin
     EXPECT_GE(submenu.height(), kShortcutsEntries * kFunctionRowHeight - 2)
         << "the submenu shows at " << submenu.x() << "," << submenu.y() << " " << submenu.width() << "x" << submenu.height();
 
-
+    // A click on the button closes both (the button is a toggle), and opens
+    // nothing again: the screen is as before the menu opened. On its way back
+    // the pointer crosses a free spot of the window, which takes the page's
+    // mark off the button's row (under weston the window may not hear that
+    // the pointer left it after a popup closed).
+    ClickAt(button.center());
+    PointerTo(window.x() + kFreeSpot.x(), window.y() + kFreeSpot.y());
+    PointerTo(kRestX, kRestY);
+    QImage last;
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage now = shot();
+        const bool settled = !now.isNull() && now == last && ChangedOutside(now, before, button).isEmpty();
+        last = now;
+        return settled;
+    }, std::chrono::seconds(10))) << "the menus did not close; still changed: "
+                                  << ::testing::PrintToString(ChangedOutside(last, before, button));
+    KeepScreenshot(last, name + "-closed");
 }
 
 class WaylandSession : public ::testing::Test {
@@ -336,11 +352,7 @@ TEST_F(WaylandSession, WindowKeepsItsShapeItsSizeAndNamesItsDesktopEntry) {
     EXPECT_TRUE(fs::exists(std::string(FENNIMO_BINARY_DIR) + "/data/linux/talvex-fennimo.desktop"));
 }
 
-// Left out of the suite for now: under weston the click that opens a menu
-// again right after the toggle closed it sometimes opens nothing (seen in one
-// run of three), as reopening a menu is unreliable under xfwm4 too; the
-// cause is not found yet. Run it with --gtest_also_run_disabled_tests.
-TEST_F(WaylandSession, DISABLED_MenusOpenUnderTheirButtonsAndCloseAsBefore) {
+TEST_F(WaylandSession, MenusOpenUnderTheirButtonsAndCloseAsBefore) {
     SettingsRecord settings = DefaultSettingsRecord();
     ReadSettings(folders_.SettingsFile(), settings);
     ValidateSettings(settings);
@@ -409,8 +421,11 @@ protected:
 };
 
 TEST_F(WaylandSmallScreen, FunctionMenusAndTheirSubmenusStayOnTheScreen) {
-    // Button 6's menu does not fit under it and opens above.
-    ExpectFunctionMenuOnScreen([&] { return Screenshot(); }, window_.topLeft(), screen_, 6, "weston-button6");
+    // Button 5's menu fits under it; button 6's does not and opens above.
+    // The second opens right after the first closed.
+    for (int row : {5, 6})
+        ExpectFunctionMenuOnScreen([&] { return Screenshot(); }, window_.topLeft(), screen_, row,
+                                   "weston-button" + std::to_string(row));
 }
 
 // XWayland beside the compositor, as GNOME and KDE run it: Gaming is a
@@ -504,6 +519,10 @@ public:
         // The manager is in once it names the current desktop.
         ASSERT_TRUE(WaitFor([] { return RunCommand({Xdotool(), "get_desktop"}).status == 0; }))
             << manager[0] << " did not start\n" << manager_->Output();
+        // The pointer rests off the window that opens next (the server puts
+        // it in the middle of the screen, over the buttons page), so that
+        // what a test points at is all that shows the pointer.
+        PointerTo(kRestX, kRestY);
         service_ = std::make_unique<Process>(std::vector<std::string>{Program("winmsg"), "listen", "Talvex_Fennimo_Hid"});
         ASSERT_TRUE(WaitFor([] { return RunCommand({Program("winmsg"), "find", "Talvex_Fennimo_Hid"}).status == 0; }));
         ::setenv("FENNIMO_DEBUG", "1", 1);
@@ -804,8 +823,11 @@ TEST_P(X11Managers, AQuickClickOnlyClicksAndAHeldPressDragsUntilItsRelease) {
 TEST_P(X11Managers, FunctionMenusAndTheirSubmenusStayOnTheScreen) {
     // A first click on the window, as a user's, gives it the focus.
     ClickAt(at_ + kFreeSpot);
-    ExpectFunctionMenuOnScreen([&] { return Screenshot(); }, at_, QSize(1366, 768), 6,
-                               std::string(GetParam().name) + "-button6");
+    // Button 5's menu fits under it; button 6's does not and opens above.
+    // The second opens right after the first closed.
+    for (int row : {5, 6})
+        ExpectFunctionMenuOnScreen([&] { return Screenshot(); }, at_, QSize(1366, 768), row,
+                                   std::string(GetParam().name) + "-button" + std::to_string(row));
 }
 
 TEST_P(X11Managers, ADisabledSliderLooksDisabledAndTakesNoDrag) {
