@@ -28,6 +28,7 @@
 #include "recoil/sel_pressure_gun_dlg.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/open_document.h"
+#include "mainwindow/outcome_warnings.h"
 #include "mainwindow/placing.h"
 #include "mainwindow/profile_ops.h"
 #include "platform/memory/memory.h"
@@ -46,7 +47,6 @@ using dialogs::ToStoreText;
 namespace {
 
 constexpr int kWarnReset = 19;
-constexpr int kWarnNotSaved = 21;
 constexpr int kWarnNoHelp = 24;
 
 // Frame buttons of "MAIN" and whether they show their entry's text.
@@ -77,6 +77,7 @@ public:
     const SettingsRecord& Saved() const override { return window_.Saved(); }
     ProfileRecord& CurrentProfile() override { return window_.CurrentProfile(); }
     ProfileLibrary& Library() override { return window_.library_; }
+    SettingsModel& Model() override { return window_.model_; }
     int CurrentPage() const override { return window_.CurrentPage(); }
     const skin::ScreenTiles& PagePictures(int page) const override { return window_.PagePictures(page); }
     QImage Background(const QRect& area) override { return window_.ComposeBase(area); }
@@ -876,7 +877,8 @@ void CMzcfgDlg::RunPreference() {
         // switch is used. The service reads it before each notice, so it is
         // written at once.
         if ((dialog.onScreenDisplay == 1) != (model_.Live().onScreenDisplay == 1))
-            model_.StoreOnScreenDisplay(dialog.onScreenDisplay);
+            if (!model_.StoreOnScreenDisplay(dialog.onScreenDisplay).LogIfFailed(model_.FilePaths().main))
+                Warn(kWarnNotSaved);
         update();
     }
     // Whatever the result, the language of the live settings is in force.
@@ -914,15 +916,10 @@ void CMzcfgDlg::EditPrograms() {
 // ---- Modal helpers ---------------------------------------------------------------------
 
 bool CMzcfgDlg::SelectProfile(ProfileKind kind, int button) {
-    constexpr int kWarnTooManyBodies = 17;
-    if (button < 0 || button >= kButtons) return false;
     const std::uint8_t function = kind == ProfileKind::Macro ? profiles::kMacroFunction : profiles::kRecoilFunction;
-    ProfileRecord& profile = model_.CurrentProfile();
-    ButtonRecord& record = profile.buttons[static_cast<std::size_t>(button)];
-    if (!profiles::MayCarryBody(profile, button, function)) {
-        Warn(kWarnTooManyBodies);
-        return false;
-    }
+    const auto warn = [this](int w) { Warn(w); };
+    if (!Report(model_.MayTakeEntry(button, kind), warn)) return false;
+    const ButtonRecord& record = model_.CurrentProfile().buttons[static_cast<std::size_t>(button)];
     // A damaged stored number (an imported or hand-edited file) shows as
     // number 0; the record itself changes only when the user confirms.
     const bool numberValid = record.profileNumber >= 0 && record.profileNumber < kMaxProfilesPerFile;
@@ -936,17 +933,8 @@ bool CMzcfgDlg::SelectProfile(ProfileKind kind, int button) {
     const int result = hooks_.runSelect ? hooks_.runSelect(*dialog) : dialog->exec();
     const int chosenRow = dialog->Chosen();
     if (result != dialogs::CSelProfileDlg::kConfirmed || chosenRow < 0) return false;
-    // What the file lists at that position, as the service will read it.
-    const std::string& file = library_.FileOf(kind);
-    const int number = SectionNumberAt(file, chosenRow);
-    record.function = function;
-    record.profileNumber = number;
-    if (kind == ProfileKind::Macro) {
-        // A macro brings its repeat mode; a recoil pattern keeps the record's.
-        const MacroProfile chosen = ReadMacroProfile(file, number);
-        record.repeatType = static_cast<std::uint8_t>(chosen.repeatType);
-        record.repeatCount = static_cast<std::uint8_t>(chosen.repeatCount);
-    }
+    // The entry the list showed at that row: its number and repeat values.
+    if (!Report(model_.AssignEntry(button, kind, chosenRow, library_), warn)) return false;
     if (listPanel_) listPanel_->Refresh();
     return true;
 }

@@ -353,8 +353,12 @@ public:
 };
 
 TEST_F(SelectMacroTest, OkAssignsThePickedMacroWithItsRepeatValues) {
-    OpenWith({u"A", u"B", u"C"});
-    ASSERT_TRUE(WriteMacroProfile(platform::MacroSettingsPath(), 2, u"C", BodyWith(5), 2, 7));
+    // The window takes the repeat values from its library, which read them
+    // from the file when it opened.
+    ASSERT_TRUE(RewriteFile(platform::MacroSettingsPath(), ProfileKind::Macro,
+                            std::vector<ProfileFileRow>{{0, u"A", BodyWith(20), 0, 1}, {1, u"B", BodyWith(21), 0, 1},
+                                                        {2, u"C", BodyWith(5), 2, 7}}));
+    Open().show();
     Answer(2, true);
     EXPECT_TRUE(W().SelectMacro(4));
     const ButtonRecord& b = W().CurrentProfile().buttons[4];

@@ -198,8 +198,9 @@ TEST(ProfileLibraryOps, ImportRefusesAFileWithoutTheSectionOfItsKind) {
         const std::size_t before = library.Of(c.kind).size();
         const std::string listFile = library.FileOf(c.kind);
         const platform::ini::File unchanged = platform::ini::File::Load(listFile);
-        const platform::ini::WriteOutcome outcome = library.Import(c.kind, file, u"Macro");
+        const mainwindow::ModelOutcome outcome = library.Import(c.kind, file, u"Macro");
         EXPECT_FALSE(outcome);
+        EXPECT_EQ(outcome.refusal, mainwindow::Refusal::NotAnEntry);
         EXPECT_EQ(library.Of(c.kind).size(), before);
         EXPECT_EQ(platform::ini::File::Load(listFile).GetInt("Setting", "Total", -1), unchanged.GetInt("Setting", "Total", -1));
     }
