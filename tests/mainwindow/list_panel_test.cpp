@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "controls/bitmap_btn.h"
 #include "controls/btn_menu.h"
@@ -175,6 +176,28 @@ TEST_F(ListPanelTest, ImportGivesACollidingNameTheSuffixAndAFullListRefuses) {
     Click(Control(layout::kAdvance, layout::kImportEntry));
     EXPECT_EQ(recorder_.warnings, std::vector<int>{13});
     EXPECT_EQ(Macros()->Count(), 100);
+}
+
+TEST_F(ListPanelTest, AFailedWriteOfTheListIsToldAndTheListShowsTheFile) {
+    struct Case {
+        const char* name;
+        int operation;
+    };
+    for (const Case c : {Case{"import", mainwindow::kListImport}, Case{"delete", mainwindow::kListDelete}}) {
+        SCOPED_TRACE(c.name);
+        OpenWith({u"A", u"B"});
+        const std::string exchange = env_.Base() + "/home/in.mac";
+        ASSERT_TRUE(WriteMacroProfile(exchange, kExchangeSection, u"In", BodyWith(9), 0, 1));
+        recorder_.chosenFile = QString::fromStdString(exchange);
+        std::filesystem::remove(platform::MacroSettingsPath());
+        std::filesystem::create_directory(platform::MacroSettingsPath());
+        MenuOperation(1, c.operation);
+        EXPECT_EQ(recorder_.warnings, std::vector<int>{21});
+        // The list is what the file holds: nothing, where a folder stands.
+        EXPECT_EQ(Macros()->Count(), 0);
+        std::filesystem::remove(platform::MacroSettingsPath());
+        recorder_.warnings.clear();
+    }
 }
 
 TEST_F(ListPanelTest, ImportRefusesAFileWithoutTheProfileWithAWarning) {
