@@ -83,7 +83,7 @@ void ListPanel::ShowList(ProfileKind kind) {
 // A tab shows the lists as their files hold them now, and the buttons the
 // same names.
 void ListPanel::SwitchTo(ProfileKind kind) {
-    ProfileLibrary& library = context_.Library();
+    EntryLibrary& library = context_.Library();
     library.Reload(library.FileOf(ProfileKind::Macro), library.FileOf(ProfileKind::Recoil));
     ShowList(kind);
 }
@@ -98,7 +98,7 @@ void ListPanel::Fill(ProfileKind kind) {
     if (!list) return;
     const int selected = list->Selected();
     list->Clear();
-    for (const ProfileLibrary::Entry& e : context_.Library().Of(kind)) list->Add(dialogs::FromStoreText(e.name));
+    for (const EntryLibrary::Entry& e : context_.Library().Of(kind)) list->Add(dialogs::FromStoreText(e.name));
     if (selected < list->Count()) list->SetSelected(selected);
     MarkAssignments(kind);
     // A renamed, new or imported entry may be one a button shows.
@@ -181,7 +181,7 @@ void ListPanel::ImportEntry(ProfileKind kind) {
 }
 
 void ListPanel::EditEntry(ProfileKind kind, int index) {
-    ProfileLibrary& library = context_.Library();
+    EntryLibrary& library = context_.Library();
     if (index >= static_cast<int>(library.Of(kind).size())) return;
     if (index < 0 && library.Full(kind)) {
         context_.Warn(kWarnListFull);

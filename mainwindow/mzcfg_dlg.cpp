@@ -76,7 +76,7 @@ public:
     SettingsRecord& Live() override { return window_.Live(); }
     const SettingsRecord& Saved() const override { return window_.Saved(); }
     ProfileRecord& CurrentProfile() override { return window_.CurrentProfile(); }
-    ProfileLibrary& Library() override { return window_.library_; }
+    EntryLibrary& Library() override { return window_.library_; }
     SettingsModel& Model() override { return window_.model_; }
     int CurrentPage() const override { return window_.CurrentPage(); }
     const skin::ScreenTiles& PagePictures(int page) const override { return window_.PagePictures(page); }
@@ -99,7 +99,7 @@ public:
     int RunEditor(dialogs::CSkinnedDialog& editor) override {
         return window_.hooks_.runEditor ? window_.hooks_.runEditor(editor) : editor.exec();
     }
-    bool SelectProfile(ProfileKind kind, int button) override { return window_.SelectProfile(kind, button); }
+    bool SelectEntry(ProfileKind kind, int button) override { return window_.SelectEntry(kind, button); }
     void RefreshLists() override {
         if (window_.listPanel_) window_.listPanel_->Refresh();
     }
@@ -915,7 +915,7 @@ void CMzcfgDlg::EditPrograms() {
 
 // ---- Modal helpers ---------------------------------------------------------------------
 
-bool CMzcfgDlg::SelectProfile(ProfileKind kind, int button) {
+bool CMzcfgDlg::SelectEntry(ProfileKind kind, int button) {
     const std::uint8_t function = kind == ProfileKind::Macro ? profiles::kMacroFunction : profiles::kRecoilFunction;
     const auto warn = [this](int w) { Warn(w); };
     if (!Report(model_.MayTakeEntry(button, kind), warn)) return false;
@@ -925,7 +925,7 @@ bool CMzcfgDlg::SelectProfile(ProfileKind kind, int button) {
     const bool numberValid = record.profileNumber >= 0 && record.profileNumber < kMaxProfilesPerFile;
     const int shownNumber = numberValid ? record.profileNumber : 0;
     QStringList names;
-    for (const ProfileLibrary::Entry& e : library_.Of(kind)) names << FromStoreText(e.name);
+    for (const EntryLibrary::Entry& e : library_.Of(kind)) names << FromStoreText(e.name);
     const int preselected = record.function == function ? library_.PositionOf(kind, shownNumber) : 0;
     std::unique_ptr<dialogs::CSelProfileDlg> dialog;
     if (kind == ProfileKind::Macro) dialog = std::make_unique<macro::CSelMacroDlg>(this, names, preselected);

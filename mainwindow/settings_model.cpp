@@ -150,12 +150,12 @@ ModelOutcome SettingsModel::AssignFunction(int button, std::uint8_t function) {
     return ModelOutcome::Done();
 }
 
-ModelOutcome SettingsModel::AssignEntry(int button, ProfileKind kind, int position, const ProfileLibrary& library) {
+ModelOutcome SettingsModel::AssignEntry(int button, ProfileKind kind, int position, const EntryLibrary& library) {
     const std::uint8_t function = kind == ProfileKind::Macro ? kFunctionMacro : kFunctionRecoil;
     if (ModelOutcome allowed = MayTakeEntry(button, kind); !allowed) return allowed;
-    const std::vector<ProfileLibrary::Entry>& list = library.Of(kind);
+    const std::vector<EntryLibrary::Entry>& list = library.Of(kind);
     if (position < 0 || position >= static_cast<int>(list.size())) return ModelOutcome::Refused(Refusal::NoSuchEntry);
-    const ProfileLibrary::Entry& entry = list[static_cast<std::size_t>(position)];
+    const EntryLibrary::Entry& entry = list[static_cast<std::size_t>(position)];
     ButtonRecord& record = CurrentProfile().buttons[static_cast<std::size_t>(button)];
     record.function = function;
     record.profileNumber = entry.section;
@@ -168,7 +168,7 @@ ModelOutcome SettingsModel::AssignEntry(int button, ProfileKind kind, int positi
 
 // ---- The library ------------------------------------------------------------------------
 
-void ProfileLibrary::Reload(const std::string& macroFile, const std::string& recoilFile) {
+void EntryLibrary::Reload(const std::string& macroFile, const std::string& recoilFile) {
     macroFile_ = macroFile;
     recoilFile_ = recoilFile;
     const auto read = [](const std::string& file, ProfileKind kind, std::vector<Entry>& into) {
@@ -197,29 +197,29 @@ bool AssignedInAnyProfile(const SettingsRecord& settings, ProfileKind kind, int 
     return false;
 }
 
-int ProfileLibrary::PositionOf(ProfileKind kind, int section) const {
+int EntryLibrary::PositionOf(ProfileKind kind, int section) const {
     const std::vector<Entry>& list = Of(kind);
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].section == section) return static_cast<int>(i);
     return -1;
 }
 
-const ProfileLibrary::Entry* ProfileLibrary::EntryNumbered(ProfileKind kind, int section) const {
+const EntryLibrary::Entry* EntryLibrary::EntryNumbered(ProfileKind kind, int section) const {
     const int position = PositionOf(kind, section);
     return position < 0 ? nullptr : &Of(kind)[static_cast<std::size_t>(position)];
 }
 
-bool ProfileLibrary::Full(ProfileKind kind) const {
+bool EntryLibrary::Full(ProfileKind kind) const {
     return Of(kind).size() >= static_cast<std::size_t>(kMaxProfilesPerFile);
 }
 
-int ProfileLibrary::FirstFreeNumber(ProfileKind kind) const {
+int EntryLibrary::FirstFreeNumber(ProfileKind kind) const {
     for (int number = 0; number < kMaxProfilesPerFile; ++number)
         if (PositionOf(kind, number) < 0) return number;
     return kMaxProfilesPerFile;
 }
 
-std::u16string ProfileLibrary::DefaultName(ProfileKind kind, std::u16string_view base) const {
+std::u16string EntryLibrary::DefaultName(ProfileKind kind, std::u16string_view base) const {
     const std::vector<Entry>& list = Of(kind);
     for (int n = 1; n <= kMaxProfilesPerFile; ++n) {
         std::u16string candidate(base);
@@ -231,7 +231,7 @@ std::u16string ProfileLibrary::DefaultName(ProfileKind kind, std::u16string_view
     return {};
 }
 
-std::vector<ProfileFileRow> ProfileLibrary::Rows(ProfileKind kind) const {
+std::vector<ProfileFileRow> EntryLibrary::Rows(ProfileKind kind) const {
     std::vector<ProfileFileRow> rows;
     for (const Entry& e : Of(kind)) {
         const MacroProfile p = kind == ProfileKind::Macro ? ReadMacroProfile(FileOf(kind), e.section)
@@ -241,7 +241,7 @@ std::vector<ProfileFileRow> ProfileLibrary::Rows(ProfileKind kind) const {
     return rows;
 }
 
-ModelOutcome ProfileLibrary::Rewrite(ProfileKind kind, const std::vector<ProfileFileRow>& rows) {
+ModelOutcome EntryLibrary::Rewrite(ProfileKind kind, const std::vector<ProfileFileRow>& rows) {
     const std::string file = FileOf(kind);
     const platform::ini::WriteOutcome written = RewriteFile(file, kind, rows);
     // Whatever happened, the list shows what the file now holds.
@@ -249,14 +249,14 @@ ModelOutcome ProfileLibrary::Rewrite(ProfileKind kind, const std::vector<Profile
     return ModelOutcome::From(written, file);
 }
 
-ModelOutcome ProfileLibrary::Remove(ProfileKind kind, int position) {
+ModelOutcome EntryLibrary::Remove(ProfileKind kind, int position) {
     std::vector<ProfileFileRow> rows = Rows(kind);
     if (position < 0 || position >= static_cast<int>(rows.size())) return ModelOutcome::Refused(Refusal::NoSuchEntry);
     rows.erase(rows.begin() + position);
     return Rewrite(kind, rows);
 }
 
-ModelOutcome ProfileLibrary::Delete(ProfileKind kind, int position, const SettingsRecord& live,
+ModelOutcome EntryLibrary::Delete(ProfileKind kind, int position, const SettingsRecord& live,
                                     const SettingsRecord& saved) {
     if (position < 0 || position >= static_cast<int>(Of(kind).size())) return ModelOutcome::Refused(Refusal::NoSuchEntry);
     if (kind == ProfileKind::Recoil && position < static_cast<int>(kRecoilPresets.size()))
@@ -267,7 +267,7 @@ ModelOutcome ProfileLibrary::Delete(ProfileKind kind, int position, const Settin
     return Remove(kind, position);
 }
 
-ModelOutcome ProfileLibrary::Import(ProfileKind kind, const std::string& exchangeFile, std::u16string_view base) {
+ModelOutcome EntryLibrary::Import(ProfileKind kind, const std::string& exchangeFile, std::u16string_view base) {
     if (Full(kind)) return ModelOutcome::Refused(Refusal::ListFull);
     std::vector<ProfileFileRow> rows = Rows(kind);
     const std::size_t before = rows.size();
@@ -292,7 +292,7 @@ ModelOutcome ProfileLibrary::Import(ProfileKind kind, const std::string& exchang
     return Rewrite(kind, rows);
 }
 
-ModelOutcome ProfileLibrary::Export(ProfileKind kind, int position, const std::string& exchangeFile) const {
+ModelOutcome EntryLibrary::Export(ProfileKind kind, int position, const std::string& exchangeFile) const {
     const std::vector<Entry>& list = Of(kind);
     if (position < 0 || position >= static_cast<int>(list.size())) return ModelOutcome::Refused(Refusal::NoSuchEntry);
     const Entry& entry = list[static_cast<std::size_t>(position)];

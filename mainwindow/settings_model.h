@@ -16,7 +16,7 @@
 
 namespace mainwindow {
 
-class ProfileLibrary;
+class EntryLibrary;
 
 class SettingsModel {
 public:
@@ -109,7 +109,7 @@ public:
     // pattern keeps the record's). Refused as MayTakeEntry, or NoSuchEntry;
     // the left click is MayAssign's, asked when the function menu offers the
     // list.
-    ModelOutcome AssignEntry(int button, ProfileKind kind, int position, const ProfileLibrary& library);
+    ModelOutcome AssignEntry(int button, ProfileKind kind, int position, const EntryLibrary& library);
 
 private:
     // Writes the live record's profile at `slot` and the header; on failure
@@ -129,7 +129,7 @@ bool AssignedInAnyProfile(const SettingsRecord& settings, ProfileKind kind, int 
 // The user's macros and recoil patterns as their lists name them: one model
 // that the list panel, the selection dialogs and the buttons page all read.
 // An item of either list is an entry.
-class ProfileLibrary {
+class EntryLibrary {
 public:
     struct Entry {
         std::u16string name;
@@ -148,9 +148,9 @@ public:
     int PositionOf(ProfileKind kind, int section) const;
     // The entry numbered `section`; null when the list has none.
     const Entry* EntryNumbered(ProfileKind kind, int section) const;
-    // A list holds at most 100 profiles.
+    // A list holds at most 100 entries.
     bool Full(ProfileKind kind) const;
-    // The smallest profile number 0..99 that no entry uses (100: none).
+    // The smallest number 0..99 that no entry uses (100: none).
     int FirstFreeNumber(ProfileKind kind) const;
     // "<base> <n>" with the smallest n from 1 to 100 that names no entry of
     // the list (exact comparison); empty when all are taken.
@@ -177,7 +177,7 @@ public:
     ModelOutcome Export(ProfileKind kind, int position, const std::string& exchangeFile) const;
 
 private:
-    // The whole list with the profiles' contents, as the file holds it.
+    // The whole list with the entries' contents, as the file holds it.
     std::vector<ProfileFileRow> Rows(ProfileKind kind) const;
     ModelOutcome Rewrite(ProfileKind kind, const std::vector<ProfileFileRow>& rows);
 

@@ -36,10 +36,10 @@ QString FunctionText(std::uint32_t code) { return QString::fromStdString(skin::L
 // A row's caption for a macro or recoil pattern entry: its name, or the
 // kind's word with its number when it has none (or the list has no entry of
 // that number).
-QString EntryCaption(const ProfileLibrary& library, ProfileKind kind, int number) {
+QString EntryCaption(const EntryLibrary& library, ProfileKind kind, int number) {
     const QString word = FunctionText(kind == ProfileKind::Macro ? kMacroWord : kRecoilWord);
     if (number == -1) return word;
-    const ProfileLibrary::Entry* entry = library.EntryNumbered(kind, number);
+    const EntryLibrary::Entry* entry = library.EntryNumbered(kind, number);
     return entry == nullptr || entry->name.empty() ? QStringLiteral("%1 %2").arg(word).arg(number)
                                                    : dialogs::FromStoreText(entry->name);
 }
@@ -151,7 +151,7 @@ void ButtonsPage::Assign(std::uint32_t item, std::uint32_t value) {
     if (item == profiles::kMacroFunction || item == profiles::kRecoilFunction) {
         // The rules are checked before the list is offered.
         if (!Report(context_.Model().MayAssign(r, static_cast<std::uint8_t>(item)), warn)) return;
-        context_.SelectProfile(item == profiles::kMacroFunction ? ProfileKind::Macro : ProfileKind::Recoil, r);
+        context_.SelectEntry(item == profiles::kMacroFunction ? ProfileKind::Macro : ProfileKind::Recoil, r);
     } else {
         const bool submenu = std::any_of(std::begin(kSubmenus), std::end(kSubmenus),
                                          [&](const Submenu& s) { return s.parent == item; });

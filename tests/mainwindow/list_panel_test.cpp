@@ -523,7 +523,7 @@ TEST_F(RecoilListTest, PickingAPatternKeepsTheButtonsRepeatValues) {
         QTest::mouseClick(d.ConfirmButton(), Qt::LeftButton);
         return d.result();
     };
-    EXPECT_TRUE(W().SelectProfile(ProfileKind::Recoil, 4));
+    EXPECT_TRUE(W().SelectEntry(ProfileKind::Recoil, 4));
     EXPECT_EQ(b.function, 167);
     EXPECT_EQ(b.profileNumber, 6);
     EXPECT_EQ(b.repeatType, 1);

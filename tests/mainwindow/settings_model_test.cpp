@@ -14,7 +14,7 @@
 
 namespace {
 
-using mainwindow::ProfileLibrary;
+using mainwindow::EntryLibrary;
 using mainwindow::SettingsModel;
 
 SettingsModel::Paths PathsIn(const store_test::TempDir& dir) {
@@ -80,7 +80,7 @@ TEST(SettingsModel, FailedApplyKeepsTheEditsUnsavedAndSaysWhy) {
     EXPECT_TRUE(model.Dirty());
 }
 
-TEST(ProfileLibrary, ReadsBothListsWithTheirNumbers) {
+TEST(EntryLibrary, ReadsBothListsWithTheirNumbers) {
     store_test::TempDir dir;
     MacroBody body{};
     body.events[0] = MacroEvent{0x81, 0, 4};
@@ -90,7 +90,7 @@ TEST(ProfileLibrary, ReadsBothListsWithTheirNumbers) {
     ASSERT_TRUE(WriteMacroProfile(dir.File("MacroSetting"), 1, u"Crouch", body, 0, 1));
     ASSERT_TRUE(AppendToList(dir.File("MacroSetting"), 1));
     ASSERT_TRUE(WriteAllPresets(dir.File("BulletSetting")));
-    ProfileLibrary library;
+    EntryLibrary library;
     library.Reload(dir.File("MacroSetting"), dir.File("BulletSetting"));
     ASSERT_EQ(library.Macros().size(), 2u);
     EXPECT_EQ(library.Macros()[0].name, u"Jump");
@@ -117,19 +117,19 @@ MacroBody BodyWith(std::uint8_t code) {
 }
 
 // A macro file holding `names` at profile numbers 0, 1, 2, ...
-ProfileLibrary LibraryWith(const store_test::TempDir& dir, const std::vector<std::u16string>& names) {
+EntryLibrary LibraryWith(const store_test::TempDir& dir, const std::vector<std::u16string>& names) {
     std::vector<ProfileFileRow> rows;
     for (std::size_t i = 0; i < names.size(); ++i)
         rows.push_back(ProfileFileRow{static_cast<int>(i), names[i], BodyWith(static_cast<std::uint8_t>(10 + i)), 1, 2});
     EXPECT_TRUE(RewriteFile(dir.File("MacroSetting"), ProfileKind::Macro, rows));
-    ProfileLibrary library;
+    EntryLibrary library;
     library.Reload(dir.File("MacroSetting"), dir.File("BulletSetting"));
     return library;
 }
 
-TEST(ProfileLibraryOps, RemovingMovesLaterEntriesUpAndFreesTheNumber) {
+TEST(EntryLibraryOps, RemovingMovesLaterEntriesUpAndFreesTheNumber) {
     store_test::TempDir dir;
-    ProfileLibrary library = LibraryWith(dir, {u"A", u"B", u"C"});
+    EntryLibrary library = LibraryWith(dir, {u"A", u"B", u"C"});
     ASSERT_TRUE(library.Remove(ProfileKind::Macro, 1));
     const platform::ini::File file = platform::ini::File::Load(dir.File("MacroSetting"));
     EXPECT_EQ(file.GetInt("Setting", "Total", -1), 2);
@@ -144,7 +144,7 @@ TEST(ProfileLibraryOps, RemovingMovesLaterEntriesUpAndFreesTheNumber) {
     EXPECT_FALSE(library.Remove(ProfileKind::Macro, -1));
 }
 
-TEST(ProfileLibraryOps, DefaultNamesSkipTakenNumbers) {
+TEST(EntryLibraryOps, DefaultNamesSkipTakenNumbers) {
     store_test::TempDir dir;
     struct Case {
         std::vector<std::u16string> names;
@@ -152,14 +152,14 @@ TEST(ProfileLibraryOps, DefaultNamesSkipTakenNumbers) {
     };
     for (const Case& c : {Case{{}, u"Macro 1"}, Case{{u"Macro 1"}, u"Macro 2"}, Case{{u"Macro 1", u"Macro 3", u"Macro 2"}, u"Macro 4"},
                           Case{{u"macro 1", u"Macro 10"}, u"Macro 1"}}) {
-        ProfileLibrary library = LibraryWith(dir, c.names);
+        EntryLibrary library = LibraryWith(dir, c.names);
         EXPECT_EQ(library.DefaultName(ProfileKind::Macro, u"Macro"), c.expected);
     }
 }
 
-TEST(ProfileLibraryOps, ImportTakesTheFilesProfileAndMakesItsNameUnique) {
+TEST(EntryLibraryOps, ImportTakesTheFilesProfileAndMakesItsNameUnique) {
     store_test::TempDir dir;
-    ProfileLibrary library = LibraryWith(dir, {u"Reload", u"Jump", u"Reload-1"});
+    EntryLibrary library = LibraryWith(dir, {u"Reload", u"Jump", u"Reload-1"});
     const std::string exchange = dir.File("reload.mac");
     ASSERT_TRUE(WriteMacroProfile(exchange, kExchangeSection, u"Reload", BodyWith(77), 2, 5));
     ASSERT_TRUE(library.Import(ProfileKind::Macro, exchange, u"Macro"));
@@ -174,7 +174,7 @@ TEST(ProfileLibraryOps, ImportTakesTheFilesProfileAndMakesItsNameUnique) {
     EXPECT_EQ(stored.repeatCount, 5);
 }
 
-TEST(ProfileLibraryOps, ImportRefusesAFileWithoutTheSectionOfItsKind) {
+TEST(EntryLibraryOps, ImportRefusesAFileWithoutTheSectionOfItsKind) {
     struct Case {
         const char* name;
         ProfileKind kind;
@@ -190,7 +190,7 @@ TEST(ProfileLibraryOps, ImportRefusesAFileWithoutTheSectionOfItsKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store_test::TempDir dir;
-        ProfileLibrary library = LibraryWith(dir, {u"A"});
+        EntryLibrary library = LibraryWith(dir, {u"A"});
         const std::string file = dir.File("other");
         {
             std::FILE* f = std::fopen(file.c_str(), "w");
@@ -209,14 +209,14 @@ TEST(ProfileLibraryOps, ImportRefusesAFileWithoutTheSectionOfItsKind) {
     }
 }
 
-TEST(ProfileLibraryOps, ImportedRepeatValuesAreKeptInTheirRanges) {
+TEST(EntryLibraryOps, ImportedRepeatValuesAreKeptInTheirRanges) {
     struct Case {
         int type, count, expectedType, expectedCount;
     };
     for (const Case& c : {Case{7, 99, 3, 15}, Case{-2, -5, 0, 0}, Case{1, 15, 1, 15}, Case{3, 0, 3, 0}}) {
         SCOPED_TRACE(c.type);
         store_test::TempDir dir;
-        ProfileLibrary library = LibraryWith(dir, {u"A"});
+        EntryLibrary library = LibraryWith(dir, {u"A"});
         const std::string exchange = dir.File("junk.mac");
         ASSERT_TRUE(WriteMacroProfile(exchange, kExchangeSection, u"Junk", BodyWith(3), c.type, c.count));
         ASSERT_TRUE(library.Import(ProfileKind::Macro, exchange, u"Macro"));
@@ -228,20 +228,20 @@ TEST(ProfileLibraryOps, ImportedRepeatValuesAreKeptInTheirRanges) {
     }
 }
 
-TEST(ProfileLibraryOps, AFullListRefusesImports) {
+TEST(EntryLibraryOps, AFullListRefusesImports) {
     store_test::TempDir dir;
     std::vector<std::u16string> names;
     for (int i = 0; i < kMaxProfilesPerFile; ++i) names.push_back(u"M");
-    ProfileLibrary library = LibraryWith(dir, names);
+    EntryLibrary library = LibraryWith(dir, names);
     EXPECT_TRUE(library.Full(ProfileKind::Macro));
     EXPECT_EQ(library.FirstFreeNumber(ProfileKind::Macro), kMaxProfilesPerFile);
     EXPECT_FALSE(library.Import(ProfileKind::Macro, "", u"Macro"));
     EXPECT_EQ(library.Macros().size(), static_cast<std::size_t>(kMaxProfilesPerFile));
 }
 
-TEST(ProfileLibraryOps, ExportReplacesTheProfileAndKeepsTheFilesOtherSections) {
+TEST(EntryLibraryOps, ExportReplacesTheProfileAndKeepsTheFilesOtherSections) {
     store_test::TempDir dir;
-    ProfileLibrary library = LibraryWith(dir, {u"A", u"Spray"});
+    EntryLibrary library = LibraryWith(dir, {u"A", u"Spray"});
     const std::string exchange = dir.File("out.mac");
     {
         std::FILE* f = std::fopen(exchange.c_str(), "w");
@@ -261,14 +261,14 @@ TEST(ProfileLibraryOps, ExportReplacesTheProfileAndKeepsTheFilesOtherSections) {
 // A recoil export carries "BulletNum" -1, so the importer counts the pull
 // steps of the body, whatever count the stored profile holds: a preset of
 // a fresh file stores 1, a profile the editor saved its shot count.
-TEST(ProfileLibraryOps, RecoilExportLetsTheBodyCountTheShots) {
+TEST(EntryLibraryOps, RecoilExportLetsTheBodyCountTheShots) {
     store_test::TempDir dir;
     ASSERT_TRUE(WriteAllPresets(dir.File("BulletSetting")));
     MacroBody twoShots = PresetBody(0);
     for (std::size_t i = 0; i < 5; ++i) twoShots.events[5 + i] = twoShots.events[i];
     ASSERT_TRUE(WriteRecoilProfile(dir.File("BulletSetting"), 8, u"Two", twoShots, 7, 0, 0));
     ASSERT_TRUE(AppendToList(dir.File("BulletSetting"), 8));
-    ProfileLibrary library;
+    EntryLibrary library;
     library.Reload(dir.File("MacroSetting"), dir.File("BulletSetting"));
     ASSERT_EQ(library.Recoils().size(), 9u);
     for (const int position : {0, 8}) {
@@ -442,10 +442,10 @@ TEST(ModelProfileOps, RenameOutcomes) {
 
 // A library whose macro list holds, at positions 0 and 1, the entries
 // numbered 7 ("Jump", repeat 2/9) and 3 ("Spray", repeat 1/4).
-ProfileLibrary MacroLibrary(const store_test::TempDir& dir) {
+EntryLibrary MacroLibrary(const store_test::TempDir& dir) {
     EXPECT_TRUE(RewriteFile(dir.File("MacroSetting"), ProfileKind::Macro,
                             std::vector<ProfileFileRow>{{7, u"Jump", {}, 2, 9}, {3, u"Spray", {}, 1, 4}}));
-    ProfileLibrary library;
+    EntryLibrary library;
     library.Reload(dir.File("MacroSetting"), dir.File("BulletSetting"));
     return library;
 }
@@ -454,29 +454,29 @@ TEST(ModelButtonOps, TheRulesOfAButtonsFunction) {
     struct Case {
         const char* name;
         std::vector<std::pair<int, std::uint8_t>> setup;  // button, function before
-        std::function<ModelOutcome(SettingsModel&, const ProfileLibrary&)> run;
+        std::function<ModelOutcome(SettingsModel&, const EntryLibrary&)> run;
         Refusal refusal;  // None: done
     };
     const Case cases[] = {
-        {"the last left click", {}, [](SettingsModel& m, const ProfileLibrary&) { return m.AssignFunction(0, 163); },
+        {"the last left click", {}, [](SettingsModel& m, const EntryLibrary&) { return m.AssignFunction(0, 163); },
          Refusal::NoLeftClick},
         {"the last left click, for a macro", {},
-         [](SettingsModel& m, const ProfileLibrary&) { return m.MayAssign(0, kFunctionMacro); }, Refusal::NoLeftClick},
-        {"left click again", {}, [](SettingsModel& m, const ProfileLibrary&) { return m.AssignFunction(0, 160); },
+         [](SettingsModel& m, const EntryLibrary&) { return m.MayAssign(0, kFunctionMacro); }, Refusal::NoLeftClick},
+        {"left click again", {}, [](SettingsModel& m, const EntryLibrary&) { return m.AssignFunction(0, 160); },
          Refusal::None},
         {"another button clicks", {{2, 160}},
-         [](SettingsModel& m, const ProfileLibrary&) { return m.AssignFunction(0, 163); }, Refusal::None},
+         [](SettingsModel& m, const EntryLibrary&) { return m.AssignFunction(0, 163); }, Refusal::None},
         {"a fifth body", {{1, 166}, {2, 166}, {3, 167}, {4, 166}},
-         [](SettingsModel& m, const ProfileLibrary& l) { return m.AssignEntry(5, ProfileKind::Macro, 0, l); },
+         [](SettingsModel& m, const EntryLibrary& l) { return m.AssignEntry(5, ProfileKind::Macro, 0, l); },
          Refusal::TooManyBodies},
         {"a fifth body, asked first", {{1, 166}, {2, 166}, {3, 167}, {4, 166}},
-         [](SettingsModel& m, const ProfileLibrary&) { return m.MayAssign(5, kFunctionRecoil); }, Refusal::TooManyBodies},
+         [](SettingsModel& m, const EntryLibrary&) { return m.MayAssign(5, kFunctionRecoil); }, Refusal::TooManyBodies},
         {"a body again on a button holding one", {{1, 166}, {2, 166}, {3, 167}, {4, 166}},
-         [](SettingsModel& m, const ProfileLibrary& l) { return m.AssignEntry(2, ProfileKind::Macro, 1, l); },
+         [](SettingsModel& m, const EntryLibrary& l) { return m.AssignEntry(2, ProfileKind::Macro, 1, l); },
          Refusal::None},
-        {"no entry there", {}, [](SettingsModel& m, const ProfileLibrary& l) { return m.AssignEntry(3, ProfileKind::Macro, 2, l); },
+        {"no entry there", {}, [](SettingsModel& m, const EntryLibrary& l) { return m.AssignEntry(3, ProfileKind::Macro, 2, l); },
          Refusal::NoSuchEntry},
-        {"the level button", {}, [](SettingsModel& m, const ProfileLibrary& l) { return m.AssignEntry(7, ProfileKind::Macro, 0, l); },
+        {"the level button", {}, [](SettingsModel& m, const EntryLibrary& l) { return m.AssignEntry(7, ProfileKind::Macro, 0, l); },
          Refusal::NoSuchButton},
     };
     for (const Case& c : cases) {
@@ -484,7 +484,7 @@ TEST(ModelButtonOps, TheRulesOfAButtonsFunction) {
         store_test::TempDir dir;
         SettingsModel model(PathsIn(dir));
         model.Reload();
-        const ProfileLibrary library = MacroLibrary(dir);
+        const EntryLibrary library = MacroLibrary(dir);
         for (int b = 1; b < kButtons; ++b) ASSERT_NE(model.CurrentProfile().buttons[static_cast<std::size_t>(b)].function, 160);
         ASSERT_EQ(model.CurrentProfile().buttons[0].function, 160);
         for (const auto& [button, function] : c.setup) model.CurrentProfile().buttons[static_cast<std::size_t>(button)].function = function;
@@ -502,7 +502,7 @@ TEST(ModelButtonOps, AnEntryBringsItsNumberAndRepeatValuesAndAFunctionClearsThem
     store_test::TempDir dir;
     SettingsModel model(PathsIn(dir));
     model.Reload();
-    const ProfileLibrary library = MacroLibrary(dir);
+    const EntryLibrary library = MacroLibrary(dir);
     ButtonRecord& record = model.CurrentProfile().buttons[4];
     ASSERT_TRUE(model.AssignEntry(4, ProfileKind::Macro, 0, library));
     EXPECT_EQ(record.function, kFunctionMacro);
@@ -511,7 +511,7 @@ TEST(ModelButtonOps, AnEntryBringsItsNumberAndRepeatValuesAndAFunctionClearsThem
     EXPECT_EQ(record.repeatCount, 9);
     // A recoil pattern keeps the record's repeat values.
     ASSERT_TRUE(WriteAllPresets(dir.File("BulletSetting")));
-    ProfileLibrary withPresets = library;
+    EntryLibrary withPresets = library;
     withPresets.Reload(dir.File("MacroSetting"), dir.File("BulletSetting"));
     ASSERT_TRUE(model.AssignEntry(4, ProfileKind::Recoil, 5, withPresets));
     EXPECT_EQ(record.function, kFunctionRecoil);
@@ -551,7 +551,7 @@ TEST(LibraryEntryOps, DeleteKeepsPresetsAndEntriesAButtonPlays) {
         SCOPED_TRACE(c.name);
         store_test::TempDir dir;
         ASSERT_TRUE(WriteAllPresets(dir.File("BulletSetting")));
-        ProfileLibrary library = MacroLibrary(dir);
+        EntryLibrary library = MacroLibrary(dir);
         SettingsRecord live = DefaultSettingsRecord();
         SettingsRecord saved = live;
         for (auto [record, number] : {std::pair{&live, c.liveButtonNumber}, std::pair{&saved, c.savedButtonNumber}}) {
@@ -571,25 +571,25 @@ TEST(LibraryEntryOps, DeleteKeepsPresetsAndEntriesAButtonPlays) {
 TEST(LibraryEntryOps, AFailedWriteSaysWhichFileAndWhyAndTheListShowsTheFile) {
     struct Case {
         const char* name;
-        std::function<ModelOutcome(ProfileLibrary&, const store_test::TempDir&)> run;
+        std::function<ModelOutcome(EntryLibrary&, const store_test::TempDir&)> run;
         const char* blocked;
     };
     const Case cases[] = {
-        {"delete", [](ProfileLibrary& l, const store_test::TempDir&) { return l.Remove(ProfileKind::Macro, 0); },
+        {"delete", [](EntryLibrary& l, const store_test::TempDir&) { return l.Remove(ProfileKind::Macro, 0); },
          "MacroSetting"},
         {"import",
-         [](ProfileLibrary& l, const store_test::TempDir& d) {
+         [](EntryLibrary& l, const store_test::TempDir& d) {
              EXPECT_TRUE(WriteMacroProfile(d.File("in.mac"), kExchangeSection, u"In", {}, 0, 1));
              return l.Import(ProfileKind::Macro, d.File("in.mac"), u"Macro");
          },
          "MacroSetting"},
-        {"export", [](ProfileLibrary& l, const store_test::TempDir& d) { return l.Export(ProfileKind::Macro, 1, d.File("out.mac")); },
+        {"export", [](EntryLibrary& l, const store_test::TempDir& d) { return l.Export(ProfileKind::Macro, 1, d.File("out.mac")); },
          "out.mac"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store_test::TempDir dir;
-        ProfileLibrary library = MacroLibrary(dir);
+        EntryLibrary library = MacroLibrary(dir);
         BlockWrites(dir.File(c.blocked));
         const ModelOutcome outcome = c.run(library, dir);
         EXPECT_EQ(outcome.status, Status::WriteFailed);
