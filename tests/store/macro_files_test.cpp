@@ -191,14 +191,16 @@ TEST(ProfileList, ConcurrentAppendsKeepEveryProfile) {
     for (int base : {0, 50}) {
         pid_t pid = ::fork();
         if (pid == 0) {
-            for (int i = 0; i < kEach; ++i) AppendToList(path, base + i);
-            ::_exit(0);
+            bool written = true;
+            for (int i = 0; i < kEach; ++i) written = AppendToList(path, base + i) && written;
+            ::_exit(written ? 0 : 1);
         }
         children.push_back(pid);
     }
     for (pid_t pid : children) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer's append failed";
     }
     const auto list = ReadProfileList(path, ProfileKind::Macro);
     ASSERT_EQ(list.size(), 2u * kEach);
