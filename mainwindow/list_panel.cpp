@@ -8,6 +8,7 @@
 #include "recoil/dlg_pressure_gun_set.h"
 #include "macro/list_box_macro_name.h"
 #include "mainwindow/layout_keys.h"
+#include "mainwindow/outcome_warnings.h"
 #include "mainwindow/pages/buttons_page.h"
 #include "mainwindow/settings_model.h"
 #include "platform/ini/ini.h"
@@ -22,10 +23,6 @@ using macro::CListBoxMacroName;
 
 namespace {
 
-constexpr int kWarnListFull = 13;
-constexpr int kWarnAssigned = 18;
-constexpr int kWarnNotAMacro = 22;
-constexpr int kWarnNotARecoilPattern = 23;
 constexpr std::uint32_t kMacroWord = 144;
 constexpr std::uint32_t kRecoilWord = 145;
 constexpr std::uint8_t kMacroFunction = 166;
@@ -86,7 +83,7 @@ void ListPanel::ShowList(ProfileKind kind) {
 // A tab shows the lists as their files hold them now, and the buttons the
 // same names.
 void ListPanel::SwitchTo(ProfileKind kind) {
-    ProfileLibrary& library = context_.Library();
+    EntryLibrary& library = context_.Library();
     library.Reload(library.FileOf(ProfileKind::Macro), library.FileOf(ProfileKind::Recoil));
     ShowList(kind);
 }
@@ -101,7 +98,7 @@ void ListPanel::Fill(ProfileKind kind) {
     if (!list) return;
     const int selected = list->Selected();
     list->Clear();
-    for (const ProfileLibrary::Entry& e : context_.Library().Of(kind)) list->Add(dialogs::FromStoreText(e.name));
+    for (const EntryLibrary::Entry& e : context_.Library().Of(kind)) list->Add(dialogs::FromStoreText(e.name));
     if (selected < list->Count()) list->SetSelected(selected);
     MarkAssignments(kind);
     // A renamed, new or imported entry may be one a button shows.
@@ -159,20 +156,10 @@ void ListPanel::Operation(int operation, int index) {
 void ListPanel::DeleteEntry(ProfileKind kind, int index) {
     CListBoxMacroName* list = List(kind);
     if (index < 0 || index >= list->Count()) return;
-    // The eight presets lead the recoil list and stay.
-    if (kind == ProfileKind::Recoil && index < static_cast<int>(kRecoilPresets.size())) return;
-    // A macro in use by a mouse button stays until the button gets another
-    // function: in any profile, as edited and as stored (Cancel brings the
-    // stored one back), or the next new entry would take its number and the
-    // button would play what nobody assigned to it.
-    const int section = context_.Library().Of(kind)[static_cast<std::size_t>(index)].section;
-    if (list->Assignment(index) != 0 || AssignedInAnyProfile(context_.Live(), kind, section) ||
-        AssignedInAnyProfile(context_.Saved(), kind, section)) {
-        context_.Warn(kWarnAssigned);
-        return;
-    }
-    const std::string& file = context_.Library().FileOf(kind);
-    context_.Library().Remove(kind, index).LogIfFailed(file);
+    const ModelOutcome outcome = context_.Library().Delete(kind, index, context_.Live(), context_.Saved());
+    (void)Report(outcome, [this](int w) { context_.Warn(w); }, kind);
+    if (!outcome && !outcome.WriteFailed()) return;
+    // The list shows what the file holds, written or not.
     list->SetSelected(-1);
     Fill(kind);
 }
@@ -181,26 +168,20 @@ void ListPanel::ImportEntry(ProfileKind kind) {
     const QString path = context_.ChooseFile(kind == ProfileKind::Macro ? FileDialog::ImportMacro : FileDialog::ImportRecoil,
                                              QString::fromStdString(platform::DesktopFolder()));
     if (path.isEmpty()) return;
-    ProfileLibrary& library = context_.Library();
-    if (library.Full(kind)) {
-        context_.Warn(kWarnListFull);
-        return;
-    }
-    if (!HoldsExchangeProfile(platform::ini::File::Load(path.toStdString()), kind)) {
-        // Anything else would add a blank, nameless entry.
-        platform::log::Warning("not imported: " + path.toStdString() + " holds no " +
-                               (kind == ProfileKind::Macro ? "macro" : "recoil pattern"));
-        context_.Warn(kind == ProfileKind::Macro ? kWarnNotAMacro : kWarnNotARecoilPattern);
-        return;
-    }
     const std::u16string base = dialogs::ToStoreText(QString::fromStdString(
         skin::LookupFunctionText(kind == ProfileKind::Macro ? kMacroWord : kRecoilWord)));
-    library.Import(kind, path.toStdString(), base).LogIfFailed(library.FileOf(kind));
-    Fill(kind);
+    const ModelOutcome outcome = context_.Library().Import(kind, path.toStdString(), base);
+    if (outcome.refusal == Refusal::NotAnEntry)
+        platform::log::Warning("not imported: " + path.toStdString() + " holds no " +
+                               (kind == ProfileKind::Macro ? "macro" : "recoil pattern"));
+    // A failed write leaves the list as the file holds it: shown again all
+    // the same.
+    (void)Report(outcome, [this](int w) { context_.Warn(w); }, kind);
+    if (outcome || outcome.WriteFailed()) Fill(kind);
 }
 
 void ListPanel::EditEntry(ProfileKind kind, int index) {
-    ProfileLibrary& library = context_.Library();
+    EntryLibrary& library = context_.Library();
     if (index >= static_cast<int>(library.Of(kind).size())) return;
     if (index < 0 && library.Full(kind)) {
         context_.Warn(kWarnListFull);
@@ -239,7 +220,7 @@ void ListPanel::ExportEntry(ProfileKind kind, int index) {
     const QString path = context_.ChooseFile(kind == ProfileKind::Macro ? FileDialog::ExportMacro : FileDialog::ExportRecoil,
                                              QString::fromStdString(platform::DesktopFolder()));
     if (path.isEmpty()) return;
-    context_.Library().Export(kind, index, path.toStdString()).LogIfFailed(path.toStdString());
+    (void)Report(context_.Library().Export(kind, index, path.toStdString()), [this](int w) { context_.Warn(w); }, kind);
 }
 
 }  // namespace mainwindow

@@ -27,7 +27,8 @@ class CSkinnedDialog;
 
 namespace mainwindow {
 
-class ProfileLibrary;
+class EntryLibrary;
+class SettingsModel;
 
 inline constexpr int kPageButtons = 100001;
 inline constexpr int kPagePerformance = 100002;
@@ -47,7 +48,9 @@ public:
     // The record as the files hold it (taken at load and apply).
     virtual const SettingsRecord& Saved() const = 0;
     virtual ProfileRecord& CurrentProfile() = 0;
-    virtual ProfileLibrary& Library() = 0;
+    virtual EntryLibrary& Library() = 0;
+    // The model the records belong to, with its operations.
+    virtual SettingsModel& Model() = 0;
     virtual int CurrentPage() const = 0;
     // The full-window pictures of a page (100001, 100002, 100004).
     virtual const skin::ScreenTiles& PagePictures(int page) const = 0;
@@ -72,9 +75,9 @@ public:
     virtual bool ChooseColour(const QString& caption, std::uint32_t& colour) = 0;
     // Runs the macro or recoil editor (already prepared); returns its result.
     virtual int RunEditor(dialogs::CSkinnedDialog& editor) = 0;
-    // Lets the user pick a macro or recoil pattern for button `button` of
-    // the current profile; true when the button now holds it.
-    virtual bool SelectProfile(ProfileKind kind, int button) = 0;
+    // Lets the user pick a macro or recoil pattern entry for button
+    // `button` of the current profile; true when the button now holds it.
+    virtual bool SelectEntry(ProfileKind kind, int button) = 0;
     // Shows the macro and recoil lists again (names and assignments).
     virtual void RefreshLists() = 0;
     // Shows the current macro and recoil names on the buttons page's rows.

@@ -28,6 +28,7 @@
 #include "recoil/sel_pressure_gun_dlg.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/open_document.h"
+#include "mainwindow/outcome_warnings.h"
 #include "mainwindow/placing.h"
 #include "mainwindow/profile_ops.h"
 #include "platform/memory/memory.h"
@@ -46,7 +47,6 @@ using dialogs::ToStoreText;
 namespace {
 
 constexpr int kWarnReset = 19;
-constexpr int kWarnNotSaved = 21;
 constexpr int kWarnNoHelp = 24;
 
 // Frame buttons of "MAIN" and whether they show their entry's text.
@@ -76,7 +76,8 @@ public:
     SettingsRecord& Live() override { return window_.Live(); }
     const SettingsRecord& Saved() const override { return window_.Saved(); }
     ProfileRecord& CurrentProfile() override { return window_.CurrentProfile(); }
-    ProfileLibrary& Library() override { return window_.library_; }
+    EntryLibrary& Library() override { return window_.library_; }
+    SettingsModel& Model() override { return window_.model_; }
     int CurrentPage() const override { return window_.CurrentPage(); }
     const skin::ScreenTiles& PagePictures(int page) const override { return window_.PagePictures(page); }
     QImage Background(const QRect& area) override { return window_.ComposeBase(area); }
@@ -98,7 +99,7 @@ public:
     int RunEditor(dialogs::CSkinnedDialog& editor) override {
         return window_.hooks_.runEditor ? window_.hooks_.runEditor(editor) : editor.exec();
     }
-    bool SelectProfile(ProfileKind kind, int button) override { return window_.SelectProfile(kind, button); }
+    bool SelectEntry(ProfileKind kind, int button) override { return window_.SelectEntry(kind, button); }
     void RefreshLists() override {
         if (window_.listPanel_) window_.listPanel_->Refresh();
     }
@@ -882,7 +883,8 @@ void CMzcfgDlg::RunPreference() {
         // switch is used. The service reads it before each notice, so it is
         // written at once.
         if ((dialog.onScreenDisplay == 1) != (model_.Live().onScreenDisplay == 1))
-            model_.StoreOnScreenDisplay(dialog.onScreenDisplay);
+            if (!model_.StoreOnScreenDisplay(dialog.onScreenDisplay).LogIfFailed(model_.FilePaths().main))
+                Warn(kWarnNotSaved);
         update();
     }
     // Whatever the result, the language of the live settings is in force.
@@ -919,22 +921,17 @@ void CMzcfgDlg::EditPrograms() {
 
 // ---- Modal helpers ---------------------------------------------------------------------
 
-bool CMzcfgDlg::SelectProfile(ProfileKind kind, int button) {
-    constexpr int kWarnTooManyBodies = 17;
-    if (button < 0 || button >= kButtons) return false;
+bool CMzcfgDlg::SelectEntry(ProfileKind kind, int button) {
     const std::uint8_t function = kind == ProfileKind::Macro ? profiles::kMacroFunction : profiles::kRecoilFunction;
-    ProfileRecord& profile = model_.CurrentProfile();
-    ButtonRecord& record = profile.buttons[static_cast<std::size_t>(button)];
-    if (!profiles::MayCarryBody(profile, button, function)) {
-        Warn(kWarnTooManyBodies);
-        return false;
-    }
+    const auto warn = [this](int w) { Warn(w); };
+    if (!Report(model_.MayTakeEntry(button, kind), warn)) return false;
+    const ButtonRecord& record = model_.CurrentProfile().buttons[static_cast<std::size_t>(button)];
     // A damaged stored number (an imported or hand-edited file) shows as
     // number 0; the record itself changes only when the user confirms.
     const bool numberValid = record.profileNumber >= 0 && record.profileNumber < kMaxProfilesPerFile;
     const int shownNumber = numberValid ? record.profileNumber : 0;
     QStringList names;
-    for (const ProfileLibrary::Entry& e : library_.Of(kind)) names << FromStoreText(e.name);
+    for (const EntryLibrary::Entry& e : library_.Of(kind)) names << FromStoreText(e.name);
     const int preselected = record.function == function ? library_.PositionOf(kind, shownNumber) : 0;
     std::unique_ptr<dialogs::CSelProfileDlg> dialog;
     if (kind == ProfileKind::Macro) dialog = std::make_unique<macro::CSelMacroDlg>(this, names, preselected);
@@ -942,17 +939,8 @@ bool CMzcfgDlg::SelectProfile(ProfileKind kind, int button) {
     const int result = hooks_.runSelect ? hooks_.runSelect(*dialog) : dialog->exec();
     const int chosenRow = dialog->Chosen();
     if (result != dialogs::CSelProfileDlg::kConfirmed || chosenRow < 0) return false;
-    // What the file lists at that position, as the service will read it.
-    const std::string& file = library_.FileOf(kind);
-    const int number = SectionNumberAt(file, chosenRow);
-    record.function = function;
-    record.profileNumber = number;
-    if (kind == ProfileKind::Macro) {
-        // A macro brings its repeat mode; a recoil pattern keeps the record's.
-        const MacroProfile chosen = ReadMacroProfile(file, number);
-        record.repeatType = static_cast<std::uint8_t>(chosen.repeatType);
-        record.repeatCount = static_cast<std::uint8_t>(chosen.repeatCount);
-    }
+    // The entry the list showed at that row: its number and repeat values.
+    if (!Report(model_.AssignEntry(button, kind, chosenRow, library_), warn)) return false;
     if (listPanel_) listPanel_->Refresh();
     return true;
 }

@@ -131,7 +131,7 @@ public:
     SettingsRecord& Live() { return model_.Live(); }
     const SettingsRecord& Saved() const { return model_.Saved(); }
     ProfileRecord& CurrentProfile() { return model_.CurrentProfile(); }
-    const ProfileLibrary& Library() const { return library_; }
+    const EntryLibrary& Library() const { return library_; }
     int CurrentPage() const { return currentPage_; }
     bool RenameInProgress() const { return profiles_ && profiles_->Renaming(); }
     ProfilePanel& Profiles() { return *profiles_; }
@@ -174,8 +174,8 @@ public:
     // `button` (0..7) of the current profile; true when the button now holds
     // it. Refused with warning 17 when four other buttons already carry a
     // macro or pattern.
-    bool SelectProfile(ProfileKind kind, int button);
-    bool SelectMacro(int button) { return SelectProfile(ProfileKind::Macro, button); }
+    bool SelectEntry(ProfileKind kind, int button);
+    bool SelectMacro(int button) { return SelectEntry(ProfileKind::Macro, button); }
     // Runs the colour dialog; true with the chosen colour when confirmed.
     bool ChooseColour(const QString& caption, std::uint32_t& colour);
     void CloseOpenMenu();
@@ -264,7 +264,7 @@ private:
     HWND hwnd_ = 0;
     int helpOpenings_ = 0;
     SettingsModel model_;
-    ProfileLibrary library_;
+    EntryLibrary library_;
     int currentPage_ = kPageButtons;
     bool relayout_ = false;
     int buildRuns_ = 0;

@@ -165,7 +165,7 @@ int ImportConfiguration(SettingsRecord& settings, int slot, const platform::ini:
     return section;
 }
 
-platform::ini::WriteOutcome WriteImportedProfile(const SettingsRecord& settings, int slot, const std::string& path) {
+platform::ini::WriteOutcome WriteProfileWithHeader(const SettingsRecord& settings, int slot, const std::string& path) {
     const auto s = static_cast<std::size_t>(std::clamp(slot, 0, kProfileSlots - 1));
     platform::ini::Batch batch;
     AddProfileWrites(batch, settings.profiles[s], ProfileSectionName(settings.sectionNumbers[s], false));

@@ -68,9 +68,12 @@ std::u16string ImportedName(const SettingsRecord& settings, std::u16string_view 
 // free section when another slot uses that one, so the import never
 // overwrites another profile in the file. Returns the section number.
 int ImportConfiguration(SettingsRecord& settings, int slot, const platform::ini::File& file, std::u16string_view fileName);
-// Stores an imported profile: its section and the header, in one write.
-platform::ini::WriteOutcome WriteImportedProfile(const SettingsRecord& settings, int slot, const std::string& path);
+// Stores the profile of `slot` (an added or imported one): its section and
+// the header, in one write.
+platform::ini::WriteOutcome WriteProfileWithHeader(const SettingsRecord& settings, int slot, const std::string& path);
 
+// The left click, which one button always keeps.
+inline constexpr std::uint8_t kLeftClickFunction = 160;
 // Mouse button functions that carry a body.
 inline constexpr std::uint8_t kMacroFunction = 166;
 inline constexpr std::uint8_t kRecoilFunction = 167;

@@ -12,6 +12,7 @@
 #include "dialogs/dialog_support.h"
 #include "mainwindow/layout_keys.h"
 #include "mainwindow/menu_items.h"
+#include "mainwindow/outcome_warnings.h"
 #include "mainwindow/placing.h"
 #include "mainwindow/profile_ops.h"
 #include "mainwindow/settings_model.h"
@@ -29,9 +30,6 @@ using dialogs::ToStoreText;
 
 namespace {
 
-constexpr int kWarnFull = 12;
-constexpr int kWarnDuplicateName = 16;
-constexpr int kWarnNotAProfile = 20;
 constexpr std::uint32_t kProfileText = 16;
 
 // The picture of a profile slot: the file, or the default picture when the
@@ -279,26 +277,12 @@ void ProfilePanel::OpenProfileEditMenu() {
 // ---- Adding, deleting, renaming -----------------------------------------------------------
 
 void ProfilePanel::AddProfile() {
-    if (model_.Live().profileCount > 5) {
-        owner_.Warn(kWarnFull);
-        return;
-    }
-    if (profiles::AddProfile(model_.Live(), ToStoreText(ProfileWord())) != profiles::AddResult::Added) return;
-    const int index = model_.Live().currentProfile;
-    const std::string& file = model_.FilePaths().main;
-    if (!file.empty()) {
-        WriteProfile(model_.Live().profiles[static_cast<std::size_t>(index)], file,
-                     model_.Live().sectionNumbers[static_cast<std::size_t>(index)], false)
-            .LogIfFailed(file);
-        WriteSettingsHeader(model_.Live(), file).LogIfFailed(file);
-    }
+    if (!Report(model_.AddProfile(ToStoreText(ProfileWord())), [this](int w) { owner_.Warn(w); })) return;
     owner_.ProfilesChanged();
 }
 
 void ProfilePanel::DeleteProfile() {
-    if (!profiles::DeleteCurrentProfile(model_.Live())) return;
-    const std::string& file = model_.FilePaths().main;
-    if (!file.empty()) WriteSettingsHeader(model_.Live(), file).LogIfFailed(file);
+    if (!Report(model_.DeleteCurrentProfile(), [this](int w) { owner_.Warn(w); })) return;
     // The slot pictures moved with their records.
     ForgetPictures();
     owner_.ProfilesChanged();
@@ -359,21 +343,12 @@ void ProfilePanel::EndRename(bool confirm) {
     renaming_ = false;
     if (!confirm) return;
     const QString text = renameEdit_->text();
-    switch (profiles::RenameCurrentProfile(model_.Live(), ToStoreText(text))) {
-    case profiles::RenameResult::Duplicate:
-        owner_.Warn(kWarnDuplicateName);
-        break;
-    case profiles::RenameResult::Unchanged:
-        break;
-    case profiles::RenameResult::Renamed: {
-        const QString stored = FromStoreText(store::TextView(model_.CurrentProfile().name));
-        if (menu_) menu_->SetCaption(stored);
-        if (CBitmapBtn* label = slotNames_[static_cast<std::size_t>(current)]) {
-            label->SetCaption(stored);
-            label->update();
-        }
-        break;
-    }
+    if (!Report(model_.RenameCurrentProfile(ToStoreText(text)), [this](int w) { owner_.Warn(w); })) return;
+    const QString stored = FromStoreText(store::TextView(model_.CurrentProfile().name));
+    if (menu_) menu_->SetCaption(stored);
+    if (CBitmapBtn* label = slotNames_[static_cast<std::size_t>(current)]) {
+        label->SetCaption(stored);
+        label->update();
     }
 }
 
@@ -394,29 +369,20 @@ void ProfilePanel::ChooseProfilePicture() {
 void ProfilePanel::ImportConfiguration() {
     // Import replaces the current profile: however many profiles are kept,
     // the count stays, so only adding one is limited.
-    SettingsRecord& live = model_.Live();
     const QString path = owner_.ChooseFile(FileDialog::ImportConfiguration, QString::fromStdString(platform::DesktopFolder()));
     if (path.isEmpty()) return;
-    const platform::ini::File file = platform::ini::File::Load(path.toStdString());
-    if (!IsProfileConfiguration(file)) {
-        // Anything else would replace the current profile with defaults.
+    const ModelOutcome outcome = model_.ImportProfile(path.toStdString(), ToStoreText(QFileInfo(path).fileName()));
+    if (outcome.refusal == Refusal::NotAProfile)
         platform::log::Warning("not imported: " + path.toStdString() + " holds no profile configuration");
-        owner_.Warn(kWarnNotAProfile);
-        return;
-    }
-    const int current = std::clamp(live.currentProfile, 0, kProfileSlots - 1);
-    const auto s = static_cast<std::size_t>(current);
-    profiles::ImportConfiguration(live, current, file, ToStoreText(QFileInfo(path).fileName()));
-    const std::string& settingsFile = model_.FilePaths().main;
-    if (!settingsFile.empty()) profiles::WriteImportedProfile(live, current, settingsFile).LogIfFailed(settingsFile);
-    slotPicturePaths_[s].clear();
+    if (!Report(outcome, [this](int w) { owner_.Warn(w); })) return;
+    slotPicturePaths_[static_cast<std::size_t>(std::clamp(model_.Live().currentProfile, 0, kProfileSlots - 1))].clear();
     owner_.SettingsFileChanged();
 }
 
 void ProfilePanel::ExportConfiguration() {
     const QString path = owner_.ChooseFile(FileDialog::ExportConfiguration, QString::fromStdString(platform::DesktopFolder()));
     if (path.isEmpty()) return;
-    WriteProfile(model_.CurrentProfile(), path.toStdString(), 0, true).LogIfFailed(path.toStdString());
+    (void)Report(model_.ExportProfile(path.toStdString()), [this](int w) { owner_.Warn(w); });
 }
 
 }  // namespace mainwindow

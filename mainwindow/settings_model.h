@@ -3,15 +3,20 @@
 // the live record every control edits, the saved record that mirrors the
 // files, whether they differ, and the reload and apply sequences. Plain C++;
 // the window adds only what the user sees (warnings, the service message).
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "mainwindow/model_outcome.h"
 #include "platform/ini/outcome.h"
 #include "store/macro_files.h"
 #include "store/programs.h"
 #include "store/settings.h"
 
 namespace mainwindow {
+
+class EntryLibrary;
 
 class SettingsModel {
 public:
@@ -63,7 +68,54 @@ public:
     // is written. Only a completed write takes the saved copy.
     platform::ini::WriteOutcome Apply();
 
+    // ---- Profiles: adding, deleting and importing are written at once ----
+    // Each works on the live record; the saved copy changes with what the
+    // file then holds. Refused or not written, the records stay as they were.
+
+    // A new profile with default values, a unique name made of
+    // `profileWord` and a free section number becomes current; its section
+    // and the header are written. Refused: ProfilesFull.
+    ModelOutcome AddProfile(std::u16string_view profileWord);
+    // The current profile goes, the later ones move down (see
+    // profiles::DeleteCurrentProfile); the header is written. Refused:
+    // LastProfile.
+    ModelOutcome DeleteCurrentProfile();
+    // Renames the current profile in the live record (Apply writes it).
+    // Refused: NameTaken, NameUnchanged.
+    ModelOutcome RenameCurrentProfile(std::u16string_view name);
+    // The current profile becomes the configuration file `path` holds,
+    // named after `fileName` (see profiles::ImportConfiguration); its
+    // section and the header are written. Refused: NotAProfile.
+    ModelOutcome ImportProfile(const std::string& path, std::u16string_view fileName);
+    // Writes the current profile, as edited, into the configuration file
+    // `path`.
+    ModelOutcome ExportProfile(const std::string& path);
+
+    // ---- The buttons of the current profile (edits of the live record) ----
+    // Whether button `button` (0..6) may take `function`: one button always
+    // keeps the left click, or the mouse could no longer click anything, and
+    // at most four carry a macro or recoil pattern. Refused: NoLeftClick,
+    // TooManyBodies, NoSuchButton.
+    ModelOutcome MayAssign(int button, std::uint8_t function) const;
+    // Whether button `button` (0..6) may take an entry of `kind`: at most
+    // four carry a macro or recoil pattern. Refused: TooManyBodies,
+    // NoSuchButton.
+    ModelOutcome MayTakeEntry(int button, ProfileKind kind) const;
+    // A built-in function or key code, which carries no body: a macro the
+    // button held before is cleared from its record.
+    ModelOutcome AssignFunction(int button, std::uint8_t function);
+    // The library entry at `position` of `kind`'s list: the button plays
+    // that entry's number, and a macro brings its repeat values (a recoil
+    // pattern keeps the record's). Refused as MayTakeEntry, or NoSuchEntry;
+    // the left click is MayAssign's, asked when the function menu offers the
+    // list.
+    ModelOutcome AssignEntry(int button, ProfileKind kind, int position, const EntryLibrary& library);
+
 private:
+    // Writes the live record's profile at `slot` and the header; on failure
+    // the live record becomes `before` again.
+    ModelOutcome StoreSlot(int slot, const SettingsRecord& before);
+
     Paths paths_;
     SettingsRecord live_;
     SettingsRecord saved_;
@@ -76,11 +128,14 @@ bool AssignedInAnyProfile(const SettingsRecord& settings, ProfileKind kind, int 
 
 // The user's macros and recoil patterns as their lists name them: one model
 // that the list panel, the selection dialogs and the buttons page all read.
-class ProfileLibrary {
+// An item of either list is an entry.
+class EntryLibrary {
 public:
     struct Entry {
         std::u16string name;
-        int section = 0;  // the profile number in its file
+        int section = 0;  // the number of its section in the file
+        int repeatType = 0;
+        int repeatCount = 0;
     };
 
     // Reads both lists again (each at most the files' 100 entries).
@@ -89,33 +144,42 @@ public:
     const std::vector<Entry>& Recoils() const { return recoils_; }
     const std::vector<Entry>& Of(ProfileKind kind) const { return kind == ProfileKind::Macro ? macros_ : recoils_; }
     const std::string& FileOf(ProfileKind kind) const { return kind == ProfileKind::Macro ? macroFile_ : recoilFile_; }
-    // The list position of the profile numbered `section`; -1 when none.
+    // The list position of the entry numbered `section`; -1 when none.
     int PositionOf(ProfileKind kind, int section) const;
-    // A list holds at most 100 profiles.
+    // The entry numbered `section`; null when the list has none.
+    const Entry* EntryNumbered(ProfileKind kind, int section) const;
+    // A list holds at most 100 entries.
     bool Full(ProfileKind kind) const;
-    // The smallest profile number 0..99 that no entry uses (100: none).
+    // The smallest number 0..99 that no entry uses (100: none).
     int FirstFreeNumber(ProfileKind kind) const;
     // "<base> <n>" with the smallest n from 1 to 100 that names no entry of
     // the list (exact comparison); empty when all are taken.
     std::u16string DefaultName(ProfileKind kind, std::u16string_view base) const;
 
     // The list operations; each rewrites the file and reads the list again.
-    // Removes the entry at `position` (later entries move up).
-    platform::ini::WriteOutcome Remove(ProfileKind kind, int position);
-    // Appends the profile of an exchange file: a new profile number, the
-    // file's name, body and repeat values (an empty profile for no file;
-    // EINVAL, nothing written, for a file without the profile's section),
-    // the name made unique with "-1" against the entries before
-    // it. `base` makes the default name the file's name replaces.
-    platform::ini::WriteOutcome Import(ProfileKind kind, const std::string& exchangeFile, std::u16string_view base);
+    // Removes the entry at `position` (later entries move up). Refused:
+    // NoSuchEntry.
+    ModelOutcome Remove(ProfileKind kind, int position);
+    // The user's delete: as Remove, but the eight recoil presets stay
+    // (PresetEntry), and so does an entry a button 1..7 of a profile in use
+    // plays, as edited (`live`) or as stored (`saved`, which Cancel brings
+    // back): the next new entry would take its number and the button would
+    // play what nobody assigned to it (EntryInUse).
+    ModelOutcome Delete(ProfileKind kind, int position, const SettingsRecord& live, const SettingsRecord& saved);
+    // Appends the entry of an exchange file: a new number, the file's name,
+    // body and repeat values (an empty entry for no file), the name made
+    // unique with "-1" against the entries before it. `base` makes the
+    // default name the file's name replaces. Refused: ListFull, NotAnEntry
+    // (a file without the section of its kind; nothing is written).
+    ModelOutcome Import(ProfileKind kind, const std::string& exchangeFile, std::u16string_view base);
     // Writes the entry at `position` into an exchange file, keeping the
-    // file's other sections.
-    platform::ini::WriteOutcome Export(ProfileKind kind, int position, const std::string& exchangeFile) const;
+    // file's other sections. Refused: NoSuchEntry.
+    ModelOutcome Export(ProfileKind kind, int position, const std::string& exchangeFile) const;
 
 private:
-    // The whole list with the profiles' contents, as the file holds it.
+    // The whole list with the entries' contents, as the file holds it.
     std::vector<ProfileFileRow> Rows(ProfileKind kind) const;
-    platform::ini::WriteOutcome Rewrite(ProfileKind kind, const std::vector<ProfileFileRow>& rows);
+    ModelOutcome Rewrite(ProfileKind kind, const std::vector<ProfileFileRow>& rows);
 
     std::string macroFile_, recoilFile_;
     std::vector<Entry> macros_, recoils_;

@@ -33,7 +33,7 @@ constexpr int kShotMenuRowHeight = 24;
 constexpr int kNameEditId = 20481;
 constexpr int kDelayEditId = 20482;
 constexpr int kOffsetEditId = 20481;
-constexpr int kRepeatMs = 100;
+constexpr int kRepeatMs = CDlgPressureGunSet::kRepeatMs;
 // A held button starts repeating after this long: a click, even a slow
 // one, is over by then and stays one step.
 constexpr int kRepeatDelayMs = 400;

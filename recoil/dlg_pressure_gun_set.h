@@ -44,6 +44,8 @@ public:
     static constexpr int kClosedResult = 2;
     // List positions below this hold the presets, whose names stay.
     static constexpr int kPresetPositions = 8;
+    // A held step button steps once in this many milliseconds.
+    static constexpr int kRepeatMs = 100;
 
     // The rows of plus and minus buttons, by their layout keys.
     enum StepRow { kVerticalPlus, kVerticalMinus, kHorizontalMinus, kHorizontalPlus, kDelayPlus, kDelayMinus, kStepRows };

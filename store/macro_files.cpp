@@ -24,16 +24,23 @@ std::array<std::uint8_t, kMacroBodyBytes> BodyBytes(const MacroBody& body) {
     return bytes;
 }
 
+// A hand-edited or foreign file may hold anything; the mouse takes the
+// repeat values as they are, so they are kept within their ranges.
+int RepeatCount(const platform::ini::File& f, std::string_view s) {
+    return std::clamp(f.GetInt(s, "ReaptTimes", 0), 0, kMaxRepeatCount);
+}
+int RepeatType(const platform::ini::File& f, std::string_view s) {
+    return std::clamp(f.GetInt(s, "ReaptType", 0), 0, kMaxRepeatType);
+}
+
 MacroProfile ReadProfileSection(const std::string& file, ProfileKind kind, int section) {
     const platform::ini::File f = platform::ini::File::Load(file);
     const std::string s = ProfileFileSection(kind, section);
     MacroProfile p;
     p.name = platform::ini::Utf8ToUtf16(f.GetString(s, "Name", ""));
     p.body = ReadBody(f, s);
-    // A hand-edited or foreign file may hold anything; the mouse takes the
-    // repeat values as they are, so they are kept within their ranges.
-    p.repeatCount = std::clamp(f.GetInt(s, "ReaptTimes", 0), 0, kMaxRepeatCount);
-    p.repeatType = std::clamp(f.GetInt(s, "ReaptType", 0), 0, kMaxRepeatType);
+    p.repeatCount = RepeatCount(f, s);
+    p.repeatType = RepeatType(f, s);
     if (kind == ProfileKind::Recoil) p.bulletNum = f.GetInt(s, "BulletNum", 1);
     return p;
 }
@@ -93,7 +100,10 @@ std::vector<ProfileListEntry> ReadProfileList(const std::string& file, ProfileKi
         ProfileListEntry e;
         e.position = p;
         e.section = f.GetInt(kList, ListKey(p), p);
-        e.name = platform::ini::Utf8ToUtf16(f.GetString(ProfileFileSection(kind, e.section), "Name", ""));
+        const std::string s = ProfileFileSection(kind, e.section);
+        e.name = platform::ini::Utf8ToUtf16(f.GetString(s, "Name", ""));
+        e.repeatType = RepeatType(f, s);
+        e.repeatCount = RepeatCount(f, s);
         list.push_back(std::move(e));
     }
     return list;

@@ -31,10 +31,13 @@ struct ProfileListEntry {
     int position = 0;
     int section = 0;
     std::u16string name;
+    int repeatType = 0;   // as ReadMacroProfile gives them
+    int repeatCount = 0;
 };
 
 // "Total" (default 0), then per position p the section number (key p,
-// default p) and the "Name" of that section. Works for both kinds.
+// default p), the "Name" and the repeat values of that section. Works for
+// both kinds.
 std::vector<ProfileListEntry> ReadProfileList(const std::string& file, ProfileKind kind);
 
 // Key p of [Setting]; -1 when missing.

@@ -155,7 +155,7 @@ int Import(const Invocation& inv, const Files& files, const Names& names) {
     const std::string fileName = std::filesystem::path(inv.file).filename().string();
     profiles::ImportConfiguration(s, c.slot, file, platform::ini::Utf8ToUtf16(fileName));
     platform::CreateSettingsFolder();
-    if (const platform::ini::WriteOutcome w = profiles::WriteImportedProfile(s, c.slot, files.main); !w)
+    if (const platform::ini::WriteOutcome w = profiles::WriteProfileWithHeader(s, c.slot, files.main); !w)
         return Fail(kExitFailed, "cannot write " + files.main + ": " + w.Reason() + "; nothing changed");
     platform::PostMessage(messages::kGamingTitle, messages::kReload, 0, 0);
     std::printf("imported %s as profile %d \"%s\"\n", inv.file.c_str(), c.slot + 1,

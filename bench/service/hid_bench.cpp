@@ -67,7 +67,11 @@ void BM_ApplyRoundTrip(benchmark::State& state) {
         // A different profile every time, so every apply really changes the
         // mouse.
         s.profiles[s.activeProfile].levelValues[0] = 1 + round % 5;
-        WriteSettings(s, f.SettingsFile());
+        if (!WriteSettings(s, f.SettingsFile())) {
+            state.ResumeTiming();
+            state.SkipWithError("the settings file could not be written");
+            break;
+        }
         const auto expected = protocol::BuildButtonReport(f.Settings().profiles[s.activeProfile]);
         state.ResumeTiming();
 
@@ -155,7 +159,10 @@ void BM_IdleWakeupsWatchingFocus(benchmark::State& state) {
     ValidateSettings(s);
     s.profileCount = 2;
     store::SetPrograms(s.profiles[1], {{std::filesystem::canonical("/usr/bin/xterm").string(), "XTerm"}});
-    WriteSettings(s, f.SettingsFile());
+    if (!WriteSettings(s, f.SettingsFile())) {
+        state.SkipWithError("the settings file could not be written");
+        return;
+    }
     Process& hid = f.StartHid();
     // The focused xterm's profile goes into the mouse first; the service
     // answers once that transfer is over.

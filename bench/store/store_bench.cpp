@@ -38,8 +38,10 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "fennimo-bench-XXXXXX").string();
         folder_ = ::mkdtemp(pattern.data());
         path_ = folder_ + "/Fennimo";
-        WriteSettings(FullRecord(), path_);
+        written_ = static_cast<bool>(WriteSettings(FullRecord(), path_));
     }
+    // False when the file could not be made: the benchmark measures nothing.
+    bool written() const { return written_; }
     ~SettingsFile() {
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
@@ -49,10 +51,15 @@ public:
 private:
     std::string folder_;
     std::string path_;
+    bool written_ = false;
 };
 
 void BM_ReadAndValidateSettings(benchmark::State& state) {
     SettingsFile file;
+    if (!file.written()) {
+        state.SkipWithError("the settings file could not be written");
+        return;
+    }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file.path()));
     for (auto _ : state) {
         SettingsRecord s = ClearSettingsRecord();
@@ -65,9 +72,16 @@ BENCHMARK(BM_ReadAndValidateSettings)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteCurrentLevel(benchmark::State& state) {
     SettingsFile file;
+    if (!file.written()) {
+        state.SkipWithError("the settings file could not be written");
+        return;
+    }
     int level = 0;
     for (auto _ : state) {
-        WriteCurrentLevel(file.path(), 3, level);
+        if (!WriteCurrentLevel(file.path(), 3, level)) {
+            state.SkipWithError("the settings file could not be written");
+            break;
+        }
         level = (level + 1) % 7;  // a changed value, so every iteration rewrites the file
     }
 }
@@ -75,10 +89,17 @@ BENCHMARK(BM_WriteCurrentLevel)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteSettings(benchmark::State& state) {
     SettingsFile file;
+    if (!file.written()) {
+        state.SkipWithError("the settings file could not be written");
+        return;
+    }
     SettingsRecord s = FullRecord();
     for (auto _ : state) {
         s.profiles[0].currentLevel = (s.profiles[0].currentLevel + 1) % 7;
-        WriteSettings(s, file.path());
+        if (!WriteSettings(s, file.path())) {
+            state.SkipWithError("the settings file could not be written");
+            break;
+        }
     }
 }
 BENCHMARK(BM_WriteSettings)->Unit(benchmark::kMicrosecond);

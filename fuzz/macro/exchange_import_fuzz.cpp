@@ -39,7 +39,7 @@ void ImportInto(ProfileKind kind, const std::string& exchange) {
     const std::vector<ProfileFileRow> rows = {{4, u"Reload", first, 1, 2}};
     Check(static_cast<bool>(RewriteFile(file, kind, rows)));
 
-    mainwindow::ProfileLibrary library;
+    mainwindow::EntryLibrary library;
     library.Reload(Folder() + "/MacroSetting", Folder() + "/BulletSetting");
     const bool holds = HoldsExchangeProfile(platform::ini::File::Load(exchange), kind);
     Check(static_cast<bool>(library.Import(kind, exchange, u"Macro")) == holds);

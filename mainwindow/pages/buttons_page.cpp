@@ -6,6 +6,7 @@
 #include "controls/btn_menu.h"
 #include "dialogs/dialog_support.h"
 #include "mainwindow/menu_items.h"
+#include "mainwindow/outcome_warnings.h"
 #include "mainwindow/profile_ops.h"
 #include "mainwindow/settings_model.h"
 #include "skin/language.h"
@@ -19,7 +20,6 @@ using controls::CPngListBtn;
 
 namespace {
 
-constexpr int kWarnNoLeftClick = 11;
 constexpr std::uint32_t kMacroWord = 144;
 constexpr std::uint32_t kRecoilWord = 145;
 // The function menu: its entries, and the three that open a submenu of key
@@ -33,15 +33,15 @@ constexpr Submenu kSubmenus[] = {{168, 176, 186}, {169, 192, 199}, {170, 208, 21
 
 QString FunctionText(std::uint32_t code) { return QString::fromStdString(skin::LookupFunctionText(code)); }
 
-// A row's caption for a macro or recoil pattern: its name, or the kind's
-// word with its number when it has none.
-QString ProfileCaption(const std::string& file, ProfileKind kind, int number) {
+// A row's caption for a macro or recoil pattern entry: its name, or the
+// kind's word with its number when it has none (or the list has no entry of
+// that number).
+QString EntryCaption(const EntryLibrary& library, ProfileKind kind, int number) {
     const QString word = FunctionText(kind == ProfileKind::Macro ? kMacroWord : kRecoilWord);
     if (number == -1) return word;
-    const std::u16string name = file.empty() ? std::u16string()
-                                             : (kind == ProfileKind::Macro ? ReadMacroProfile(file, number).name
-                                                                           : ReadRecoilProfile(file, number).name);
-    return name.empty() ? QStringLiteral("%1 %2").arg(word).arg(number) : dialogs::FromStoreText(name);
+    const EntryLibrary::Entry* entry = library.EntryNumbered(kind, number);
+    return entry == nullptr || entry->name.empty() ? QStringLiteral("%1 %2").arg(word).arg(number)
+                                                   : dialogs::FromStoreText(entry->name);
 }
 
 }  // namespace
@@ -97,10 +97,8 @@ void ButtonsPage::Show(bool visible) {
 QString ButtonsPage::Caption(int row) const {
     if (row < 0 || row >= kButtonRows) return {};
     const ButtonRecord& b = context_.CurrentProfile().buttons[static_cast<std::size_t>(row)];
-    if (b.function == profiles::kMacroFunction)
-        return ProfileCaption(context_.Library().FileOf(ProfileKind::Macro), ProfileKind::Macro, b.profileNumber);
-    if (b.function == profiles::kRecoilFunction)
-        return ProfileCaption(context_.Library().FileOf(ProfileKind::Recoil), ProfileKind::Recoil, b.profileNumber);
+    if (b.function == profiles::kMacroFunction) return EntryCaption(context_.Library(), ProfileKind::Macro, b.profileNumber);
+    if (b.function == profiles::kRecoilFunction) return EntryCaption(context_.Library(), ProfileKind::Recoil, b.profileNumber);
     return FunctionText(b.function);
 }
 
@@ -148,31 +146,17 @@ bool ButtonsPage::OnMenu(std::uint32_t item, controls::LPARAM value) {
 }
 
 void ButtonsPage::Assign(std::uint32_t item, std::uint32_t value) {
-    ProfileRecord& profile = context_.CurrentProfile();
     const int r = selectedRow_;
-    // One button always keeps the left click, or the mouse could no longer
-    // click anything.
-    bool otherLeftClick = false;
-    for (int i = 0; i < kButtons; ++i)
-        if (i != r && profile.buttons[static_cast<std::size_t>(i)].function == kLeftClickFunction) otherLeftClick = true;
-    if (!otherLeftClick && item != kLeftClickFunction) {
-        context_.Warn(kWarnNoLeftClick);
-        return;
-    }
-    if (r < 0 || r >= kButtonRows) return;
-    ButtonRecord& record = profile.buttons[static_cast<std::size_t>(r)];
+    const auto warn = [this](int w) { context_.Warn(w); };
     if (item == profiles::kMacroFunction || item == profiles::kRecoilFunction) {
-        context_.SelectProfile(item == profiles::kMacroFunction ? ProfileKind::Macro : ProfileKind::Recoil, r);
+        // The rules are checked before the list is offered.
+        if (!Report(context_.Model().MayAssign(r, static_cast<std::uint8_t>(item)), warn)) return;
+        context_.SelectEntry(item == profiles::kMacroFunction ? ProfileKind::Macro : ProfileKind::Recoil, r);
     } else {
         const bool submenu = std::any_of(std::begin(kSubmenus), std::end(kSubmenus),
                                          [&](const Submenu& s) { return s.parent == item; });
-        record.function = static_cast<std::uint8_t>(submenu ? (value & 0xFF) : item);
-        // A built-in function carries no body.
-        record.eventCount = 0;
-        record.body = MacroBody{};
-        record.repeatType = 0;
-        record.repeatCount = 0;
-        record.profileNumber = 0;
+        const auto function = static_cast<std::uint8_t>(submenu ? (value & 0xFF) : item);
+        if (!Report(context_.Model().AssignFunction(r, function), warn)) return;
     }
     context_.RefreshLists();
     Refresh();

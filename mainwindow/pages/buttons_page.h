@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mainwindow/pages/page_support.h"
+#include "mainwindow/profile_ops.h"
 #include "mainwindow/placing.h"
 
 namespace controls {
@@ -16,7 +17,7 @@ class CPngListBtn;
 namespace mainwindow {
 
 // Function codes of the function menu.
-inline constexpr std::uint8_t kLeftClickFunction = 160;  // one button always keeps it
+using profiles::kLeftClickFunction;
 inline constexpr int kButtonRows = 7;
 
 // The layout key of row `row`'s (0..6) number button, and the label it

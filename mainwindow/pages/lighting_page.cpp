@@ -12,6 +12,7 @@
 #include "controls/slider.h"
 #include "mainwindow/menu_items.h"
 #include "mainwindow/placing.h"
+#include "platform/clock/clock.h"
 #include "skin/language.h"
 #include "skin/skin.h"
 #include "store/profile_values.h"
@@ -113,6 +114,7 @@ void LightingPage::Build(bool) {
             // keystroke; text the page writes itself is not.
             QObject::connect(field, &QLineEdit::textEdited, owner, [this] {
                 if (typingProfile_ < 0) typingProfile_ = context_.Live().currentProfile;
+                typedAt_ = platform::GetTickCount();
                 typedColour_->start(kTypedColourDelayMs);
             });
         }
@@ -121,7 +123,7 @@ void LightingPage::Build(bool) {
     if (!typedColour_) {
         typedColour_ = new QTimer(owner);
         typedColour_->setSingleShot(true);
-        QObject::connect(typedColour_, &QTimer::timeout, owner, [this] { TakeTypedColour(); });
+        QObject::connect(typedColour_, &QTimer::timeout, owner, [this] { TakeTypedColourWhenDue(); });
     }
 
     const QImage toggleMask = [] {
@@ -359,7 +361,15 @@ void LightingPage::OnLeftButtonDown(const QPoint& point, bool) {
     }
 }
 
-bool LightingPage::TypedColourPending() const { return typedColour_ && typedColour_->isActive(); }
+void LightingPage::TakeTypedColourWhenDue() {
+    if (!TypedColourPending()) return;
+    const std::uint32_t waited = platform::GetTickCount() - typedAt_;
+    if (waited >= static_cast<std::uint32_t>(kTypedColourDelayMs)) {
+        TakeTypedColour();
+        return;
+    }
+    if (typedColour_) typedColour_->start(kTypedColourDelayMs - static_cast<int>(waited));
+}
 
 void LightingPage::TakeTypedColour() {
     if (typedColour_) typedColour_->stop();

@@ -33,7 +33,8 @@ int LightingMode(const ProfileRecord& profile, bool lookAtLightingOn);
 class LightingPage final : public CMainPage {
 public:
     // A colour typed into the red, green or blue field is taken this long
-    // after the last keystroke.
+    // after the last keystroke, counted on the program's clock
+    // (platform::GetTickCount).
     static constexpr int kTypedColourDelayMs = 1000;
 
     explicit LightingPage(PageContext& context);
@@ -56,7 +57,12 @@ public:
     std::uint32_t PreviewColour() const;
     // Stores the three fields' colour now, when the user typed into them.
     void TakeTypedColour();
-    bool TypedColourPending() const;
+    bool TypedColourPending() const { return typingProfile_ >= 0; }
+    // Takes the typed colour when its time on the clock has come. A timer
+    // calls it once the delay has passed in real time (again, for the rest,
+    // when the clock says it is early); tests that move a clock of their
+    // own call it in the timer's place.
+    void TakeTypedColourWhenDue();
     void OpenLightTypeMenu();
 
 private:
@@ -81,6 +87,7 @@ private:
     bool fieldsShown_ = true;
     // The profile the user is typing a colour for.
     int typingProfile_ = -1;
+    std::uint32_t typedAt_ = 0;  // the clock at the last keystroke
     controls::CBitmapBtn* lightType_ = nullptr;
     controls::CBitmapBtn* picker_ = nullptr;
     std::array<controls::CBitmapBtn*, 24> swatches_{};

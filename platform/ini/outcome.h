@@ -6,7 +6,7 @@
 
 namespace platform::ini {
 
-struct WriteOutcome {
+struct [[nodiscard]] WriteOutcome {
     int error = 0;  // 0: written
 
     explicit operator bool() const { return error == 0; }

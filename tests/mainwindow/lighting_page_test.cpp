@@ -10,6 +10,7 @@
 #include "mainwindow/pages/lighting_page.h"
 #include "mainwindow/pages/page_support.h"
 #include "skin/skin.h"
+#include "platform/clock/clock.h"
 #include "window_fixture.h"
 
 namespace {
@@ -214,6 +215,8 @@ TEST_F(LightingPageTest, ThePickedColourIsThePixelOfTheColourPictureUnderThePoin
 }
 
 TEST_F(LightingPageTest, TypedColourIsClampedAndTakenForAllSevenColours) {
+    platform::FakeClock clock;
+    platform::ScopedClock scoped(clock);
     OpenPage([](ProfileRecord& p) {
         p.lightingEffect = 6;
         p.lightingColors = {1, 2, 3, 4, 5, 6, 7};
@@ -221,15 +224,25 @@ TEST_F(LightingPageTest, TypedColourIsClampedAndTakenForAllSevenColours) {
     controls::CClrEdit* red = Field(layout::kRedEdit);
     red->setFocus();
     red->selectAll();
-    QTest::keyClicks(red, QStringLiteral("300"));
+    QTest::keyClicks(red, QStringLiteral("30"));
+    clock.Advance(LightingPage::kTypedColourDelayMs - 1);
+    // Each keystroke starts the delay again.
+    QTest::keyClicks(red, QStringLiteral("0"));
+    clock.Advance(LightingPage::kTypedColourDelayMs - 1);
+    Page().TakeTypedColourWhenDue();
     EXPECT_TRUE(Page().TypedColourPending());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Page().TypedColourPending(); }, 5000));
+    EXPECT_EQ(W().CurrentProfile().lightingColors, (std::array<std::int32_t, kLevels>{1, 2, 3, 4, 5, 6, 7}));
+    clock.Advance(1);
+    Page().TakeTypedColourWhenDue();
+    EXPECT_FALSE(Page().TypedColourPending());
     // Green and blue show what colour 0 held (1: red 1, green 0, blue 0).
     EXPECT_EQ(W().CurrentProfile().lightingColors, AllOf(0x0000FF));
     EXPECT_EQ(red->text(), QStringLiteral("255"));
 }
 
 TEST_F(LightingPageTest, KeysTypedElsewhereLeaveTheColoursAlone) {
+    platform::FakeClock clock;
+    platform::ScopedClock scoped(clock);
     // The lighting page has never been shown: its fields are empty.
     Open().show();
     const auto before = W().CurrentProfile().lightingColors;
@@ -237,7 +250,10 @@ TEST_F(LightingPageTest, KeysTypedElsewhereLeaveTheColoursAlone) {
     QTest::keyClicks(RenameEdit(), QStringLiteral("Sniper"));
     QTest::keyClick(RenameEdit(), Qt::Key_Return);
     ASSERT_EQ(mwtest::Name(W().CurrentProfile()), u"Sniper");
-    QTest::qWait(1300);
+    // Long past the delay of a typed colour, nothing is taken.
+    clock.Advance(10 * LightingPage::kTypedColourDelayMs);
+    Page().TakeTypedColourWhenDue();
+    EXPECT_FALSE(Page().TypedColourPending());
     EXPECT_EQ(W().CurrentProfile().lightingColors, before);
 }
 

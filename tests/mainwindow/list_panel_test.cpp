@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "controls/bitmap_btn.h"
 #include "controls/btn_menu.h"
@@ -175,6 +176,28 @@ TEST_F(ListPanelTest, ImportGivesACollidingNameTheSuffixAndAFullListRefuses) {
     Click(Control(layout::kAdvance, layout::kImportEntry));
     EXPECT_EQ(recorder_.warnings, std::vector<int>{13});
     EXPECT_EQ(Macros()->Count(), 100);
+}
+
+TEST_F(ListPanelTest, AFailedWriteOfTheListIsToldAndTheListShowsTheFile) {
+    struct Case {
+        const char* name;
+        int operation;
+    };
+    for (const Case c : {Case{"import", mainwindow::kListImport}, Case{"delete", mainwindow::kListDelete}}) {
+        SCOPED_TRACE(c.name);
+        OpenWith({u"A", u"B"});
+        const std::string exchange = env_.Base() + "/home/in.mac";
+        ASSERT_TRUE(WriteMacroProfile(exchange, kExchangeSection, u"In", BodyWith(9), 0, 1));
+        recorder_.chosenFile = QString::fromStdString(exchange);
+        std::filesystem::remove(platform::MacroSettingsPath());
+        std::filesystem::create_directory(platform::MacroSettingsPath());
+        MenuOperation(1, c.operation);
+        EXPECT_EQ(recorder_.warnings, std::vector<int>{21});
+        // The list is what the file holds: nothing, where a folder stands.
+        EXPECT_EQ(Macros()->Count(), 0);
+        std::filesystem::remove(platform::MacroSettingsPath());
+        recorder_.warnings.clear();
+    }
 }
 
 TEST_F(ListPanelTest, ImportRefusesAFileWithoutTheProfileWithAWarning) {
@@ -353,8 +376,12 @@ public:
 };
 
 TEST_F(SelectMacroTest, OkAssignsThePickedMacroWithItsRepeatValues) {
-    OpenWith({u"A", u"B", u"C"});
-    ASSERT_TRUE(WriteMacroProfile(platform::MacroSettingsPath(), 2, u"C", BodyWith(5), 2, 7));
+    // The window takes the repeat values from its library, which read them
+    // from the file when it opened.
+    ASSERT_TRUE(RewriteFile(platform::MacroSettingsPath(), ProfileKind::Macro,
+                            std::vector<ProfileFileRow>{{0, u"A", BodyWith(20), 0, 1}, {1, u"B", BodyWith(21), 0, 1},
+                                                        {2, u"C", BodyWith(5), 2, 7}}));
+    Open().show();
     Answer(2, true);
     EXPECT_TRUE(W().SelectMacro(4));
     const ButtonRecord& b = W().CurrentProfile().buttons[4];
@@ -496,7 +523,7 @@ TEST_F(RecoilListTest, PickingAPatternKeepsTheButtonsRepeatValues) {
         QTest::mouseClick(d.ConfirmButton(), Qt::LeftButton);
         return d.result();
     };
-    EXPECT_TRUE(W().SelectProfile(ProfileKind::Recoil, 4));
+    EXPECT_TRUE(W().SelectEntry(ProfileKind::Recoil, 4));
     EXPECT_EQ(b.function, 167);
     EXPECT_EQ(b.profileNumber, 6);
     EXPECT_EQ(b.repeatType, 1);

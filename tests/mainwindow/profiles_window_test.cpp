@@ -365,6 +365,50 @@ TEST_F(ProfilesTest, ExportWritesTheCurrentProfileAndCancelWritesNothing) {
     EXPECT_EQ(back.pointerSpeed, 2);
 }
 
+// A write that fails is said with the warning Apply gives, and the window
+// shows what it showed before: the user is never left believing a profile
+// was added, deleted or imported that the file does not hold. A folder
+// stands where the file was, which stops root too.
+TEST_F(ProfilesTest, AFailedWriteIsToldAndChangesNothing) {
+    const std::string game = env_.Base() + "/home/Game.ini";
+    ProfileRecord exported = DefaultProfileRecord();
+    exported.pointerSpeed = 9;
+    ASSERT_TRUE(WriteProfile(exported, game, 0, true));
+    const std::string out = env_.Base() + "/home/out.ini";
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        bool blocksSettings;  // else the exported file is blocked
+    };
+    const Case cases[] = {
+        {"add", [&] { Click(MainButton(15)); }, true},
+        {"delete", [&] { Click(MainButton(14)); }, true},
+        {"import", [&] {
+             recorder_.chosenFile = QString::fromStdString(game);
+             Click(ImportButton());
+         }, true},
+        {"export", [&] {
+             recorder_.chosenFile = QString::fromStdString(out);
+             Click(ExportButton());
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWith({u"A", u"B", u"C"}, 1);
+        const SettingsRecord before = W().Live();
+        const std::string blocked = c.blocksSettings ? W().MainSettingsPath() : out;
+        std::filesystem::remove(blocked);
+        std::filesystem::create_directory(blocked);
+        c.run();
+        EXPECT_EQ(recorder_.warnings, std::vector<int>{21});
+        EXPECT_EQ(W().Live(), before);
+        EXPECT_EQ(Names(W().Live()), (std::vector<std::u16string>{u"A", u"B", u"C"}));
+        window_.reset();
+        std::filesystem::remove(blocked);
+        recorder_.warnings.clear();
+    }
+}
+
 TEST_F(ProfilesTest, ProfileMenuChoiceSelectsAProfileInUse) {
     OpenWith({u"A", u"B", u"C"}, 0);
     W().OnMessage(controls::kMenuChoiceMsg, 0, (16 + 2) << 16);

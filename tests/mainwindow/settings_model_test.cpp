@@ -1,6 +1,9 @@
 // The settings model of the main window: reload, apply and the library of
 // macro and recoil names, against real files.
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +14,7 @@
 
 namespace {
 
-using mainwindow::ProfileLibrary;
+using mainwindow::EntryLibrary;
 using mainwindow::SettingsModel;
 
 SettingsModel::Paths PathsIn(const store_test::TempDir& dir) {
@@ -77,7 +80,7 @@ TEST(SettingsModel, FailedApplyKeepsTheEditsUnsavedAndSaysWhy) {
     EXPECT_TRUE(model.Dirty());
 }
 
-TEST(ProfileLibrary, ReadsBothListsWithTheirNumbers) {
+TEST(EntryLibrary, ReadsBothListsWithTheirNumbers) {
     store_test::TempDir dir;
     MacroBody body{};
     body.events[0] = MacroEvent{0x81, 0, 4};
@@ -87,7 +90,7 @@ TEST(ProfileLibrary, ReadsBothListsWithTheirNumbers) {
     ASSERT_TRUE(WriteMacroProfile(dir.File("MacroSetting"), 1, u"Crouch", body, 0, 1));
     ASSERT_TRUE(AppendToList(dir.File("MacroSetting"), 1));
     ASSERT_TRUE(WriteAllPresets(dir.File("BulletSetting")));
-    ProfileLibrary library;
+    EntryLibrary library;
     library.Reload(dir.File("MacroSetting"), dir.File("BulletSetting"));
     ASSERT_EQ(library.Macros().size(), 2u);
     EXPECT_EQ(library.Macros()[0].name, u"Jump");
@@ -114,19 +117,19 @@ MacroBody BodyWith(std::uint8_t code) {
 }
 
 // A macro file holding `names` at profile numbers 0, 1, 2, ...
-ProfileLibrary LibraryWith(const store_test::TempDir& dir, const std::vector<std::u16string>& names) {
+EntryLibrary LibraryWith(const store_test::TempDir& dir, const std::vector<std::u16string>& names) {
     std::vector<ProfileFileRow> rows;
     for (std::size_t i = 0; i < names.size(); ++i)
         rows.push_back(ProfileFileRow{static_cast<int>(i), names[i], BodyWith(static_cast<std::uint8_t>(10 + i)), 1, 2});
     EXPECT_TRUE(RewriteFile(dir.File("MacroSetting"), ProfileKind::Macro, rows));
-    ProfileLibrary library;
+    EntryLibrary library;
     library.Reload(dir.File("MacroSetting"), dir.File("BulletSetting"));
     return library;
 }
 
-TEST(ProfileLibraryOps, RemovingMovesLaterEntriesUpAndFreesTheNumber) {
+TEST(EntryLibraryOps, RemovingMovesLaterEntriesUpAndFreesTheNumber) {
     store_test::TempDir dir;
-    ProfileLibrary library = LibraryWith(dir, {u"A", u"B", u"C"});
+    EntryLibrary library = LibraryWith(dir, {u"A", u"B", u"C"});
     ASSERT_TRUE(library.Remove(ProfileKind::Macro, 1));
     const platform::ini::File file = platform::ini::File::Load(dir.File("MacroSetting"));
     EXPECT_EQ(file.GetInt("Setting", "Total", -1), 2);
@@ -141,7 +144,7 @@ TEST(ProfileLibraryOps, RemovingMovesLaterEntriesUpAndFreesTheNumber) {
     EXPECT_FALSE(library.Remove(ProfileKind::Macro, -1));
 }
 
-TEST(ProfileLibraryOps, DefaultNamesSkipTakenNumbers) {
+TEST(EntryLibraryOps, DefaultNamesSkipTakenNumbers) {
     store_test::TempDir dir;
     struct Case {
         std::vector<std::u16string> names;
@@ -149,14 +152,14 @@ TEST(ProfileLibraryOps, DefaultNamesSkipTakenNumbers) {
     };
     for (const Case& c : {Case{{}, u"Macro 1"}, Case{{u"Macro 1"}, u"Macro 2"}, Case{{u"Macro 1", u"Macro 3", u"Macro 2"}, u"Macro 4"},
                           Case{{u"macro 1", u"Macro 10"}, u"Macro 1"}}) {
-        ProfileLibrary library = LibraryWith(dir, c.names);
+        EntryLibrary library = LibraryWith(dir, c.names);
         EXPECT_EQ(library.DefaultName(ProfileKind::Macro, u"Macro"), c.expected);
     }
 }
 
-TEST(ProfileLibraryOps, ImportTakesTheFilesProfileAndMakesItsNameUnique) {
+TEST(EntryLibraryOps, ImportTakesTheFilesProfileAndMakesItsNameUnique) {
     store_test::TempDir dir;
-    ProfileLibrary library = LibraryWith(dir, {u"Reload", u"Jump", u"Reload-1"});
+    EntryLibrary library = LibraryWith(dir, {u"Reload", u"Jump", u"Reload-1"});
     const std::string exchange = dir.File("reload.mac");
     ASSERT_TRUE(WriteMacroProfile(exchange, kExchangeSection, u"Reload", BodyWith(77), 2, 5));
     ASSERT_TRUE(library.Import(ProfileKind::Macro, exchange, u"Macro"));
@@ -171,7 +174,7 @@ TEST(ProfileLibraryOps, ImportTakesTheFilesProfileAndMakesItsNameUnique) {
     EXPECT_EQ(stored.repeatCount, 5);
 }
 
-TEST(ProfileLibraryOps, ImportRefusesAFileWithoutTheSectionOfItsKind) {
+TEST(EntryLibraryOps, ImportRefusesAFileWithoutTheSectionOfItsKind) {
     struct Case {
         const char* name;
         ProfileKind kind;
@@ -187,7 +190,7 @@ TEST(ProfileLibraryOps, ImportRefusesAFileWithoutTheSectionOfItsKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store_test::TempDir dir;
-        ProfileLibrary library = LibraryWith(dir, {u"A"});
+        EntryLibrary library = LibraryWith(dir, {u"A"});
         const std::string file = dir.File("other");
         {
             std::FILE* f = std::fopen(file.c_str(), "w");
@@ -198,21 +201,22 @@ TEST(ProfileLibraryOps, ImportRefusesAFileWithoutTheSectionOfItsKind) {
         const std::size_t before = library.Of(c.kind).size();
         const std::string listFile = library.FileOf(c.kind);
         const platform::ini::File unchanged = platform::ini::File::Load(listFile);
-        const platform::ini::WriteOutcome outcome = library.Import(c.kind, file, u"Macro");
+        const mainwindow::ModelOutcome outcome = library.Import(c.kind, file, u"Macro");
         EXPECT_FALSE(outcome);
+        EXPECT_EQ(outcome.refusal, mainwindow::Refusal::NotAnEntry);
         EXPECT_EQ(library.Of(c.kind).size(), before);
         EXPECT_EQ(platform::ini::File::Load(listFile).GetInt("Setting", "Total", -1), unchanged.GetInt("Setting", "Total", -1));
     }
 }
 
-TEST(ProfileLibraryOps, ImportedRepeatValuesAreKeptInTheirRanges) {
+TEST(EntryLibraryOps, ImportedRepeatValuesAreKeptInTheirRanges) {
     struct Case {
         int type, count, expectedType, expectedCount;
     };
     for (const Case& c : {Case{7, 99, 3, 15}, Case{-2, -5, 0, 0}, Case{1, 15, 1, 15}, Case{3, 0, 3, 0}}) {
         SCOPED_TRACE(c.type);
         store_test::TempDir dir;
-        ProfileLibrary library = LibraryWith(dir, {u"A"});
+        EntryLibrary library = LibraryWith(dir, {u"A"});
         const std::string exchange = dir.File("junk.mac");
         ASSERT_TRUE(WriteMacroProfile(exchange, kExchangeSection, u"Junk", BodyWith(3), c.type, c.count));
         ASSERT_TRUE(library.Import(ProfileKind::Macro, exchange, u"Macro"));
@@ -224,20 +228,20 @@ TEST(ProfileLibraryOps, ImportedRepeatValuesAreKeptInTheirRanges) {
     }
 }
 
-TEST(ProfileLibraryOps, AFullListRefusesImports) {
+TEST(EntryLibraryOps, AFullListRefusesImports) {
     store_test::TempDir dir;
     std::vector<std::u16string> names;
     for (int i = 0; i < kMaxProfilesPerFile; ++i) names.push_back(u"M");
-    ProfileLibrary library = LibraryWith(dir, names);
+    EntryLibrary library = LibraryWith(dir, names);
     EXPECT_TRUE(library.Full(ProfileKind::Macro));
     EXPECT_EQ(library.FirstFreeNumber(ProfileKind::Macro), kMaxProfilesPerFile);
     EXPECT_FALSE(library.Import(ProfileKind::Macro, "", u"Macro"));
     EXPECT_EQ(library.Macros().size(), static_cast<std::size_t>(kMaxProfilesPerFile));
 }
 
-TEST(ProfileLibraryOps, ExportReplacesTheProfileAndKeepsTheFilesOtherSections) {
+TEST(EntryLibraryOps, ExportReplacesTheProfileAndKeepsTheFilesOtherSections) {
     store_test::TempDir dir;
-    ProfileLibrary library = LibraryWith(dir, {u"A", u"Spray"});
+    EntryLibrary library = LibraryWith(dir, {u"A", u"Spray"});
     const std::string exchange = dir.File("out.mac");
     {
         std::FILE* f = std::fopen(exchange.c_str(), "w");
@@ -257,14 +261,14 @@ TEST(ProfileLibraryOps, ExportReplacesTheProfileAndKeepsTheFilesOtherSections) {
 // A recoil export carries "BulletNum" -1, so the importer counts the pull
 // steps of the body, whatever count the stored profile holds: a preset of
 // a fresh file stores 1, a profile the editor saved its shot count.
-TEST(ProfileLibraryOps, RecoilExportLetsTheBodyCountTheShots) {
+TEST(EntryLibraryOps, RecoilExportLetsTheBodyCountTheShots) {
     store_test::TempDir dir;
     ASSERT_TRUE(WriteAllPresets(dir.File("BulletSetting")));
     MacroBody twoShots = PresetBody(0);
     for (std::size_t i = 0; i < 5; ++i) twoShots.events[5 + i] = twoShots.events[i];
     ASSERT_TRUE(WriteRecoilProfile(dir.File("BulletSetting"), 8, u"Two", twoShots, 7, 0, 0));
     ASSERT_TRUE(AppendToList(dir.File("BulletSetting"), 8));
-    ProfileLibrary library;
+    EntryLibrary library;
     library.Reload(dir.File("MacroSetting"), dir.File("BulletSetting"));
     ASSERT_EQ(library.Recoils().size(), 9u);
     for (const int position : {0, 8}) {
@@ -278,3 +282,322 @@ TEST(ProfileLibraryOps, RecoilExportLetsTheBodyCountTheShots) {
 }
 
 }  // namespace library_ops
+
+// ---- The model's operations: what each says, and what stays when it is refused or not written -----
+
+namespace model_ops {
+
+using mainwindow::ModelOutcome;
+using mainwindow::Refusal;
+using Status = ModelOutcome::Status;
+
+SettingsModel::Paths PathsIn(const store_test::TempDir& dir) {
+    return {dir.File("Fennimo"), dir.File("MacroSetting"), dir.File("BulletSetting")};
+}
+
+// Something that is not a file stands where `path` was: any write of it
+// fails, also for root, whom file modes do not stop.
+void BlockWrites(const std::string& path) {
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+}
+
+// A model over fresh files with `profiles` profiles in use, slot 1 current.
+struct ModelFixture {
+    store_test::TempDir dir;
+    SettingsModel model{PathsIn(dir)};
+    std::string exchange = dir.File("Game.ini");
+
+    explicit ModelFixture(int profiles) {
+        model.Reload();
+        SettingsRecord r = model.Live();
+        r.profileCount = profiles;
+        r.currentProfile = profiles > 1 ? 1 : 0;
+        EXPECT_TRUE(WriteSettings(r, dir.File("Fennimo")));
+        ProfileRecord game = DefaultProfileRecord();
+        game.pointerSpeed = 9;
+        EXPECT_TRUE(WriteProfile(game, exchange, 0, true));
+        model.Reload();
+    }
+};
+
+struct ProfileOpCase {
+    const char* name;
+    int profiles;
+    std::function<ModelOutcome(ModelFixture&)> run;
+    Status status;
+    Refusal refusal;
+    int countAfter;  // in the file and the live record
+};
+
+TEST(ModelProfileOps, OutcomesAndWhatTheFileThenHolds) {
+    const auto add = [](ModelFixture& f) { return f.model.AddProfile(u"Profile"); };
+    const auto remove = [](ModelFixture& f) { return f.model.DeleteCurrentProfile(); };
+    const auto import = [](ModelFixture& f) { return f.model.ImportProfile(f.exchange, u"Game.ini"); };
+    const auto importNotes = [](ModelFixture& f) {
+        std::FILE* out = std::fopen(f.dir.File("Notes.ini").c_str(), "w");
+        std::fputs("[Setting]\nTotle=3\n", out);
+        std::fclose(out);
+        return f.model.ImportProfile(f.dir.File("Notes.ini"), u"Notes.ini");
+    };
+    const ProfileOpCase cases[] = {
+        {"add", 3, add, Status::Done, Refusal::None, 4},
+        {"add a seventh", 6, add, Status::Refused, Refusal::ProfilesFull, 6},
+        {"delete", 3, remove, Status::Done, Refusal::None, 2},
+        {"delete the only one", 1, remove, Status::Refused, Refusal::LastProfile, 1},
+        {"import", 3, import, Status::Done, Refusal::None, 3},
+        {"import no profile", 3, importNotes, Status::Refused, Refusal::NotAProfile, 3},
+    };
+    for (const ProfileOpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFixture f(c.profiles);
+        const SettingsRecord before = f.model.Live();
+        const SettingsRecord fileBefore = OnDisk(f.dir.File("Fennimo"));
+        const ModelOutcome outcome = c.run(f);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.refusal, c.refusal);
+        EXPECT_EQ(outcome.error, 0);
+        const SettingsRecord file = OnDisk(f.dir.File("Fennimo"));
+        EXPECT_EQ(file.profileCount, c.countAfter);
+        EXPECT_EQ(f.model.Live().profileCount, c.countAfter);
+        if (c.status == Status::Refused) {
+            EXPECT_EQ(f.model.Live(), before);
+            EXPECT_EQ(file, fileBefore);
+        }
+    }
+}
+
+TEST(ModelProfileOps, ImportedAndAddedProfilesAreInTheFileUnderTheirSection) {
+    ModelFixture f(3);
+    ASSERT_TRUE(f.model.ImportProfile(f.exchange, u"Game.ini"));
+    SettingsRecord file = OnDisk(f.dir.File("Fennimo"));
+    EXPECT_EQ(store::TextView(file.profiles[1].name), u"Game");
+    EXPECT_EQ(file.profiles[1].pointerSpeed, 9);
+    ASSERT_TRUE(f.model.AddProfile(u"Profile"));
+    file = OnDisk(f.dir.File("Fennimo"));
+    EXPECT_EQ(f.model.Live().currentProfile, 3);
+    EXPECT_EQ(file.sectionNumbers[3], f.model.Live().sectionNumbers[3]);
+    EXPECT_EQ(file.profiles[3], f.model.Live().profiles[3]);
+}
+
+// Each write the model makes, blocked: the outcome names the errno and the
+// file, and the live record is as it was (the user is told nothing happened).
+TEST(ModelProfileOps, AFailedWriteSaysWhichFileAndWhyAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<ModelOutcome(ModelFixture&)> run;
+        std::function<std::string(const ModelFixture&)> blocked;
+    };
+    const auto mainFile = [](const ModelFixture& f) { return f.dir.File("Fennimo"); };
+    const Case cases[] = {
+        {"add", [](ModelFixture& f) { return f.model.AddProfile(u"Profile"); }, mainFile},
+        {"delete", [](ModelFixture& f) { return f.model.DeleteCurrentProfile(); }, mainFile},
+        {"import", [](ModelFixture& f) { return f.model.ImportProfile(f.exchange, u"Game.ini"); }, mainFile},
+        {"export", [](ModelFixture& f) { return f.model.ExportProfile(f.dir.File("out.ini")); },
+         [](const ModelFixture& f) { return f.dir.File("out.ini"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFixture f(3);
+        const SettingsRecord before = f.model.Live();
+        const SettingsRecord saved = f.model.Saved();
+        BlockWrites(c.blocked(f));
+        const ModelOutcome outcome = c.run(f);
+        EXPECT_EQ(outcome.status, Status::WriteFailed);
+        EXPECT_TRUE(outcome.WriteFailed());
+        EXPECT_FALSE(outcome);
+        EXPECT_EQ(outcome.error, EISDIR);
+        EXPECT_EQ(outcome.file, c.blocked(f));
+        EXPECT_EQ(f.model.Live(), before);
+        EXPECT_EQ(f.model.Saved(), saved);
+    }
+}
+
+TEST(ModelProfileOps, RenameOutcomes) {
+    struct Case {
+        const char* name;
+        std::u16string to;
+        Status status;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {"new name", u"Sniper", Status::Done, Refusal::None},
+        {"another profile's", u"Other", Status::Refused, Refusal::NameTaken},
+        {"its own", u"Mine", Status::Refused, Refusal::NameUnchanged},
+        {"blanks", u"  ", Status::Refused, Refusal::NameUnchanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFixture f(2);
+        store::SetText(f.model.Live().profiles[0].name, u"Other");
+        store::SetText(f.model.Live().profiles[1].name, u"Mine");
+        const ModelOutcome outcome = f.model.RenameCurrentProfile(c.to);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.refusal, c.refusal);
+        EXPECT_EQ(store::TextView(f.model.CurrentProfile().name), c.status == Status::Done ? c.to : u"Mine");
+    }
+}
+
+// ---- Buttons ---------------------------------------------------------------------------------
+
+// A library whose macro list holds, at positions 0 and 1, the entries
+// numbered 7 ("Jump", repeat 2/9) and 3 ("Spray", repeat 1/4).
+EntryLibrary MacroLibrary(const store_test::TempDir& dir) {
+    EXPECT_TRUE(RewriteFile(dir.File("MacroSetting"), ProfileKind::Macro,
+                            std::vector<ProfileFileRow>{{7, u"Jump", {}, 2, 9}, {3, u"Spray", {}, 1, 4}}));
+    EntryLibrary library;
+    library.Reload(dir.File("MacroSetting"), dir.File("BulletSetting"));
+    return library;
+}
+
+TEST(ModelButtonOps, TheRulesOfAButtonsFunction) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::uint8_t>> setup;  // button, function before
+        std::function<ModelOutcome(SettingsModel&, const EntryLibrary&)> run;
+        Refusal refusal;  // None: done
+    };
+    const Case cases[] = {
+        {"the last left click", {}, [](SettingsModel& m, const EntryLibrary&) { return m.AssignFunction(0, 163); },
+         Refusal::NoLeftClick},
+        {"the last left click, for a macro", {},
+         [](SettingsModel& m, const EntryLibrary&) { return m.MayAssign(0, kFunctionMacro); }, Refusal::NoLeftClick},
+        {"left click again", {}, [](SettingsModel& m, const EntryLibrary&) { return m.AssignFunction(0, 160); },
+         Refusal::None},
+        {"another button clicks", {{2, 160}},
+         [](SettingsModel& m, const EntryLibrary&) { return m.AssignFunction(0, 163); }, Refusal::None},
+        {"a fifth body", {{1, 166}, {2, 166}, {3, 167}, {4, 166}},
+         [](SettingsModel& m, const EntryLibrary& l) { return m.AssignEntry(5, ProfileKind::Macro, 0, l); },
+         Refusal::TooManyBodies},
+        {"a fifth body, asked first", {{1, 166}, {2, 166}, {3, 167}, {4, 166}},
+         [](SettingsModel& m, const EntryLibrary&) { return m.MayAssign(5, kFunctionRecoil); }, Refusal::TooManyBodies},
+        {"a body again on a button holding one", {{1, 166}, {2, 166}, {3, 167}, {4, 166}},
+         [](SettingsModel& m, const EntryLibrary& l) { return m.AssignEntry(2, ProfileKind::Macro, 1, l); },
+         Refusal::None},
+        {"no entry there", {}, [](SettingsModel& m, const EntryLibrary& l) { return m.AssignEntry(3, ProfileKind::Macro, 2, l); },
+         Refusal::NoSuchEntry},
+        {"the level button", {}, [](SettingsModel& m, const EntryLibrary& l) { return m.AssignEntry(7, ProfileKind::Macro, 0, l); },
+         Refusal::NoSuchButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_test::TempDir dir;
+        SettingsModel model(PathsIn(dir));
+        model.Reload();
+        const EntryLibrary library = MacroLibrary(dir);
+        for (int b = 1; b < kButtons; ++b) ASSERT_NE(model.CurrentProfile().buttons[static_cast<std::size_t>(b)].function, 160);
+        ASSERT_EQ(model.CurrentProfile().buttons[0].function, 160);
+        for (const auto& [button, function] : c.setup) model.CurrentProfile().buttons[static_cast<std::size_t>(button)].function = function;
+        const SettingsRecord before = model.Live();
+        const ModelOutcome outcome = c.run(model, library);
+        EXPECT_EQ(outcome.refusal, c.refusal);
+        EXPECT_EQ(static_cast<bool>(outcome), c.refusal == Refusal::None);
+        if (c.refusal != Refusal::None) {
+            EXPECT_EQ(model.Live(), before);
+        }
+    }
+}
+
+TEST(ModelButtonOps, AnEntryBringsItsNumberAndRepeatValuesAndAFunctionClearsThem) {
+    store_test::TempDir dir;
+    SettingsModel model(PathsIn(dir));
+    model.Reload();
+    const EntryLibrary library = MacroLibrary(dir);
+    ButtonRecord& record = model.CurrentProfile().buttons[4];
+    ASSERT_TRUE(model.AssignEntry(4, ProfileKind::Macro, 0, library));
+    EXPECT_EQ(record.function, kFunctionMacro);
+    EXPECT_EQ(record.profileNumber, 7);  // the entry's number, not its position
+    EXPECT_EQ(record.repeatType, 2);
+    EXPECT_EQ(record.repeatCount, 9);
+    // A recoil pattern keeps the record's repeat values.
+    ASSERT_TRUE(WriteAllPresets(dir.File("BulletSetting")));
+    EntryLibrary withPresets = library;
+    withPresets.Reload(dir.File("MacroSetting"), dir.File("BulletSetting"));
+    ASSERT_TRUE(model.AssignEntry(4, ProfileKind::Recoil, 5, withPresets));
+    EXPECT_EQ(record.function, kFunctionRecoil);
+    EXPECT_EQ(record.profileNumber, 5);
+    EXPECT_EQ(record.repeatCount, 9);
+    // A built-in function carries no body.
+    record.eventCount = 3;
+    record.body.events[0] = MacroEvent{0x81, 0, 1};
+    ASSERT_TRUE(model.AssignFunction(4, 161));
+    EXPECT_EQ(record.function, 161);
+    EXPECT_EQ(record.profileNumber, 0);
+    EXPECT_EQ(record.repeatType, 0);
+    EXPECT_EQ(record.repeatCount, 0);
+    EXPECT_EQ(record.eventCount, 0);
+    EXPECT_EQ(record.body, MacroBody{});
+}
+
+// ---- The library's entries -------------------------------------------------------------------
+
+TEST(LibraryEntryOps, DeleteKeepsPresetsAndEntriesAButtonPlays) {
+    struct Case {
+        const char* name;
+        ProfileKind kind;
+        int position;
+        int liveButtonNumber, savedButtonNumber;  // the number button 3 plays (-1: none)
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {"free", ProfileKind::Macro, 1, -1, -1, Refusal::None},
+        {"played as edited", ProfileKind::Macro, 1, 3, -1, Refusal::EntryInUse},
+        {"played as stored", ProfileKind::Macro, 1, -1, 3, Refusal::EntryInUse},
+        {"another one played", ProfileKind::Macro, 1, 7, 7, Refusal::None},
+        {"a preset", ProfileKind::Recoil, 2, -1, -1, Refusal::PresetEntry},
+        {"past the end", ProfileKind::Macro, 2, -1, -1, Refusal::NoSuchEntry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_test::TempDir dir;
+        ASSERT_TRUE(WriteAllPresets(dir.File("BulletSetting")));
+        EntryLibrary library = MacroLibrary(dir);
+        SettingsRecord live = DefaultSettingsRecord();
+        SettingsRecord saved = live;
+        for (auto [record, number] : {std::pair{&live, c.liveButtonNumber}, std::pair{&saved, c.savedButtonNumber}}) {
+            if (number < 0) continue;
+            record->profiles[2].buttons[2].function = kFunctionMacro;
+            record->profiles[2].buttons[2].profileNumber = number;
+        }
+        const std::size_t before = library.Of(c.kind).size();
+        const ModelOutcome outcome = library.Delete(c.kind, c.position, live, saved);
+        EXPECT_EQ(outcome.refusal, c.refusal);
+        EXPECT_EQ(library.Of(c.kind).size(), c.refusal == Refusal::None ? before - 1 : before);
+        EXPECT_EQ(ReadProfileList(dir.File(c.kind == ProfileKind::Macro ? "MacroSetting" : "BulletSetting"), c.kind).size(),
+                  library.Of(c.kind).size());
+    }
+}
+
+TEST(LibraryEntryOps, AFailedWriteSaysWhichFileAndWhyAndTheListShowsTheFile) {
+    struct Case {
+        const char* name;
+        std::function<ModelOutcome(EntryLibrary&, const store_test::TempDir&)> run;
+        const char* blocked;
+    };
+    const Case cases[] = {
+        {"delete", [](EntryLibrary& l, const store_test::TempDir&) { return l.Remove(ProfileKind::Macro, 0); },
+         "MacroSetting"},
+        {"import",
+         [](EntryLibrary& l, const store_test::TempDir& d) {
+             EXPECT_TRUE(WriteMacroProfile(d.File("in.mac"), kExchangeSection, u"In", {}, 0, 1));
+             return l.Import(ProfileKind::Macro, d.File("in.mac"), u"Macro");
+         },
+         "MacroSetting"},
+        {"export", [](EntryLibrary& l, const store_test::TempDir& d) { return l.Export(ProfileKind::Macro, 1, d.File("out.mac")); },
+         "out.mac"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_test::TempDir dir;
+        EntryLibrary library = MacroLibrary(dir);
+        BlockWrites(dir.File(c.blocked));
+        const ModelOutcome outcome = c.run(library, dir);
+        EXPECT_EQ(outcome.status, Status::WriteFailed);
+        EXPECT_EQ(outcome.error, EISDIR);
+        EXPECT_EQ(outcome.file, dir.File(c.blocked));
+        // The list shows what its file holds: nothing, where a folder stands.
+        EXPECT_EQ(library.Macros().size(), std::string(c.blocked) == "MacroSetting" ? 0u : 2u);
+    }
+}
+
+}  // namespace model_ops

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <string>
@@ -207,6 +208,16 @@ TEST_F(RecoilEditorTest, EveryClickOnPlusOrMinusIsOneStep) {
     }
 }
 
+// Runs the event loop until a timer started now, due in `ms`, fires. Qt
+// fires timers in the order they fall due (a coarse one at most 5 % off), so
+// by then every timer due well before has fired: the later event that shows
+// an earlier one did not come.
+void RunTimersDueWithin(int ms) {
+    bool fired = false;
+    QTimer::singleShot(ms, Qt::PreciseTimer, [&] { fired = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired; }, 5000));
+}
+
 TEST_F(RecoilEditorTest, AHeldButtonRepeatsUntilReleased) {
     auto e = Open(-1, 9, "Recoil 1");
     CBitmapBtn* plus = e->StepButton(CDlgPressureGunSet::kDelayPlus, 0);
@@ -216,7 +227,9 @@ TEST_F(RecoilEditorTest, AHeldButtonRepeatsUntilReleased) {
     clock.Advance(1000);
     Release(plus, QPoint(3, 3));
     const QString released = Text(*e, ShotValue::Delay, 0);
-    QTest::qWait(300);
+    // A step still repeating would fall due within one interval: a timer of
+    // two intervals started now fires after it.
+    RunTimersDueWithin(2 * CDlgPressureGunSet::kRepeatMs);
     EXPECT_EQ(Text(*e, ShotValue::Delay, 0), released);  // stopped with the release
 
     // Repeating runs into the bound and stays there.
@@ -224,7 +237,8 @@ TEST_F(RecoilEditorTest, AHeldButtonRepeatsUntilReleased) {
     CBitmapBtn* up = e->StepButton(CDlgPressureGunSet::kVerticalPlus, 0);
     Press(up, QPoint(3, 3));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Text(*e, ShotValue::Vertical, 0) == "0"; }, 5000));
-    QTest::qWait(250);
+    // Two more steps fall due before a timer of three intervals fires.
+    RunTimersDueWithin(3 * CDlgPressureGunSet::kRepeatMs);
     EXPECT_EQ(Text(*e, ShotValue::Vertical, 0), QString("0"));
     Release(up, QPoint(3, 3));
 }

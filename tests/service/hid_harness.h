@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "service/messages.h"
+#include "service/sync.h"
 #include "store/settings.h"
 #include "tests/hid/virtual_mouse_process.h"
 
@@ -181,8 +183,22 @@ public:
         return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 8);
     }
     bool WaitDevice(int value) {
-        return WaitFor([&] { return DeviceFlag() == value; });
+        const bool seen = WaitFor([&] { return DeviceFlag() == value; });
+        deviceSeen_ = std::chrono::steady_clock::now();
+        return seen;
     }
+    // A device change soon after a read-back counts as one without asking
+    // the mouse. hid writes the flag after the read-back has started that
+    // guard, on the monotonic clock this process shares, so the guard has
+    // run out for certain once its time has passed since the flag was last
+    // seen (WaitDevice).
+    bool WaitPastReadBackGuard() {
+        const auto over = deviceSeen_ + std::chrono::milliseconds(service::SettingsSync::kReadBackGuardMs + 1);
+        return WaitFor([&] { return std::chrono::steady_clock::now() >= over; });
+    }
+    // hid has handled everything sent to it before: it answers a question
+    // only after the messages that came first (and after its start).
+    bool Barrier() { return Send(messages::kQueryMouse).status == 0; }
 
     SettingsRecord Settings() const {
         SettingsRecord s = DefaultSettingsRecord();
@@ -196,6 +212,7 @@ public:
     }
 
 private:
+    std::chrono::steady_clock::time_point deviceSeen_ = std::chrono::steady_clock::now();
     hid_test::VirtualMouse mouse_;
     std::string root_;
     std::unique_ptr<Process> hid_;

@@ -57,7 +57,9 @@ TEST(HidProgram, ReadBackTellsAnOpenGamingAndDoesNotStartAnother) {
     f.StartHid();
     ASSERT_TRUE(f.WaitDevice(1));
     EXPECT_TRUE(WaitFor([&] { return listener.HasLine("1285 0 0"); }));
-    std::this_thread::sleep_for(300ms);
+    // Once hid answers, its start is over: it either started Gaming during
+    // it or never will.
+    ASSERT_TRUE(f.Barrier());
     EXPECT_FALSE(fs::exists(f.GamingMarker()));
 }
 
@@ -161,7 +163,7 @@ TEST(HidProgram, PatternsReachTheMouseAsMadeAndSurviveAReplug) {
 
     // Unplugged and plugged in again, the mouse is read back: both buttons
     // keep their function, their body and their number.
-    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(f.WaitPastReadBackGuard());
     ASSERT_EQ(f.mouse().Command("unplug").status, 0);
     ASSERT_TRUE(WaitFor([&] { return listener.HasLine("2325 2327 0"); }));
     ASSERT_TRUE(WriteDeviceFlag(f.SettingsFile(), 0));
@@ -215,7 +217,7 @@ TEST(HidProgram, UnplugTellsGamingAndPlugReadsTheMouseAgain) {
     ASSERT_TRUE(f.WaitDevice(1));
     // A device change within a second of a read-back counts as success
     // without asking the mouse, so the unplug comes later.
-    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(f.WaitPastReadBackGuard());
     ASSERT_EQ(f.mouse().Command("unplug").status, 0);
     EXPECT_TRUE(WaitFor([&] { return listener.HasLine("2325 2327 0"); }));
     EXPECT_EQ(f.DeviceFlag(), 1);  // a failed read-back leaves the flag alone
@@ -329,7 +331,9 @@ TEST(HidProgramFaults, MalformedFramesOnItsSocketChangeNothing) {
     Process& hid = f.StartHid();
     ASSERT_TRUE(f.WaitDevice(1));
     ASSERT_TRUE(WaitFor([&] { return listener.HasLine("1285 0 0"); }));
-    std::this_thread::sleep_for(200ms);
+    // The start is over (the flag, the desktop values): nothing more of it
+    // can land in the snapshots below.
+    ASSERT_TRUE(f.Barrier());
     const std::string settingsBefore = ReadFile(f.SettingsFile());
     const std::string dumpBefore = f.mouse().Command("dump").output;
     const std::string linesBefore = listener.Output();
@@ -353,12 +357,17 @@ TEST(HidProgramFaults, MalformedFramesOnItsSocketChangeNothing) {
         }
         ::close(fd);
     }
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(hid.Running());
+    // hid takes connections in the order they came: once it answers this
+    // one, it has read every frame above, and whatever they made it post
+    // to Gaming was posted.
     EXPECT_EQ(f.Send(1281).output, "0\n");  // still answering
+    EXPECT_TRUE(hid.Running());
+    // And Gaming has read what hid posted before a post of the test's own.
+    ASSERT_EQ(RunCommand({Winmsg(), "post", "Talvex Fennimo", "1044"}).status, 0);
+    ASSERT_TRUE(WaitFor([&] { return listener.HasLine("1044 0 0"); }));
     EXPECT_EQ(ReadFile(f.SettingsFile()), settingsBefore);
     EXPECT_EQ(DumpField(f.mouse().Command("dump").output, "settings"), DumpField(dumpBefore, "settings"));
-    EXPECT_EQ(listener.Output(), linesBefore);
+    EXPECT_EQ(listener.Output(), linesBefore + "1044 0 0\n");
 }
 
 }  // namespace

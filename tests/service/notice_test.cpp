@@ -135,7 +135,7 @@ TEST_F(NoticeDesktop, NothingIsShownWhenTheSwitchIsOff) {
     ASSERT_TRUE(WaitFor([&] { return gaming.HasLine("1286 0 2"); }));
     // A notice sent with the switch on goes through the same bus after the
     // level change, so dunst would have seen the first one by then.
-    platform::ini::WriteString(fixture.SettingsFile(), "Setting", "Show_OSD", "1");
+    ASSERT_TRUE(platform::ini::WriteString(fixture.SettingsFile(), "Setting", "Show_OSD", "1"));
     ASSERT_EQ(fixture.Send(1279).status, 0);
     ASSERT_EQ(fixture.mouse().Command("level", {"5"}).status, 0);
     ASSERT_TRUE(WaitFor([&] { return SeenLines().size() == 1; }));

@@ -184,10 +184,11 @@ TEST_F(TrayTest, MenuInTheStoredLanguageAndItsCommands) {
     Call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {0, 0});
     listener.Stop(SIGTERM);
     ASSERT_TRUE(WaitFor([] { return RunCommand({Winmsg(), "find", "Talvex Fennimo"}).status != 0; }));
-    std::this_thread::sleep_for(200ms);
     EXPECT_EQ(GamingStarts(), 0);
 
-    // Gaming closed: both start it.
+    // Gaming closed: both start it, one start each. A start the two calls
+    // above made by mistake came first and shows in these counts, which
+    // then pass the exact values waited for.
     Call("/MenuBar", "com.canonical.dbusmenu", "Event", {6001, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u});
     EXPECT_TRUE(WaitFor([&] { return GamingStarts() == 1; }));
     Call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {0, 0});
@@ -199,6 +200,7 @@ TEST_F(TrayTest, MenuInTheStoredLanguageAndItsCommands) {
     // An apply with the flag set brings it back.
     EXPECT_EQ(fixture.Send(1279).output, "1\n");
     EXPECT_TRUE(Spin([&] { return watcher.items.size() >= 2; }));
+    EXPECT_EQ(GamingStarts(), 2);
 }
 
 TEST_F(TrayTest, AHostThatStartsLaterStillGetsTheIcon) {
@@ -216,7 +218,7 @@ TEST_F(TrayTest, UnplugRemovesTheIconAndPlugBringsItBack) {
     ASSERT_TRUE(Spin([&] { return !watcher.items.isEmpty(); }));
     const QString item = watcher.items.first();
     // Past the read-back guard, so the unplug really asks the mouse.
-    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(fixture.WaitPastReadBackGuard());
     ASSERT_EQ(fixture.mouse().Command("unplug").status, 0);
     EXPECT_TRUE(Spin([&] { return !connection->interface()->isServiceRegistered(item).value(); }));
     ASSERT_EQ(fixture.mouse().Command("plug").status, 0);

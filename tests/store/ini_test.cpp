@@ -439,8 +439,9 @@ TEST(IniCrash, KilledWriterLeavesOldOrNewContent) {
     for (int round = 0; round < 25; ++round) {
         const int first = lastSeen + 1;
         pid_t child = Spawn([&] {
-            for (int g = first;; ++g) generation(g).Commit(path);
-            return 0;
+            // Killed at some point; a write that fails ends the writing.
+            for (int g = first;; ++g)
+                if (!generation(g).Commit(path)) return 1;
         });
         ASSERT_GT(child, 0);
         ::usleep(static_cast<useconds_t>(rng() % 40000));

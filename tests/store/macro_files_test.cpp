@@ -151,6 +151,29 @@ TEST(ProfileList, ReadsPositionsSectionsAndNames) {
     EXPECT_TRUE(ReadProfileList(path, ProfileKind::Macro).empty());
 }
 
+// The list carries each entry's repeat values as reading the entry gives
+// them, so a button takes them from the list without reading the file again.
+TEST(ProfileList, EntriesCarryTheirRepeatValuesInRange) {
+    TempDir dir;
+    const std::string path = dir.File("MacroSetting");
+    WriteText(path,
+              "[Setting]\nTotal=3\n0=5\n1=6\n2=7\n[MacroProfile5]\nName=a\nReaptType=2\nReaptTimes=9\n"
+              "[MacroProfile6]\nName=b\nReaptType=40\nReaptTimes=-3\n[MacroProfile7]\nName=c\n");
+    const auto list = ReadProfileList(path, ProfileKind::Macro);
+    ASSERT_EQ(list.size(), 3u);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MacroProfile entry = ReadMacroProfile(path, list[i].section);
+        EXPECT_EQ(list[i].repeatType, entry.repeatType);
+        EXPECT_EQ(list[i].repeatCount, entry.repeatCount);
+    }
+    EXPECT_EQ(list[0].repeatType, 2);
+    EXPECT_EQ(list[0].repeatCount, 9);
+    EXPECT_EQ(list[1].repeatType, kMaxRepeatType);
+    EXPECT_EQ(list[1].repeatCount, 0);
+    EXPECT_EQ(list[2].repeatType, 0);
+}
+
 TEST(ProfileList, AppendAddsPositionKeyThenTotal) {
     TempDir dir;
     const std::string path = dir.File("MacroSetting");
@@ -168,14 +191,16 @@ TEST(ProfileList, ConcurrentAppendsKeepEveryProfile) {
     for (int base : {0, 50}) {
         pid_t pid = ::fork();
         if (pid == 0) {
-            for (int i = 0; i < kEach; ++i) AppendToList(path, base + i);
-            ::_exit(0);
+            bool written = true;
+            for (int i = 0; i < kEach; ++i) written = AppendToList(path, base + i) && written;
+            ::_exit(written ? 0 : 1);
         }
         children.push_back(pid);
     }
     for (pid_t pid : children) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer's append failed";
     }
     const auto list = ReadProfileList(path, ProfileKind::Macro);
     ASSERT_EQ(list.size(), 2u * kEach);

@@ -52,11 +52,13 @@ int main(int argc, char** argv) {
 
     QTemporaryDir temp;
     const std::string file = temp.filePath(QStringLiteral("PressureGun.ini")).toStdString();
-    WriteAllPresets(file);
     const std::vector<recoil::Shot> shots = {{120, -12, 0}, {110, -15, 3}, {100, -18, -4}, {95, -20, 6},
                                              {90, -22, -8}, {85, -25, 10}, {80, -28, -12}, {75, -30, 15}};
-    WriteRecoilProfile(file, 8, u"Spray 8", recoil::EncodeShots(8, shots), 8, 0, 0);
-    AppendToList(file, 8);
+    // A preview of a file it could not write would show something else.
+    if (!WriteAllPresets(file).LogIfFailed(file) ||
+        !WriteRecoilProfile(file, 8, u"Spray 8", recoil::EncodeShots(8, shots), 8, 0, 0).LogIfFailed(file) ||
+        !AppendToList(file, 8).LogIfFailed(file))
+        return 1;
 
     if (std::strcmp(what, "select") == 0) {
         QStringList names;
