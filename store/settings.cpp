@@ -343,6 +343,8 @@ bool LoadSettings(const std::string& path, SettingsRecord& settings) {
     const platform::ini::File f = platform::ini::File::Load(path);
     ReadSettings(f, settings);
     ValidateSettings(settings);
-    if (!f.Exists()) WriteSettings(settings, path);
+    // A first start writes the defaults; when that fails the program still
+    // runs on them, and the log says why.
+    if (!f.Exists()) (void)WriteSettings(settings, path).LogIfFailed(path);
     return f.Exists();
 }

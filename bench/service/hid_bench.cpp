@@ -199,7 +199,10 @@ void BM_IdleWakeupsWatchingNativeFocus(benchmark::State& state) {
     ValidateSettings(s);
     s.profileCount = 2;
     store::SetPrograms(s.profiles[1], {{game, "native-game"}});
-    WriteSettings(s, f.SettingsFile());
+    if (!WriteSettings(s, f.SettingsFile())) {
+        state.SkipWithError("the settings file could not be written");
+        return;
+    }
     Process& hid = f.StartHid();
     const bool switched = WaitFor([] {
         return RunCommand({Winmsg(), "send", "Talvex_Fennimo_Hid", "1282"}).output == "2\n";
