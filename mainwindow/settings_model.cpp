@@ -5,6 +5,7 @@
 
 #include "mainwindow/profile_ops.h"
 #include "platform/ini/ini.h"
+#include "platform/ini/utf.h"
 
 namespace mainwindow {
 
@@ -286,6 +287,9 @@ ModelOutcome EntryLibrary::Import(ProfileKind kind, const std::string& exchangeF
         row.repeatType = p.repeatType;
         row.repeatCount = p.repeatCount;
     }
+    // Named as the list will read it back: a name that differs from another
+    // only in blanks or line breaks around it comes back as that name.
+    row.name = platform::ini::Utf8ToUtf16(platform::ini::ReadBack(platform::ini::Utf16ToUtf8(row.name)));
     for (std::size_t i = 0; i < before; ++i)
         if (rows[i].name == row.name) row.name += u"-1";
     rows.push_back(std::move(row));

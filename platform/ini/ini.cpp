@@ -90,6 +90,11 @@ std::string CutValue(std::string_view value) {
 
 }  // namespace
 
+std::string ReadBack(std::string_view value) {
+    const std::string line = OneLine(value);
+    return CutValue(StripQuotes(Trim(line)));
+}
+
 // ---- Value encodings -------------------------------------------------------
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

@@ -174,6 +174,23 @@ TEST(EntryLibraryOps, ImportTakesTheFilesProfileAndMakesItsNameUnique) {
     EXPECT_EQ(stored.repeatCount, 5);
 }
 
+TEST(EntryLibraryOps, AnImportedNameIsMadeUniqueAsTheListWillReadItBack) {
+    // Names that a write and a read turn into "Reload": blanks around it,
+    // quotes, zero bytes (written as blanks).
+    for (const std::string& name : {std::string("Reload   "), std::string("\"Reload\""), std::string("Reload\0\0\0", 9)}) {
+        store_test::TempDir dir;
+        EntryLibrary library = LibraryWith(dir, {u"Reload"});
+        const std::string exchange = dir.File("in.mac");
+        store_test::WriteText(exchange, "[MacroProfile]\nName=" + name + "\nMacro=\nReaptTimes=0\nReaptType=0\n");
+        ASSERT_TRUE(library.Import(ProfileKind::Macro, exchange, u"Macro"));
+        ASSERT_EQ(library.Macros().size(), 2u);
+        EXPECT_EQ(library.Macros()[1].name, u"Reload-1");
+        const std::vector<ProfileListEntry> onDisk = ReadProfileList(dir.File("MacroSetting"), ProfileKind::Macro);
+        ASSERT_EQ(onDisk.size(), 2u);
+        EXPECT_EQ(onDisk[1].name, u"Reload-1");
+    }
+}
+
 TEST(EntryLibraryOps, ImportRefusesAFileWithoutTheSectionOfItsKind) {
     struct Case {
         const char* name;
