@@ -5,6 +5,7 @@
 
 #include "mainwindow/profile_ops.h"
 #include "platform/ini/ini.h"
+#include "platform/ini/read_back.h"
 #include "platform/ini/utf.h"
 
 namespace mainwindow {

@@ -1,4 +1,5 @@
 #include "platform/ini/ini.h"
+#include "platform/ini/read_back.h"
 
 #include <algorithm>
 #include <climits>

@@ -98,11 +98,6 @@ private:
     std::vector<Section> sections_;
 };
 
-// What reading back a written `value` gives: a write keeps it on one line
-// (line breaks and zero bytes become blanks), and a read drops the blanks and
-// quotes around it and cuts it to the longest value kept.
-std::string ReadBack(std::string_view value);
-
 // ---- Single-value functions (each reads the file afresh) -------------------
 
 std::string GetString(const std::string& file, std::string_view section, std::string_view key,
