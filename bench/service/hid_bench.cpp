@@ -140,6 +140,30 @@ void IdleWakeups(benchmark::State& state, bool virtualMouseUnplugged) {
     MeasureIdle(state, hid.pid());
 }
 
+// Binds `program` to profile 2, starts the service and measures it idle once
+// the focused window's profile is in the mouse: the service answers 2 when
+// asked which profile is live only after that transfer. `ready` says whether
+// the session around it came up.
+void MeasureIdleWhileFollowing(benchmark::State& state, HidFixture& f, const store::ProgramEntry& program, bool ready) {
+    SettingsRecord s = DefaultSettingsRecord();
+    ValidateSettings(s);
+    s.profileCount = 2;
+    store::SetPrograms(s.profiles[1], {program});
+    if (!WriteSettings(s, f.SettingsFile())) {
+        state.SkipWithError("the settings file could not be written");
+        return;
+    }
+    Process& hid = f.StartHid();
+    const bool switched = WaitFor([] {
+        return RunCommand({Winmsg(), "send", "Talvex_Fennimo_Hid", "1282"}).output == "2\n";
+    });
+    if (!ready || !f.MouseReady() || !f.WaitDevice(1) || !switched) {
+        state.SkipWithError("the session, hid or the virtual mouse did not start, or the focus was not followed");
+        return;
+    }
+    MeasureIdle(state, hid.pid());
+}
+
 // With the mouse attached, on an X11 desktop (openbox, one focused xterm
 // whose program a profile is bound to): the service watches the focus, and
 // nothing changes.
@@ -155,25 +179,7 @@ void BM_IdleWakeupsWatchingFocus(benchmark::State& state) {
     Process term({"/usr/bin/xterm", "-T", "BenchWin"});
     const std::string id = WaitForWindow("BenchWin");
     RunCommand({"/usr/bin/xdotool", "windowactivate", "--sync", id});
-    SettingsRecord s = DefaultSettingsRecord();
-    ValidateSettings(s);
-    s.profileCount = 2;
-    store::SetPrograms(s.profiles[1], {{std::filesystem::canonical("/usr/bin/xterm").string(), "XTerm"}});
-    if (!WriteSettings(s, f.SettingsFile())) {
-        state.SkipWithError("the settings file could not be written");
-        return;
-    }
-    Process& hid = f.StartHid();
-    // The focused xterm's profile goes into the mouse first; the service
-    // answers once that transfer is over.
-    const bool switched = WaitFor([] {
-        return RunCommand({Winmsg(), "send", "Talvex_Fennimo_Hid", "1282"}).output == "2\n";
-    });
-    if (!f.MouseReady() || !f.WaitDevice(1) || !switched) {
-        state.SkipWithError("hid or the virtual mouse did not start, or the focus was not followed");
-        return;
-    }
-    MeasureIdle(state, hid.pid());
+    MeasureIdleWhileFollowing(state, f, {std::filesystem::canonical("/usr/bin/xterm").string(), "XTerm"}, true);
     ::unsetenv("DISPLAY");
 }
 BENCHMARK(BM_IdleWakeupsWatchingFocus)->Iterations(1)->Unit(benchmark::kSecond);
@@ -195,23 +201,7 @@ void BM_IdleWakeupsWatchingNativeFocus(benchmark::State& state) {
     std::filesystem::copy_file(std::string(FENNIMO_BINARY_DIR) + "/tests/focus-native-window", game);
     Process window({"/usr/bin/env", "QT_QPA_PLATFORM=wayland", game, "BenchWin"});
     const bool shown = sway.WaitForWindow("BenchWin") && sway.Msg({"[title=\"^BenchWin$\"] focus"}).status == 0;
-    SettingsRecord s = DefaultSettingsRecord();
-    ValidateSettings(s);
-    s.profileCount = 2;
-    store::SetPrograms(s.profiles[1], {{game, "native-game"}});
-    if (!WriteSettings(s, f.SettingsFile())) {
-        state.SkipWithError("the settings file could not be written");
-        return;
-    }
-    Process& hid = f.StartHid();
-    const bool switched = WaitFor([] {
-        return RunCommand({Winmsg(), "send", "Talvex_Fennimo_Hid", "1282"}).output == "2\n";
-    });
-    if (!shown || !f.MouseReady() || !f.WaitDevice(1) || !switched) {
-        state.SkipWithError("sway, hid or the virtual mouse did not start, or the focus was not followed");
-        return;
-    }
-    MeasureIdle(state, hid.pid());
+    MeasureIdleWhileFollowing(state, f, {game, "native-game"}, shown);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
 }

@@ -1,6 +1,5 @@
 #include "platform/process/process.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+
+#include "platform/ini/file_io.h"
 
 namespace platform {
 
@@ -22,21 +23,9 @@ std::string ProcFile(const std::string& root, int pid, const char* name) {
 // end between the open and the read (the read then fails with ESRCH), which
 // is no error of ours: it is simply gone.
 std::optional<std::string> ReadWhole(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
     std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        ::close(fd);
-        if (n < 0) return std::nullopt;
-        return text;
-    }
+    if (!ini::detail::ReadWholeFile(path, text)) return std::nullopt;
+    return text;
 }
 
 std::string ReadLink(const std::string& path) {
