@@ -23,11 +23,6 @@ using macro::CListBoxMacroName;
 
 namespace {
 
-constexpr std::uint32_t kMacroWord = 144;
-constexpr std::uint32_t kRecoilWord = 145;
-constexpr std::uint8_t kMacroFunction = 166;
-constexpr std::uint8_t kRecoilFunction = 167;
-
 // The panel's buttons and the operation each sends to the list shown.
 constexpr std::pair<int, int> kOperationButtons[5] = {
     {layout::kNewEntry, kListNew},       {layout::kEditEntry, kListEdit},     {layout::kDeleteEntry, kListDelete},
@@ -36,7 +31,13 @@ constexpr std::pair<int, int> kOperationButtons[5] = {
 
 }  // namespace
 
-ListPanel::ListPanel(PageContext& context) : context_(context) {}
+ListPanel::ListPanel(PageContext& context)
+    : context_(context),
+      messages_(context, {.other = [this](std::uint32_t message, controls::WPARAM wParam, controls::LPARAM lParam) {
+                    if (message == macro::kListOperationMsg && lParam >= 112 && lParam <= 127)
+                        Operation(static_cast<int>(lParam), static_cast<int>(static_cast<std::intptr_t>(wParam)));
+                    return platform::LRESULT{0};
+                }}) {}
 
 void ListPanel::Build(bool) {
     QWidget* owner = context_.Owner();
@@ -48,19 +49,20 @@ void ListPanel::Build(bool) {
     for (int i = 0; i < 5; ++i) {
         PlaceImageButton(owner, buttons_[i], layout::kAdvance, std::to_string(kOperationButtons[i].first), pictures, true);
         const int operation = kOperationButtons[i].second;
-        commands_.Set(buttons_[i], [this, operation](std::uint32_t, bool) {
+        messages_.Set(buttons_[i], [this, operation](std::uint32_t, bool) {
             const bool needsEntry = operation == kListEdit || operation == kListDelete || operation == kListExport;
             Operation(operation, needsEntry ? SelectedIndex() : -1);
         });
     }
-    commands_.Set(macroTab_, [this](std::uint32_t, bool) { SwitchTo(ProfileKind::Macro); });
-    commands_.Set(recoilTab_, [this](std::uint32_t, bool) { SwitchTo(ProfileKind::Recoil); });
+    messages_.Set(macroTab_, [this](std::uint32_t, bool) { SwitchTo(ProfileKind::Macro); });
+    messages_.Set(recoilTab_, [this](std::uint32_t, bool) { SwitchTo(ProfileKind::Recoil); });
 
     for (CListBoxMacroName** list : {&macros_, &recoils_}) {
         const char* name = list == &macros_ ? "MacroList" : "RecoilList";
         skin::PlaceControl(owner, *list, layout::kAdvance, std::to_string(layout::kListArea),
                            [](QWidget* p) { return new CListBoxMacroName(p); });
         (*list)->setObjectName(QString::fromLatin1(name));
+        messages_.Own(*list);
         // A row assigned to a button shows that button's number as the
         // buttons page labels it.
         for (int row = 0; row < kButtonRows; ++row)
@@ -107,7 +109,7 @@ void ListPanel::Fill(ProfileKind kind) {
 
 void ListPanel::MarkAssignments(ProfileKind kind) {
     CListBoxMacroName* list = List(kind);
-    const std::uint8_t function = kind == ProfileKind::Macro ? kMacroFunction : kRecoilFunction;
+    const std::uint8_t function = kind == ProfileKind::Macro ? profiles::kMacroFunction : profiles::kRecoilFunction;
     const ProfileRecord& profile = context_.CurrentProfile();
     for (int row = 0; row < list->Count(); ++row) list->SetAssignment(row, 0);
     // Buttons 1..7 have rows on the buttons page; the eighth keeps its
@@ -123,10 +125,6 @@ void ListPanel::MarkAssignments(ProfileKind kind) {
 int ListPanel::SelectedIndex() const {
     const CListBoxMacroName* list = List(Shown());
     return list ? list->Selected() : -1;
-}
-
-bool ListPanel::OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) {
-    return commands_.Dispatch(from, code, menuWasOpen);
 }
 
 void ListPanel::Operation(int operation, int index) {
@@ -196,8 +194,8 @@ void ListPanel::EditEntry(ProfileKind kind, int index) {
             editor.Prepare(index);
         }
         // The editor shows the window's background where the window shows it.
-        editor.SetBackgroundLayer(context_.Background(QRect(313, 0, 856, 700)));
-        context_.RunEditor(editor);
+        editor.SetBackgroundLayer(context_.Background(kBackgroundArea));
+        context_.RunDialog(editor);
         return editor.Saved();
     };
     bool saved = false;

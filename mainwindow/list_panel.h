@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "mainwindow/main_page.h"
+#include "mainwindow/pages/page_support.h"
 #include "mainwindow/placing.h"
 #include "store/macro_files.h"
 
@@ -32,7 +33,6 @@ public:
     void Refresh() override;
     void Operation(int operation, int index) override;
     int SelectedIndex() const override;
-    bool OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) override;
     bool MacroListShown() const override { return macroShown_; }
 
     void ShowList(ProfileKind kind);
@@ -58,7 +58,8 @@ private:
     controls::CBitmapBtn* buttons_[5] = {};
     macro::CListBoxMacroName* macros_ = nullptr;
     macro::CListBoxMacroName* recoils_ = nullptr;
-    CommandTable commands_;
+    // The lists' operations ("more" menus) come here too.
+    ControlMessages messages_;
 };
 
 }  // namespace mainwindow

@@ -1,9 +1,10 @@
 #pragma once
 // What the main window expects of each page and of the list panel. A page
 // object is made during the first control build and lives as long as the
-// window; the window shows and hides it in ShowPage, refreshes it in
-// RefreshCurrentProfile and offers it every command, menu result and timer
-// tick that the window itself does not handle.
+// window; the window shows and hides it in ShowPage and refreshes it in
+// RefreshCurrentProfile. The commands, slider moves, menu choices and button
+// repeats of a page's controls reach the page itself, at a message handle of
+// its own (ControlMessages, page_support.h).
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
@@ -19,11 +20,8 @@
 #include "store/macro_files.h"
 #include "store/settings.h"
 
+class QDialog;
 class QWidget;
-
-namespace dialogs {
-class CSkinnedDialog;
-}
 
 namespace mainwindow {
 
@@ -35,13 +33,31 @@ inline constexpr int kPagePerformance = 100002;
 inline constexpr int kPageEmpty = 100003;
 inline constexpr int kPageLighting = 100004;
 
+// The background area of the window (the picture of the user's, under the
+// frame), where the editors show that picture too.
+inline constexpr QRect kBackgroundArea(313, 0, 856, 700);
+
+// What every part of the main window (its frame, a page, a panel) asks of
+// the window before it handles a message of its controls.
+class PartHost {
+public:
+    virtual ~PartHost() = default;
+    // `handle` is one of the window's: a menu reporting there is the
+    // window's menu.
+    virtual void AddPart(controls::HWND handle) = 0;
+    // Closes the window's open menu, whichever part opened it; true when one
+    // was open.
+    virtual bool CloseOpenMenu() = 0;
+    // A click on any control ends a profile rename, keeping the name typed.
+    virtual void EndRename() = 0;
+};
+
 // What a page or the list panel may use of the main window, and nothing
 // more: the settings (the current profile is what pages show and edit), the
 // macro and recoil names, the full-window pictures to cut controls from, the
-// window that owns their controls and receives their messages, a repaint of
-// an area, the modal boxes, and the two window actions that the lighting
-// page's buttons start.
-class PageContext {
+// window that their controls sit on, a repaint of an area, the modal boxes,
+// and the two window actions that the lighting page's buttons start.
+class PageContext : public PartHost {
 public:
     virtual ~PageContext() = default;
     virtual SettingsRecord& Live() = 0;
@@ -60,9 +76,8 @@ public:
     // The sliders' knob, and that of a slider that takes no input.
     virtual const QImage& Knob() const = 0;
     virtual const QImage& DisabledKnob() const = 0;
-    // The parent of the page's controls, and the window id they report to.
+    // The parent of the page's controls.
     virtual QWidget* Owner() = 0;
-    virtual controls::HWND OwnerHandle() const = 0;
     virtual void Repaint(const QRect& area) = 0;
     // Runs the warning box of `kind`; 1 when confirmed.
     virtual int Warn(int kind) = 0;
@@ -70,11 +85,9 @@ public:
     virtual QString ChooseFile(FileDialog kind, const QString& folder) = 0;
     // The colour of the window's own picture (controls included) at a point.
     virtual std::uint32_t PixelAt(const QPoint& point) = 0;
-    // Runs the colour dialog with `caption` starting at `colour`; true with
-    // the chosen colour in `colour` when the user confirmed.
-    virtual bool ChooseColour(const QString& caption, std::uint32_t& colour) = 0;
-    // Runs the macro or recoil editor (already prepared); returns its result.
-    virtual int RunEditor(dialogs::CSkinnedDialog& editor) = 0;
+    // Runs a modal dialog (already set up) over the window; returns its
+    // result.
+    virtual int RunDialog(QDialog& dialog) = 0;
     // Lets the user pick a macro or recoil pattern entry for button
     // `button` of the current profile; true when the button now holds it.
     virtual bool SelectEntry(ProfileKind kind, int button) = 0;
@@ -98,14 +111,6 @@ public:
     virtual void Show(bool visible) = 0;
     // Shows the current profile on the page's controls.
     virtual void Refresh() = 0;
-    // A command from one of the page's controls; true when it was one.
-    // `menuWasOpen`: the click closed an open menu (and opens none).
-    virtual bool OnCommand(controls::HWND /*from*/, std::uint32_t /*code*/, bool /*menuWasOpen*/) { return false; }
-    // A drop-down menu result whose item number the page owns.
-    virtual bool OnMenu(std::uint32_t /*item*/, controls::LPARAM /*value*/) { return false; }
-    // A slider of the page moved (id 10000..10006); true when it is the
-    // page's. The value is stored in the current profile.
-    virtual bool OnSlider(int /*id*/, int /*position*/) { return false; }
     // The mouse reports that profile `profile` now uses level `level`.
     virtual void OnLevelReport(int /*profile*/, int /*level*/) {}
     // The composed window changed (background, language): controls that
@@ -116,8 +121,6 @@ public:
     virtual void Paint(QPainter& /*painter*/) {}
     // Stores what the user is still typing, before the settings are applied.
     virtual void Commit() {}
-    // Timer ticks of the window (4: pointer tracking of the buttons page).
-    virtual void OnTimer(int /*id*/) {}
     // A press on the window at a client point, before the drag starts.
     // `menuWasOpen`: the press closed an open menu (and opens none).
     virtual void OnLeftButtonDown(const QPoint& /*point*/, bool /*menuWasOpen*/) {}
@@ -136,7 +139,6 @@ public:
     virtual void Operation(int operation, int index) = 0;
     // The selected index of the shown list (-1 when none).
     virtual int SelectedIndex() const = 0;
-    virtual bool OnCommand(controls::HWND /*from*/, std::uint32_t /*code*/, bool /*menuWasOpen*/) { return false; }
     // True while the macro list (not the recoil list) is shown.
     virtual bool MacroListShown() const = 0;
 };

@@ -18,8 +18,8 @@ bool CMzcfgApp::InitInstance() {
         instance_.reset();
         // The running program's window may be minimised where nothing shows
         // it again (no taskbar): ask it to come to the front, then end.
-        if (!platform::PostMessage(kWindowTitle, kMsgBringToFront, 0, 0))
-            std::fprintf(stderr, "Gaming: already running, but its window \"%s\" was not found\n", kWindowTitle);
+        if (!platform::PostMessage(messages::kGamingTitle, kMsgBringToFront, 0, 0))
+            std::fprintf(stderr, "Gaming: already running, but its window \"%s\" was not found\n", messages::kGamingTitle);
         return false;
     }
     platform::CreateSettingsFolder();

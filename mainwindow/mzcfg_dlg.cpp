@@ -19,11 +19,11 @@
 
 #include "controls/bitmap_btn.h"
 #include "controls/btn_menu.h"
-#include "dialogs/color_dlg.h"
 #include "dialogs/dialog_support.h"
 #include "dialogs/preference.h"
 #include "dialogs/programs_dlg.h"
 #include "dialogs/warn_dlg.h"
+#include "macro/dlg_macro_set.h"
 #include "macro/sel_macro_dlg.h"
 #include "recoil/sel_pressure_gun_dlg.h"
 #include "mainwindow/layout_keys.h"
@@ -84,7 +84,6 @@ public:
     const QImage& Knob() const override { return window_.knob_; }
     const QImage& DisabledKnob() const override { return window_.disabledKnob_; }
     QWidget* Owner() override { return &window_; }
-    controls::HWND OwnerHandle() const override { return window_.Handle(); }
     void Repaint(const QRect& area) override { window_.update(area); }
     std::uint32_t PixelAt(const QPoint& point) override {
         // What the user sees there: the window's picture with its controls.
@@ -93,12 +92,9 @@ public:
         const QRgb c = pixel.pixel(0, 0);
         return controls::RGB(qRed(c), qGreen(c), qBlue(c));
     }
-    bool ChooseColour(const QString& caption, std::uint32_t& colour) override { return window_.ChooseColour(caption, colour); }
     int Warn(int kind) override { return window_.Warn(kind); }
     QString ChooseFile(FileDialog kind, const QString& folder) override { return window_.ChooseFile(kind, folder); }
-    int RunEditor(dialogs::CSkinnedDialog& editor) override {
-        return window_.hooks_.runEditor ? window_.hooks_.runEditor(editor) : editor.exec();
-    }
+    int RunDialog(QDialog& dialog) override { return window_.RunDialog(dialog); }
     bool SelectEntry(ProfileKind kind, int button) override { return window_.SelectEntry(kind, button); }
     void RefreshLists() override {
         if (window_.listPanel_) window_.listPanel_->Refresh();
@@ -108,6 +104,11 @@ public:
     }
     void ResetProfile() override { window_.ResetCurrentProfile(); }
     void ChooseBackground() override { window_.ChooseBackground(); }
+    void AddPart(controls::HWND handle) override { window_.parts_.push_back(handle); }
+    bool CloseOpenMenu() override { return window_.CloseOpenMenu(); }
+    void EndRename() override {
+        if (window_.profiles_) window_.profiles_->EndRename(true);
+    }
 
 private:
     CMzcfgDlg& window_;
@@ -142,7 +143,7 @@ CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
     // The window is shaped (its rounded corners): where the mask only
     // limits input, the corners are see-through pixels.
     skin::PrepareShapedWindow(this);
-    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    setWindowTitle(QString::fromLatin1(messages::kGamingTitle));
     const QImage icon(skin::ProgramPath("skins/app_gaming.png"));
     if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 
@@ -150,10 +151,12 @@ CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
     // builds itself.
     StartService();
     QDir::setCurrent(QString::fromStdString(platform::ProgramFolder()));
-    hwnd_ = platform::RegisterWindow(kWindowTitle, this, [this](std::uint32_t m, WPARAM w, LPARAM l) {
+    hwnd_ = platform::RegisterWindow(messages::kGamingTitle, this, [this](std::uint32_t m, WPARAM w, LPARAM l) {
         return OnMessage(m, w, l);
     });
     controls::SetWindowHandle(this, hwnd_);
+    context_ = std::make_unique<WindowContext>(*this);
+    frameControls_ = std::make_unique<ControlMessages>(*context_);
 
     // Initialisation.
     currentPage_ = kPageButtons;
@@ -175,7 +178,7 @@ CMzcfgDlg::~CMzcfgDlg() {
 // ---- Start-up -----------------------------------------------------------------
 
 void CMzcfgDlg::StartService() {
-    if (platform::FindWindow(kServiceTitle) != 0) return;
+    if (platform::FindWindow(messages::kServiceTitle) != 0) return;
     const QString path = QString::fromStdString(platform::ProgramFolder() + "hid");
     if (hooks_.startService) hooks_.startService(path);
     else QProcess::startDetached(path, {});
@@ -212,7 +215,7 @@ bool CMzcfgDlg::ApplySettings() {
         Warn(kWarnNotSaved);
         return false;
     }
-    SendToService(kMsgApply);
+    SendToService(messages::kApply);
     return true;
 }
 
@@ -228,9 +231,9 @@ bool CMzcfgDlg::HasUnappliedEdits() {
 }
 
 void CMzcfgDlg::SendToService(std::uint32_t message) {
-    if (platform::FindWindow(kServiceTitle) == 0) return;
+    if (platform::FindWindow(messages::kServiceTitle) == 0) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    platform::SendMessage(kServiceTitle, message, 0, 0);
+    platform::SendMessage(messages::kServiceTitle, message, 0, 0);
     QApplication::restoreOverrideCursor();
 }
 
@@ -241,7 +244,7 @@ void CMzcfgDlg::ResetCurrentProfile() {
     RefreshCurrentProfile();
     model_.Live().backgroundPicture.fill(u'\0');
     LoadBackground();
-    SendToService(kMsgResetProfile);
+    SendToService(messages::kResetProfile);
 }
 
 // ---- Building -------------------------------------------------------------------
@@ -326,31 +329,30 @@ void CMzcfgDlg::BuildControls() {
         preference_ = static_cast<CPngListBtn*>(widget);
     }
     for (const auto& [key, page] : kTabs) {
-        commands_.Set(MainButton(key), [this, page = page](std::uint32_t, bool) {
+        frameControls_->Set(MainButton(key), [this, page = page](std::uint32_t, bool) {
             if (page != currentPage_) ShowPage(page);
         });
     }
-    commands_.Set(MainButton(layout::kClose), [this](std::uint32_t, bool) { reject(); });
-    commands_.Set(MainButton(layout::kCancel), [this](std::uint32_t, bool) { reject(); });
-    commands_.Set(MainButton(layout::kOk), [this](std::uint32_t, bool) {
+    frameControls_->Set(MainButton(layout::kClose), [this](std::uint32_t, bool) { reject(); });
+    frameControls_->Set(MainButton(layout::kCancel), [this](std::uint32_t, bool) { reject(); });
+    frameControls_->Set(MainButton(layout::kOk), [this](std::uint32_t, bool) {
         // A failed apply keeps the window open, so no edit is lost.
         if (ApplySettings()) accept();
     });
-    commands_.Set(MainButton(layout::kApply), [this](std::uint32_t, bool) {
+    frameControls_->Set(MainButton(layout::kApply), [this](std::uint32_t, bool) {
         ApplySettings();
         RefreshProfiles();
     });
-    commands_.Set(MainButton(layout::kMinimise), [this](std::uint32_t, bool) { showMinimized(); });
-    commands_.Set(preference_, [this](std::uint32_t, bool) { RunPreference(); });
+    frameControls_->Set(MainButton(layout::kMinimise), [this](std::uint32_t, bool) { showMinimized(); });
+    frameControls_->Set(preference_, [this](std::uint32_t, bool) { RunPreference(); });
 
     if (!profiles_) {
         profileOwner_ = std::make_unique<WindowProfileOwner>(*this);
-        profiles_ = std::make_unique<ProfilePanel>(this, hwnd_, model_, *profileOwner_);
+        profiles_ = std::make_unique<ProfilePanel>(this, *context_, model_, *profileOwner_);
     }
     profiles_->Build(mouse);
 
     if (!relayout_) {
-        context_ = std::make_unique<WindowContext>(*this);
         pages_ = CreatePages(*context_);
         listPanel_ = CreateListPanel(*context_);
     }
@@ -383,8 +385,6 @@ void CMzcfgDlg::RefreshProfiles() {
 void CMzcfgDlg::ShowPage(int page) {
     if (page != kPageButtons) CompletePictures();
     currentPage_ = page;
-    if (page == kPageButtons) SetTimer(kTimerButtonRows, 200);
-    else KillTimer(kTimerButtonRows);
     SetTimer(kTimerProfiles, 200);
     for (const auto& [key, number] : kTabs)
         if (CBitmapBtn* b = MainButton(key)) b->SetLatched(number == page);
@@ -601,13 +601,16 @@ const skin::ScreenTiles& CMzcfgDlg::PagePictures(int page) const {
 
 // ---- Input ------------------------------------------------------------------------
 
-void CMzcfgDlg::CloseOpenMenu() {
-    if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == hwnd_) CBtnMenu::CloseCurrent();
+bool CMzcfgDlg::CloseOpenMenu() {
+    const CBtnMenu* menu = CBtnMenu::Current();
+    if (!menu || (menu->Owner() != hwnd_ && std::find(parts_.begin(), parts_.end(), menu->Owner()) == parts_.end()))
+        return false;
+    CBtnMenu::CloseCurrent();
+    return true;
 }
 
 void CMzcfgDlg::mousePressEvent(QMouseEvent* e) {
-    const bool menuWasOpen = CBtnMenu::Current() != nullptr && CBtnMenu::Current()->Owner() == hwnd_;
-    CloseOpenMenu();
+    const bool menuWasOpen = CloseOpenMenu();
     profiles_->EndRename(true);
     if (CMainPage* page = Page(currentPage_); page && e->button() == Qt::LeftButton)
         page->OnLeftButtonDown(e->position().toPoint(), menuWasOpen);
@@ -655,10 +658,7 @@ void CMzcfgDlg::keyPressEvent(QKeyEvent* e) {
         e->accept();
         // Escape dismisses an open menu first; only then does it close the
         // window.
-        if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == hwnd_) {
-            CloseOpenMenu();
-            return;
-        }
+        if (CloseOpenMenu()) return;
         reject();
         return;
     case Qt::Key_F1:
@@ -711,35 +711,20 @@ void CMzcfgDlg::SetTimer(int id, int ms, bool singleShot) {
     timer->start(ms);
 }
 
-void CMzcfgDlg::KillTimer(int id) {
-    const auto it = timers_.find(id);
-    if (it != timers_.end() && it->second) it->second->stop();
-}
-
 bool CMzcfgDlg::TimerActive(int id) const {
     const auto it = timers_.find(id);
     return it != timers_.end() && it->second && it->second->isActive();
 }
 
 void CMzcfgDlg::OnTimer(int id) {
-    switch (id) {
-    case kTimerProfiles:
-        if (isActiveWindow()) profiles_->Track(mapFromGlobal(QCursor::pos()));
-        break;
-    case kTimerRepeat:
-        if (repeatCommand_ != 0) OnMessage(controls::WM_COMMAND, 0, static_cast<LPARAM>(repeatCommand_));
-        break;
-    default:
-        if (CMainPage* page = Page(currentPage_); page && id == kTimerButtonRows) page->OnTimer(id);
-        break;
-    }
+    if (id == kTimerProfiles && isActiveWindow()) profiles_->Track(mapFromGlobal(QCursor::pos()));
 }
 
 // ---- Messages -------------------------------------------------------------------
 
 platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) {
-    if (message == kMsgReload || message == kMsgLevel || message == kMsgDeviceGone ||
-        (message == controls::WM_COMMAND && wParam == kServiceEnding)) {
+    if (message == messages::kReload || message == messages::kLevelChanged || message == messages::kDeviceGone ||
+        (message == controls::WM_COMMAND && wParam == messages::kServiceEnding)) {
         // What the service told the window, for whoever debugs the pair.
         const std::string line = "message " + std::to_string(message) + " " + std::to_string(wParam) + " " +
                                  std::to_string(lParam) + "\n";
@@ -747,24 +732,22 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
     }
     switch (message) {
     case controls::WM_COMMAND:
-        OnCommand(wParam, static_cast<HWND>(lParam));
-        return 0;
-    case controls::kSliderMsg:
-        OnSlider(static_cast<int>(wParam), static_cast<int>(lParam));
-        return 0;
-    case controls::kMenuChoiceMsg:
-        OnMenuResult(lParam);
-        return 0;
-    case kMsgReload:
+        if (wParam == messages::kServiceEnding) {
+            // The service is ending: close as the cancel button does.
+            reject();
+            return 0;
+        }
+        return frameControls_->Receive(message, wParam, lParam);
+    case messages::kReload:
     case kMsgReload2:
         ReloadSettings();
         RefreshProfiles();
         return 0;
-    case kMsgLiveProfile:
+    case messages::kLiveProfile:
         // lParam 0: the user's active profile is back in the mouse.
         if (profiles_) profiles_->SetLiveSlot(lParam != 0 ? static_cast<int>(static_cast<std::int64_t>(wParam)) : -1);
         return 0;
-    case kMsgLevel: {
+    case messages::kLevelChanged: {
         const auto index = static_cast<std::int64_t>(wParam);
         const auto level = static_cast<std::int64_t>(lParam);
         // Values from another process: a slot or level outside the record is
@@ -783,23 +766,11 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
         if (platform::FindWindow(dialogs::CPreference::kTitle) != 0)
             platform::PostMessage(dialogs::CPreference::kTitle, message, wParam, lParam);
         return 0;
-    case kMsgDeviceGone:
+    case messages::kDeviceGone:
         if (wParam != messages::kDeviceGoneOtherWord && wParam != messages::kDeviceGoneWord) return 0;
-        for (const char* title : {dialogs::CWarnDlg::kTitle, dialogs::CPreference::kTitle, "Talvex_Macro"})
+        for (const char* title : {dialogs::CWarnDlg::kTitle, dialogs::CPreference::kTitle, macro::CDlgMacroSet::kTitle})
             if (platform::FindWindow(title) != 0) platform::SendMessage(title, controls::WM_CLOSE, 0, 0);
         accept();
-        return 0;
-    case kMsgListOperation:
-        if (lParam >= 112 && lParam <= 127 && listPanel_)
-            listPanel_->Operation(static_cast<int>(lParam), static_cast<int>(static_cast<std::intptr_t>(wParam)));
-        return 0;
-    case kMsgRepeatStart:
-        repeatCommand_ = static_cast<HWND>(lParam);
-        SetTimer(kTimerRepeat, 100);
-        return 0;
-    case kMsgRepeatStop:
-        repeatCommand_ = 0;
-        KillTimer(kTimerRepeat);
         return 0;
     case messages::kQueryUnappliedEdits:
         return HasUnappliedEdits() ? messages::kHasUnappliedEdits : messages::kNoUnappliedEdits;
@@ -809,41 +780,9 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
         BringToFront();
         return 0;
     default:
-        return 0;
+        // Messages of the frame controls sent to the window by its title.
+        return frameControls_->Receive(message, wParam, lParam);
     }
-}
-
-void CMzcfgDlg::OnCommand(WPARAM wParam, HWND from) {
-    if (wParam == kServiceEnding) {
-        // The service is ending: close as the cancel button does.
-        reject();
-        return;
-    }
-    const std::uint32_t code = controls::HighWord(wParam);
-    const bool menuWasOpen = CBtnMenu::Current() != nullptr && CBtnMenu::Current()->Owner() == hwnd_;
-    CloseOpenMenu();
-    if (from == 0) return;
-    profiles_->EndRename(true);
-
-    if (commands_.Dispatch(from, code, menuWasOpen)) return;
-    if (profiles_->OnCommand(from, code, menuWasOpen)) return;
-    if (listPanel_ && listPanel_->OnCommand(from, code, menuWasOpen)) return;
-    for (auto& p : pages_)
-        if (p->OnCommand(from, code, menuWasOpen)) return;
-}
-
-void CMzcfgDlg::OnSlider(int position, int id) {
-    CloseOpenMenu();
-    for (auto& p : pages_)
-        if (p->OnSlider(id, position)) return;
-}
-
-void CMzcfgDlg::OnMenuResult(LPARAM value) {
-    CloseOpenMenu();
-    const std::uint32_t item = controls::HighWord(static_cast<std::uintptr_t>(value));
-    if (profiles_->OnMenu(item)) return;
-    for (auto& p : pages_)
-        if (p->OnMenu(item, value)) return;
 }
 
 void CMzcfgDlg::BringToFront() {
@@ -876,8 +815,7 @@ void CMzcfgDlg::RunPreference() {
     // Each choice inside the dialog re-skins this window at once with the
     // layout file the dialog made current.
     dialog.onLanguageChanged = [this] { Reskin(); };
-    const int result = hooks_.runPreference ? hooks_.runPreference(dialog) : dialog.exec();
-    if (result == dialogs::CPreference::kConfirmed) {
+    if (RunDialog(dialog) == dialogs::CPreference::kConfirmed) {
         model_.Live().languageId = dialog.languageId;
         // A value the switch does not show (a damaged file's) stays until the
         // switch is used. The service reads it before each notice, so it is
@@ -899,8 +837,7 @@ void CMzcfgDlg::EditPrograms() {
         QStringList rows;
         for (const store::ProgramEntry& e : running) rows << dialogs::CProgramsDlg::RowText(e);
         dialogs::CSelProfileDlg pick(this, "Talvex_Programs_Running", rows, 0);
-        const int result = hooks_.runSelect ? hooks_.runSelect(pick) : pick.exec();
-        return result == dialogs::CSelProfileDlg::kConfirmed && !running.empty() ? pick.Chosen() : -1;
+        return RunDialog(pick) == dialogs::CSelProfileDlg::kConfirmed && !running.empty() ? pick.Chosen() : -1;
     };
     sources.chooseFile = [this] { return ChooseFile(FileDialog::Program, QDir::homePath()); };
     sources.heldBy = [this, slot](const store::ProgramEntry& e) {
@@ -911,8 +848,7 @@ void CMzcfgDlg::EditPrograms() {
     };
     dialogs::CProgramsDlg dialog(this, store::ProgramsOf(model_.Live().profiles[static_cast<std::size_t>(slot)]),
                                  std::move(sources));
-    const int result = hooks_.runPrograms ? hooks_.runPrograms(dialog) : dialog.exec();
-    if (result != dialogs::CProgramsDlg::kConfirmed) return;
+    if (RunDialog(dialog) != dialogs::CProgramsDlg::kConfirmed) return;
     platform::ini::WriteOutcome written;
     model_.StorePrograms(slot, dialog.Programs(), &written);
     // The service reads the bindings at its next apply or focus change.
@@ -936,7 +872,7 @@ bool CMzcfgDlg::SelectEntry(ProfileKind kind, int button) {
     std::unique_ptr<dialogs::CSelProfileDlg> dialog;
     if (kind == ProfileKind::Macro) dialog = std::make_unique<macro::CSelMacroDlg>(this, names, preselected);
     else dialog = std::make_unique<recoil::CSelPressureGunDlg>(this, names, preselected);
-    const int result = hooks_.runSelect ? hooks_.runSelect(*dialog) : dialog->exec();
+    const int result = RunDialog(*dialog);
     const int chosenRow = dialog->Chosen();
     if (result != dialogs::CSelProfileDlg::kConfirmed || chosenRow < 0) return false;
     // The entry the list showed at that row: its number and repeat values.
@@ -945,16 +881,7 @@ bool CMzcfgDlg::SelectEntry(ProfileKind kind, int button) {
     return true;
 }
 
-bool CMzcfgDlg::ChooseColour(const QString& caption, std::uint32_t& colour) {
-    dialogs::CColorDlg dialog(this);
-    dialog.mode = dialogs::CColorDlg::kSensitivityMode;
-    dialog.captionText = caption;
-    dialog.pickedColour = colour;
-    const int result = hooks_.runColour ? hooks_.runColour(dialog) : dialog.exec();
-    if (result != dialogs::CColorDlg::kConfirmed) return false;
-    colour = dialog.pickedColour & 0xFFFFFF;
-    return true;
-}
+int CMzcfgDlg::RunDialog(QDialog& dialog) { return hooks_.runDialog ? hooks_.runDialog(dialog) : dialog.exec(); }
 
 int CMzcfgDlg::Warn(int kind, const QString& detail) {
     if (hooks_.warn) return hooks_.warn(this, kind, detail);

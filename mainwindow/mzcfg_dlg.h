@@ -5,9 +5,9 @@
 // the current profile on its pages, applies and resets, and answers the
 // numbered messages of the device service.
 //
-// Everything modal that the window runs (warning boxes, file choosers, the
-// preference dialog) and the start of the service go through Hooks, so tests
-// drive the window without a user and without starting programs.
+// Everything modal that the window and its pages run (warning boxes, file
+// choosers, every dialog) and the start of the service go through Hooks, so
+// tests drive the window without a user and without starting programs.
 #include <QDateTime>
 #include <QDialog>
 #include <QImage>
@@ -40,54 +40,26 @@ class CPngListBtn;
 }  // namespace controls
 
 
-namespace dialogs {
-class CColorDlg;
-class CSelProfileDlg;
-class CSkinnedDialog;
-class CPreference;
-class CProgramsDlg;
-}  // namespace dialogs
-
 namespace mainwindow {
 
 using controls::HWND;
 using controls::LPARAM;
 using controls::WPARAM;
 
-// Message numbers the window answers. Those it exchanges with the service
-// are the programs' shared contract (service/messages.h).
-inline constexpr std::uint32_t kMsgApply = messages::kApply;              // 1279, to the service
-inline constexpr std::uint32_t kMsgResetProfile = messages::kResetProfile;  // 1281, to the service
-inline constexpr std::uint32_t kMsgReload = messages::kReload;            // 1285
-inline constexpr std::uint32_t kMsgLevel = messages::kLevelChanged;       // 1286
+// The window's own message numbers; those it exchanges with the service
+// are the programs' shared contract (service/messages.h) and are used by
+// their shared names.
 inline constexpr std::uint32_t kMsgReload2 = msg::WM_USER + 263;          // 1287
-inline constexpr std::uint32_t kMsgLiveProfile = messages::kLiveProfile;  // 1288
 inline constexpr std::uint32_t kMsgCancel = msg::WM_USER + 297;           // 1321
 inline constexpr std::uint32_t kMsgOnScreenDisplay = msg::WM_USER + 298;  // 1322
-inline constexpr std::uint32_t kMsgDeviceGone = messages::kDeviceGone;   // 2325
-inline constexpr std::uint32_t kMsgListOperation = msg::WM_USER + 501;    // 1525
-inline constexpr std::uint32_t kMsgRepeatStart = controls::kButtonPressedMsg;  // 4024
-inline constexpr std::uint32_t kMsgRepeatStop = controls::kButtonReleasedMsg;  // 4025
 inline constexpr std::uint32_t kMsgPing = msg::WM_USER + 20;              // 1044
 // From a second start of the program, which ends at once: bring this window
 // back (out of the minimised state) and to the front.
 inline constexpr std::uint32_t kMsgBringToFront = msg::WM_USER + 299;     // 1323
-inline constexpr WPARAM kServiceEnding = messages::kServiceEnding;
-
-inline constexpr const char* kWindowTitle = messages::kGamingTitle;
-inline constexpr const char* kServiceTitle = messages::kServiceTitle;
 
 // Timer ids.
-inline constexpr int kTimerButtonRows = 4;
 inline constexpr int kTimerProfiles = 5;
-inline constexpr int kTimerRepeat = 10008;
 
-// Slider ids 10000..10006 (the pages' sliders, page_support.h).
-inline constexpr int kFirstSliderId = 10000;
-inline constexpr int kSliderCount = 7;
-
-// The background area of the window.
-inline constexpr QRect kBackgroundArea(313, 0, 856, 700);
 // What a page switch redraws.
 inline constexpr QRect kPageArea(421, 155, 670, 450);
 
@@ -107,18 +79,9 @@ public:
         // Runs a file chooser; returns the chosen full path or "" when
         // cancelled. `folder` is where it starts.
         std::function<QString(QWidget* parent, FileDialog kind, const QString& folder)> chooseFile;
-        // Runs the preference dialog (already set up); returns its result.
-        std::function<int(dialogs::CPreference& dialog)> runPreference;
-        // Runs the colour dialog (already set up); returns its result.
-        std::function<int(dialogs::CColorDlg& dialog)> runColour;
-        // Runs the macro or recoil editor (already prepared); returns its
-        // result.
-        std::function<int(dialogs::CSkinnedDialog& editor)> runEditor;
-        // Runs the macro or recoil selection dialog (already set up); returns
-        // its result.
-        std::function<int(dialogs::CSelProfileDlg& dialog)> runSelect;
-        // Runs the programs dialog (already set up); returns its result.
-        std::function<int(dialogs::CProgramsDlg& dialog)> runPrograms;
+        // Runs a modal dialog of the window or of a page (already set up);
+        // returns its result. Unset: the dialog's own exec().
+        std::function<int(QDialog& dialog)> runDialog;
         // Starts the device service program at `path`.
         std::function<void(const QString& path)> startService;
     };
@@ -138,7 +101,9 @@ public:
     // The page object of a page number (null for the empty page).
     CMainPage* Page(int number) const;
     bool TimerActive(int id) const;
-    HWND RepeatCommand() const { return repeatCommand_; }
+    // The message handle of the frame controls (title, tabs, OK, Apply,
+    // Cancel, minimise, close, preferences).
+    const ControlMessages& FrameMessages() const { return *frameControls_; }
     const std::string& MainSettingsPath() const { return model_.FilePaths().main; }
     const std::string& MacroSettingsPath() const { return model_.FilePaths().macro; }
     const std::string& RecoilSettingsPath() const { return model_.FilePaths().recoil; }
@@ -176,9 +141,11 @@ public:
     // macro or pattern.
     bool SelectEntry(ProfileKind kind, int button);
     bool SelectMacro(int button) { return SelectEntry(ProfileKind::Macro, button); }
-    // Runs the colour dialog; true with the chosen colour when confirmed.
-    bool ChooseColour(const QString& caption, std::uint32_t& colour);
-    void CloseOpenMenu();
+    // Closes the window's open menu, whichever of its parts opened it; true
+    // when one was open.
+    bool CloseOpenMenu();
+    // Runs a modal dialog (already set up) through the hook; its result.
+    int RunDialog(QDialog& dialog);
     // Re-selects the layout file of the live language and rebuilds.
     void ChangeLanguage();
     void RunPreference();
@@ -227,12 +194,8 @@ private:
     std::vector<std::string> ScreenNames(bool all) const;
     skin::ScreenTiles ScreenFromCache(std::string_view section);
     void WaitForPictures();
-    void OnCommand(WPARAM wParam, HWND from);
-    void OnSlider(int position, int id);
-    void OnMenuResult(LPARAM value);
     void OnTimer(int id);
     void SetTimer(int id, int ms, bool singleShot = false);
-    void KillTimer(int id);
     void SendToService(std::uint32_t msg);
     // Starts dragging the window with the left press `e`.
     void BeginDrag(QMouseEvent* e);
@@ -268,7 +231,9 @@ private:
     int currentPage_ = kPageButtons;
     bool relayout_ = false;
     int buildRuns_ = 0;
-    HWND repeatCommand_ = 0;
+    // The handles of the window's parts: menus reporting there are the
+    // window's.
+    std::vector<HWND> parts_;
 
     // Pictures.
     skin::PictureCache pictureCache_;
@@ -292,11 +257,11 @@ private:
     std::map<int, controls::CBitmapBtn*> mainButtons_;
     controls::CPngListBtn* preference_ = nullptr;
     std::map<int, QTimer*> timers_;
-    CommandTable commands_;  // the frame controls
 
+    std::unique_ptr<PageContext> context_;  // what the pages see of the window
+    std::unique_ptr<ControlMessages> frameControls_;  // the frame controls report here
     std::unique_ptr<WindowProfileOwner> profileOwner_;
     std::unique_ptr<ProfilePanel> profiles_;
-    std::unique_ptr<PageContext> context_;  // what the pages see of the window
     std::vector<std::unique_ptr<CMainPage>> pages_;
     std::unique_ptr<CListPanel> listPanel_;
     bool ended_ = false;

@@ -11,7 +11,6 @@
 #include "controls/btn_menu.h"
 #include "dialogs/dialog_support.h"
 #include "mainwindow/layout_keys.h"
-#include "mainwindow/menu_items.h"
 #include "mainwindow/outcome_warnings.h"
 #include "mainwindow/placing.h"
 #include "mainwindow/profile_ops.h"
@@ -58,8 +57,11 @@ void ShowPictureOn(CBitmapBtn* button, const QImage& picture) {
 
 }  // namespace
 
-ProfilePanel::ProfilePanel(QWidget* window, controls::HWND windowHandle, SettingsModel& model, Owner& owner)
-    : window_(window), windowHandle_(windowHandle), model_(model), owner_(owner) {}
+ProfilePanel::ProfilePanel(QWidget* window, PartHost& host, SettingsModel& model, Owner& owner)
+    : window_(window),
+      model_(model),
+      owner_(owner),
+      messages_(host, {.menu = [this](std::uint32_t item, controls::LPARAM) { OnMenu(item); }}) {}
 
 ProfilePanel::~ProfilePanel() = default;
 
@@ -96,6 +98,7 @@ void ProfilePanel::Build(const skin::ScreenTiles& pictures) {
                                                           [](QWidget* p) { return new CBitmapBtn2(p); });
         slotFrames_[s]->SetStateImages(pictures, skin::ToQRect(frame.rect));
         slotFrames_[s]->SetMaskPicture(slotMask);
+        messages_.Own(slotFrames_[s]);
         // The picture sits on top of its frame.
         slotPictures_[s]->raise();
 
@@ -118,25 +121,25 @@ void ProfilePanel::Build(const skin::ScreenTiles& pictures) {
     renameEdit_->setFont(skin::SkinFont(18));
     renameEdit_->setGeometry(menu_->geometry());
 
-    commands_.Set(delete_, [this](std::uint32_t, bool) { DeleteProfile(); });
-    commands_.Set(add_, [this](std::uint32_t, bool) { AddProfile(); });
-    commands_.Set(menu_, [this](std::uint32_t, bool menuWasOpen) {
+    messages_.Set(delete_, [this](std::uint32_t, bool) { DeleteProfile(); });
+    messages_.Set(add_, [this](std::uint32_t, bool) { AddProfile(); });
+    messages_.Set(menu_, [this](std::uint32_t, bool menuWasOpen) {
         if (!menuWasOpen) OpenProfileMenu();
     });
-    commands_.Set(edit_, [this](std::uint32_t, bool menuWasOpen) {
+    messages_.Set(edit_, [this](std::uint32_t, bool menuWasOpen) {
         if (!menuWasOpen) OpenProfileEditMenu();
     });
-    commands_.Set(import_, [this](std::uint32_t, bool) { ImportConfiguration(); });
-    commands_.Set(export_, [this](std::uint32_t, bool) { ExportConfiguration(); });
+    messages_.Set(import_, [this](std::uint32_t, bool) { ImportConfiguration(); });
+    messages_.Set(export_, [this](std::uint32_t, bool) { ExportConfiguration(); });
     for (int i = 0; i < kProfileSlots; ++i) {
         const auto s = static_cast<std::size_t>(i);
         // A click selects a slot; a double click on the current one changes
         // its picture or renames it.
-        commands_.Set(slotPictures_[s], [this, i](std::uint32_t code, bool menuWasOpen) {
+        messages_.Set(slotPictures_[s], [this, i](std::uint32_t code, bool menuWasOpen) {
             if (code != controls::BN_DOUBLECLICKED) SelectSlot(i);
             else if (i == model_.Live().currentProfile && !menuWasOpen) ChooseProfilePicture();
         });
-        commands_.Set(slotNames_[s], [this, i](std::uint32_t code, bool menuWasOpen) {
+        messages_.Set(slotNames_[s], [this, i](std::uint32_t code, bool menuWasOpen) {
             if (code == controls::BN_DOUBLECLICKED && i == model_.Live().currentProfile && !menuWasOpen) StartRename(false);
         });
     }
@@ -218,27 +221,31 @@ void ProfilePanel::Track(const QPoint& point) {
 
 // ---- Commands -------------------------------------------------------------------------
 
-bool ProfilePanel::OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) {
-    return commands_.Dispatch(from, code, menuWasOpen);
-}
-
 bool ProfilePanel::OnMenu(std::uint32_t item) {
-    if (item >= menu_items::kProfileFirst && item <= menu_items::kProfileLast) {
-        const int index = static_cast<int>(item) - menu_items::kProfileFirst;
+    if (item >= kProfileItemFirst && item < kProfileItemFirst + kProfileSlots) {
+        const int index = static_cast<int>(item) - kProfileItemFirst;
         if (index < model_.Live().profileCount && index != model_.Live().currentProfile) {
             model_.Live().currentProfile = index;
             owner_.ProfilesChanged();
         }
         return true;
     }
-    if (item >= menu_items::kProfileEditFirst && item <= menu_items::kProfileEditLast) {
-        if (item == menu_items::kRenameProfile) StartRename(true);
-        else if (item == menu_items::kImportProfile) ImportConfiguration();
-        else if (item == menu_items::kExportProfile) ExportConfiguration();
-        else if (item == menu_items::kProfilePrograms) owner_.EditPrograms();
+    switch (item) {
+    case kRenameProfileItem:
+        StartRename(true);
         return true;
+    case kImportProfileItem:
+        ImportConfiguration();
+        return true;
+    case kExportProfileItem:
+        ExportConfiguration();
+        return true;
+    case kProfileProgramsItem:
+        owner_.EditPrograms();
+        return true;
+    default:
+        return false;
     }
-    return false;
 }
 
 void ProfilePanel::SelectSlot(int slot) {
@@ -255,21 +262,20 @@ void ProfilePanel::SelectSlot(int slot) {
 
 void ProfilePanel::OpenProfileMenu() {
     if (!menu_) return;
-    CBtnMenu* menu = controls::OpenNamedMenu(window_, windowHandle_, "Profile", 25, menu_->mapToGlobal(QPoint(0, menu_->height())),
+    CBtnMenu* menu = controls::OpenNamedMenu(window_, messages_.Handle(), "Profile", 25, menu_->mapToGlobal(QPoint(0, menu_->height())),
                                              menu_->height());
     for (int i = 0; i < std::clamp<int>(model_.Live().profileCount, 0, kProfileSlots); ++i) {
         const std::u16string name = store::Text(model_.Live().profiles[static_cast<std::size_t>(i)].name);
-        menu->AddItem(name.empty() ? DefaultName(i) : FromStoreText(name), menu_items::kProfileFirst + i, 0, true);
+        menu->AddItem(name.empty() ? DefaultName(i) : FromStoreText(name), kProfileItemFirst + i, 0, true);
     }
     menu->Create();
 }
 
 void ProfilePanel::OpenProfileEditMenu() {
     if (!edit_) return;
-    CBtnMenu* menu = controls::OpenNamedMenu(window_, windowHandle_, "Profile_Edit", 25,
+    CBtnMenu* menu = controls::OpenNamedMenu(window_, messages_.Handle(), "Profile_Edit", 25,
                                    edit_->mapToGlobal(QPoint(edit_->width() - 83, edit_->height())), edit_->height());
-    for (int id : {menu_items::kRenameProfile, menu_items::kImportProfile, menu_items::kExportProfile,
-                   menu_items::kProfilePrograms})
+    for (int id : {kRenameProfileItem, kImportProfileItem, kExportProfileItem, kProfileProgramsItem})
         menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
     menu->Create();
 }

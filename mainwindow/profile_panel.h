@@ -16,6 +16,7 @@
 
 #include "controls/control_support.h"
 #include "mainwindow/file_dialogs.h"
+#include "mainwindow/pages/page_support.h"
 #include "mainwindow/placing.h"
 #include "skin/skin.h"
 #include "store/settings.h"
@@ -33,6 +34,14 @@ namespace mainwindow {
 
 class SettingsModel;
 
+// The items of the profile menu (one per slot, from kProfileItemFirst) and
+// of its edit menu; the edit menu's numbers are also its texts.
+inline constexpr int kProfileItemFirst = 16;
+inline constexpr int kRenameProfileItem = 48;
+inline constexpr int kImportProfileItem = 49;
+inline constexpr int kExportProfileItem = 50;
+inline constexpr int kProfileProgramsItem = 51;
+
 class ProfilePanel {
 public:
     class Owner {
@@ -49,7 +58,7 @@ public:
         virtual void EditPrograms() = 0;
     };
 
-    ProfilePanel(QWidget* window, controls::HWND windowHandle, SettingsModel& model, Owner& owner);
+    ProfilePanel(QWidget* window, PartHost& host, SettingsModel& model, Owner& owner);
     ~ProfilePanel();
     ProfilePanel(const ProfilePanel&) = delete;
     ProfilePanel& operator=(const ProfilePanel&) = delete;
@@ -72,9 +81,6 @@ public:
     void SetLiveSlot(int slot);
     int LiveSlot() const { return liveSlot_; }
 
-    // A command from one of the panel's controls; true when it was one.
-    // `menuWasOpen`: the click closed an open menu (and opens none).
-    bool OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen);
     // A menu result of the profile menu or its edit menu; true when it was.
     bool OnMenu(std::uint32_t item);
     // Pointer tracking over the slots at a window point.
@@ -103,9 +109,9 @@ private:
     void ShowLiveSlot();
 
     QWidget* window_;
-    controls::HWND windowHandle_;
     SettingsModel& model_;
     Owner& owner_;
+    ControlMessages messages_;
     skin::ScreenTiles pictures_;
     controls::CBitmapBtn* menu_ = nullptr;
     controls::CBitmapBtn* edit_ = nullptr;
@@ -122,7 +128,6 @@ private:
     bool renaming_ = false;
     bool buttonsPage_ = true;
     int liveSlot_ = -1;
-    CommandTable commands_;
 };
 
 }  // namespace mainwindow

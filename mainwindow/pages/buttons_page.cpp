@@ -1,11 +1,11 @@
 #include "mainwindow/pages/buttons_page.h"
 
 #include <QCursor>
+#include <QTimer>
 
 #include "controls/bitmap_btn.h"
 #include "controls/btn_menu.h"
 #include "dialogs/dialog_support.h"
-#include "mainwindow/menu_items.h"
 #include "mainwindow/outcome_warnings.h"
 #include "mainwindow/profile_ops.h"
 #include "mainwindow/settings_model.h"
@@ -20,8 +20,6 @@ using controls::CPngListBtn;
 
 namespace {
 
-constexpr std::uint32_t kMacroWord = 144;
-constexpr std::uint32_t kRecoilWord = 145;
 // The function menu: its entries, and the three that open a submenu of key
 // codes.
 constexpr std::uint32_t kFirstFunction = 160;
@@ -54,6 +52,19 @@ std::string ButtonNumberKey(int row) {
 
 std::string ButtonNumberLabel(int row) { return skin::ReadLayoutItem(layout::kMouse, ButtonNumberKey(row)).label; }
 
+ButtonsPage::ButtonsPage(PageContext& context)
+    : context_(context),
+      messages_(context, {.menu = [this](std::uint32_t item, controls::LPARAM value) {
+                    Assign(item, controls::LowWord(static_cast<std::uintptr_t>(value)));
+                }}),
+      tracking_(std::make_unique<QTimer>()) {
+    QObject::connect(tracking_.get(), &QTimer::timeout, [this] {
+        if (context_.Owner()->isActiveWindow()) Track(context_.Owner()->mapFromGlobal(QCursor::pos()));
+    });
+}
+
+ButtonsPage::~ButtonsPage() = default;
+
 void ButtonsPage::Build(bool) {
     fixed_.Forget();
     QWidget* owner = context_.Owner();
@@ -74,8 +85,8 @@ void ButtonsPage::Build(bool) {
         if (link.text.find("Btn1") != std::string::npos) row.link->SetTextOffsets(1, -5);
         else if (link.text.find("Btn2") != std::string::npos) row.link->SetTextOffsets(13, 1);
         else row.link->SetTextOffsets(-13, 1);
-        for (CPngListBtn* b : {row.number, row.link}) b->SetTextColours(0xFFFFFF, 0xFFFFFF);
-        commands_.Set(row.function, [this, i](std::uint32_t, bool menuWasOpen) {
+        for (CPngListBtn* b : {row.number, row.link}) messages_.Own(b)->SetTextColours(0xFFFFFF, 0xFFFFFF);
+        messages_.Set(row.function, [this, i](std::uint32_t, bool menuWasOpen) {
             if (!menuWasOpen) OpenFunctionMenu(i);
         });
     }
@@ -92,7 +103,11 @@ void ButtonsPage::Show(bool visible) {
     for (const Row& row : rows_)
         for (CPngListBtn* b : {row.function, row.number, row.link})
             if (b) b->setVisible(visible);
+    if (visible) tracking_->start(kTrackingMs);
+    else tracking_->stop();
 }
+
+bool ButtonsPage::Tracking() const { return tracking_->isActive(); }
 
 QString ButtonsPage::Caption(int row) const {
     if (row < 0 || row >= kButtonRows) return {};
@@ -107,16 +122,12 @@ void ButtonsPage::Refresh() {
         if (CPngListBtn* f = rows_[static_cast<std::size_t>(i)].function) f->SetCaption(Caption(i));
 }
 
-bool ButtonsPage::OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) {
-    return commands_.Dispatch(from, code, menuWasOpen);
-}
-
 void ButtonsPage::OpenFunctionMenu(int row) {
     if (row < 0 || row >= kButtonRows) return;
     CPngListBtn* anchor = rows_[static_cast<std::size_t>(row)].function;
     if (!anchor) return;
     selectedRow_ = row;
-    CBtnMenu* menu = CBtnMenu::Open(context_.Owner(), context_.OwnerHandle());
+    CBtnMenu* menu = CBtnMenu::Open(context_.Owner(), messages_.Handle());
     const QString normal = skin::ProgramPath("Skins/Menu/function_drop down menu_normal.jpg");
     const QString over = skin::ProgramPath("Skins/Menu/function_drop down menu_over.jpg");
     const QString down = skin::ProgramPath("Skins/Menu/function_drop down menu_down.jpg");
@@ -137,12 +148,6 @@ void ButtonsPage::OpenFunctionMenu(int row) {
         }
     }
     menu->Create();
-}
-
-bool ButtonsPage::OnMenu(std::uint32_t item, controls::LPARAM value) {
-    if (item < static_cast<std::uint32_t>(menu_items::kFunctionFirst)) return false;
-    Assign(item, controls::LowWord(static_cast<std::uintptr_t>(value)));
-    return true;
 }
 
 void ButtonsPage::Assign(std::uint32_t item, std::uint32_t value) {
@@ -170,10 +175,6 @@ void ButtonsPage::Track(const QPoint& point) {
         for (CPngListBtn* b : {row.number, row.link})
             if (b->IsLatched() != over) b->SetLatched(over);
     }
-}
-
-void ButtonsPage::OnTimer(int) {
-    if (context_.Owner()->isActiveWindow()) Track(context_.Owner()->mapFromGlobal(QCursor::pos()));
 }
 
 void ButtonsPage::Paint(QPainter& painter) {

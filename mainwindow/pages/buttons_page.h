@@ -4,11 +4,14 @@
 // opens the function menu: a built-in function, a key of a submenu, one of
 // the user's macros or recoil patterns. Also the picture of the mouse.
 #include <array>
+#include <memory>
 #include <string>
 
 #include "mainwindow/pages/page_support.h"
 #include "mainwindow/profile_ops.h"
 #include "mainwindow/placing.h"
+
+class QTimer;
 
 namespace controls {
 class CPngListBtn;
@@ -18,6 +21,9 @@ namespace mainwindow {
 
 // Function codes of the function menu.
 using profiles::kLeftClickFunction;
+// The words of the function texts that name a macro and a recoil pattern.
+inline constexpr std::uint32_t kMacroWord = 144;
+inline constexpr std::uint32_t kRecoilWord = 145;
 inline constexpr int kButtonRows = 7;
 
 // The layout key of row `row`'s (0..6) number button, and the label it
@@ -27,16 +33,17 @@ std::string ButtonNumberLabel(int row);
 
 class ButtonsPage final : public CMainPage {
 public:
-    explicit ButtonsPage(PageContext& context) : context_(context) {}
+    // How often the rows follow the pointer while the page is shown.
+    static constexpr int kTrackingMs = 200;
+
+    explicit ButtonsPage(PageContext& context);
+    ~ButtonsPage() override;
     int PageNumber() const override { return kPageButtons; }
     void Build(bool relayout) override;
     void Show(bool visible) override;
     void Refresh() override;
-    bool OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) override;
-    bool OnMenu(std::uint32_t item, controls::LPARAM value) override;
     void RebuildBackgrounds() override;
     void Paint(QPainter& painter) override;
-    void OnTimer(int id) override;
 
     // Opens the function menu of row `row` (0..6).
     void OpenFunctionMenu(int row);
@@ -48,6 +55,8 @@ public:
     QString Caption(int row) const;
     // Second and third buttons of the rows under the pointer look pressed.
     void Track(const QPoint& windowPoint);
+    // The rows follow the pointer (while the page is shown).
+    bool Tracking() const;
 
 private:
     struct Row {
@@ -60,7 +69,8 @@ private:
     FixedDrawings fixed_;
     std::array<Row, kButtonRows> rows_{};
     int selectedRow_ = -1;
-    CommandTable commands_;
+    ControlMessages messages_;
+    std::unique_ptr<QTimer> tracking_;
 };
 
 }  // namespace mainwindow

@@ -10,7 +10,6 @@
 #include "controls/btn_menu.h"
 #include "controls/clr_edit.h"
 #include "controls/slider.h"
-#include "mainwindow/menu_items.h"
 #include "mainwindow/placing.h"
 #include "platform/clock/clock.h"
 #include "skin/language.h"
@@ -70,7 +69,10 @@ int LightingMode(const ProfileRecord& profile, bool lookAtLightingOn) {
     }
 }
 
-LightingPage::LightingPage(PageContext& context) : context_(context) {}
+LightingPage::LightingPage(PageContext& context)
+    : context_(context),
+      messages_(context, {.slider = [this](int id, int position) { OnSlider(id, position); },
+                          .menu = [this](std::uint32_t item, controls::LPARAM) { OnMenu(item); }}) {}
 
 LightingPage::~LightingPage() = default;
 
@@ -104,6 +106,7 @@ void LightingPage::Build(bool) {
         CClrEdit*& field = fields_[static_cast<std::size_t>(i)];
         const bool made = field == nullptr;
         skin::PlaceControl(owner, field, layout::kLightSelect, Key(fieldKeys[i]), [](QWidget* p) { return new CClrEdit(p); });
+        messages_.Own(field);
         if (made) {
             field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), field));
             field->setMaxLength(3);
@@ -146,26 +149,26 @@ void LightingPage::Build(bool) {
 
     PlaceImageButton(owner, reset_, layout::kMain, Key(layout::kReset), pictures, true);
     PlaceImageButton(owner, background_, layout::kMain, Key(layout::kBackground), pictures, true);
-    brightness_.Build(context_);
-    speed_.Build(context_);
+    brightness_.Build(context_, messages_);
+    speed_.Build(context_, messages_);
 
-    commands_.Set(lightType_, [this](std::uint32_t, bool menuWasOpen) {
+    messages_.Set(lightType_, [this](std::uint32_t, bool menuWasOpen) {
         if (!menuWasOpen) OpenLightTypeMenu();
     });
-    commands_.Set(cycleOff_, [this](std::uint32_t, bool) {
+    messages_.Set(cycleOff_, [this](std::uint32_t, bool) {
         DropTypedColour();
         context_.CurrentProfile().colorCycling = 1;
         RefreshToggles();
         ShowColourFields(false);
     });
-    commands_.Set(cycleOn_, [this](std::uint32_t, bool) {
+    messages_.Set(cycleOn_, [this](std::uint32_t, bool) {
         context_.CurrentProfile().colorCycling = 0;
         RefreshToggles();
         ShowColourFields(true);
         ShowColourInFields();
     });
-    commands_.Set(reset_, [this](std::uint32_t, bool) { context_.ResetProfile(); });
-    commands_.Set(background_, [this](std::uint32_t, bool) { context_.ChooseBackground(); });
+    messages_.Set(reset_, [this](std::uint32_t, bool) { context_.ResetProfile(); });
+    messages_.Set(background_, [this](std::uint32_t, bool) { context_.ChooseBackground(); });
     if (lightType_)
         lightType_->SetCaption(QString::fromStdString(skin::LookupFunctionText(
             kLightTypeTextFirst + static_cast<std::uint32_t>(std::clamp(context_.CurrentProfile().lightingEffect, 0, kLightTypes - 1)))));
@@ -267,7 +270,7 @@ void LightingPage::Refresh() {
     RepaintColours();
 }
 
-bool LightingPage::OnSlider(int id, int position) {
+void LightingPage::OnSlider(int id, int position) {
     ProfileRecord& p = context_.CurrentProfile();
     if (brightness_.Is(id)) {
         const int value = std::clamp(position, kBrightnessRule.minimum, kBrightnessRule.maximum);
@@ -277,22 +280,14 @@ bool LightingPage::OnSlider(int id, int position) {
         RefreshToggles();
         brightness_.Store(p, value);
         RepaintColours();
-        return true;
+        return;
     }
-    if (speed_.Is(id)) {
-        speed_.Store(p, position);
-        return true;
-    }
-    return false;
-}
-
-bool LightingPage::OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) {
-    return commands_.Dispatch(from, code, menuWasOpen);
+    if (speed_.Is(id)) speed_.Store(p, position);
 }
 
 void LightingPage::OpenLightTypeMenu() {
     if (!lightType_) return;
-    CBtnMenu* menu = controls::OpenNamedMenu(context_.Owner(), context_.OwnerHandle(), "Light", 33,
+    CBtnMenu* menu = controls::OpenNamedMenu(context_.Owner(), messages_.Handle(), "Light", 33,
                                              lightType_->mapToGlobal(QPoint(0, lightType_->height())),
                                              lightType_->height());
     menu->SetRowText(kMenuTextMargin);
@@ -303,12 +298,10 @@ void LightingPage::OpenLightTypeMenu() {
     menu->Create();
 }
 
-bool LightingPage::OnMenu(std::uint32_t item, controls::LPARAM) {
-    if (item < static_cast<std::uint32_t>(menu_items::kLightTypeFirst) || item > static_cast<std::uint32_t>(menu_items::kLightTypeLast))
-        return false;
-    const int type = static_cast<int>(item) - menu_items::kLightTypeFirst;
-    // The menu offers 64..70; other numbers of the range name no effect.
-    if (type >= kLightTypes) return true;
+void LightingPage::OnMenu(std::uint32_t item) {
+    // The menu offers 64..70; other numbers name no effect.
+    if (item < kLightTypeTextFirst || item >= kLightTypeTextFirst + kLightTypes) return;
+    const int type = static_cast<int>(item - kLightTypeTextFirst);
     ProfileRecord& p = context_.CurrentProfile();
     p.lightingEffect = type;
     if (lightType_) lightType_->SetCaption(QString::fromStdString(skin::LookupFunctionText(item)));
@@ -317,7 +310,6 @@ bool LightingPage::OnMenu(std::uint32_t item, controls::LPARAM) {
     RefreshToggles();
     ShowColourInFields();
     RepaintColours();
-    return true;
 }
 
 void LightingPage::SetAllColours(std::uint32_t colour) {

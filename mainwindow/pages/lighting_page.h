@@ -43,9 +43,6 @@ public:
     void Build(bool relayout) override;
     void Show(bool visible) override;
     void Refresh() override;
-    bool OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) override;
-    bool OnMenu(std::uint32_t item, controls::LPARAM value) override;
-    bool OnSlider(int id, int position) override;
     void RebuildBackgrounds() override;
     void Paint(QPainter& painter) override;
     void OnLeftButtonDown(const QPoint& point, bool menuWasOpen) override;
@@ -66,6 +63,9 @@ public:
     void OpenLightTypeMenu();
 
 private:
+    // A light type chosen from the menu; a slider moved.
+    void OnMenu(std::uint32_t item);
+    void OnSlider(int id, int position);
     bool ColourInputAllowed() const;
     void DropTypedColour();
     void SetAllColours(std::uint32_t colour);
@@ -99,7 +99,7 @@ private:
     PageSlider brightness_{kBrightnessRule};
     PageSlider speed_{kLightSpeedRule};
     QTimer* typedColour_ = nullptr;
-    CommandTable commands_;
+    ControlMessages messages_;
 };
 
 }  // namespace mainwindow

@@ -5,7 +5,7 @@
 #include "controls/bitmap_btn.h"
 #include "controls/btn_menu.h"
 #include "controls/slider.h"
-#include "mainwindow/menu_items.h"
+#include "dialogs/color_dlg.h"
 #include "mainwindow/placing.h"
 #include "skin/skin.h"
 #include "store/profile_values.h"
@@ -34,7 +34,10 @@ QString LevelText(int value) {
 
 int ReportRate(int rate) { return store::ReportRate(rate); }
 
-PerformancePage::PerformancePage(PageContext& context) : context_(context) {}
+PerformancePage::PerformancePage(PageContext& context)
+    : context_(context),
+      messages_(context, {.slider = [this](int id, int position) { OnSlider(id, position); },
+                          .menu = [this](std::uint32_t item, controls::LPARAM) { OnMenu(item); }}) {}
 
 QRect PerformancePage::ColourBox(int level) const { return LayoutRect(layout::kSensitivity, Key(layout::LevelColour(level))); }
 
@@ -66,10 +69,10 @@ void PerformancePage::Build(bool) {
     PlacePngButton(owner, enhanceOn_, layout::kSensitivity, Key(layout::kEnhanceOn));
     PlacePngButton(owner, pageScrollOff_, layout::kSensitivity, Key(layout::kPageScrollOff));
     PlacePngButton(owner, pageScrollOn_, layout::kSensitivity, layout::kPageScrollOnKey);
-    for (PageSlider* s : {&pointerSpeed_, &wheelSpeed_, &doubleClick_, &level_, &reportRate_}) s->Build(context_);
+    for (PageSlider* s : {&pointerSpeed_, &wheelSpeed_, &doubleClick_, &level_, &reportRate_}) s->Build(context_, messages_);
 
     for (int i = 0; i < kLevels; ++i) {
-        commands_.Set(levelButtons_[static_cast<std::size_t>(i)], [this, i](std::uint32_t, bool menuWasOpen) {
+        messages_.Set(levelButtons_[static_cast<std::size_t>(i)], [this, i](std::uint32_t, bool menuWasOpen) {
             if (!menuWasOpen) OpenValueMenu(i);
         });
     }
@@ -80,10 +83,11 @@ void PerformancePage::Build(bool) {
             ShowToggles();
         };
     };
-    commands_.Set(enhanceOff_, toggle(&ProfileRecord::pointerPrecision, 1));
-    commands_.Set(enhanceOn_, toggle(&ProfileRecord::pointerPrecision, 0));
-    commands_.Set(pageScrollOff_, toggle(&ProfileRecord::pageScrolling, 1));
-    commands_.Set(pageScrollOn_, toggle(&ProfileRecord::pageScrolling, 0));
+    messages_.Set(enhanceOff_, toggle(&ProfileRecord::pointerPrecision, 1));
+    messages_.Set(enhanceOn_, toggle(&ProfileRecord::pointerPrecision, 0));
+    messages_.Set(pageScrollOff_, toggle(&ProfileRecord::pageScrolling, 1));
+    messages_.Set(pageScrollOn_, toggle(&ProfileRecord::pageScrolling, 0));
+    for (CBitmapBtn* b : rateButtons_) messages_.Own(b);
 }
 
 void PerformancePage::RebuildBackgrounds() {
@@ -138,27 +142,22 @@ void PerformancePage::Refresh() {
     context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::kRateArea)));
 }
 
-bool PerformancePage::OnSlider(int id, int position) {
+void PerformancePage::OnSlider(int id, int position) {
     ProfileRecord& profile = context_.CurrentProfile();
     if (level_.Is(id)) {
         levelShown_ = level_.Store(profile, position);
         context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::kLevelArea)));
         Repair();
-        return true;
+        return;
     }
     if (reportRate_.Is(id)) {
         rateShown_ = reportRate_.Store(profile, position);
         context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::kRateArea)));
         Repair();
-        return true;
+        return;
     }
-    for (PageSlider* s : {&pointerSpeed_, &wheelSpeed_, &doubleClick_}) {
-        if (s->Is(id)) {
-            s->Store(profile, position);
-            return true;
-        }
-    }
-    return false;
+    for (PageSlider* s : {&pointerSpeed_, &wheelSpeed_, &doubleClick_})
+        if (s->Is(id)) s->Store(profile, position);
 }
 
 void PerformancePage::OnLevelReport(int profile, int level) {
@@ -169,29 +168,24 @@ void PerformancePage::OnLevelReport(int profile, int level) {
     context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::kLevelArea)));
 }
 
-bool PerformancePage::OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) {
-    return commands_.Dispatch(from, code, menuWasOpen);
-}
-
 void PerformancePage::OpenValueMenu(int level) {
     CBitmapBtn* anchor = levelButtons_[static_cast<std::size_t>(std::clamp(level, 0, kLevels - 1))];
     if (!anchor) return;
     // The anchor is hidden; its place in the window still says where.
-    CBtnMenu* menu = controls::OpenNamedMenu(context_.Owner(), context_.OwnerHandle(), "DPI", 24,
+    CBtnMenu* menu = controls::OpenNamedMenu(context_.Owner(), messages_.Handle(), "DPI", 24,
                                    context_.Owner()->mapToGlobal(anchor->geometry().bottomLeft() + QPoint(0, 1)),
                                    anchor->height());
     menu->SetRowText(kMenuTextMargin);
-    for (int value = menu_items::kLevelValueFirst; value <= menu_items::kLevelValueLast; ++value)
+    for (int value = kLevelValueFirst; value <= kLevelValueLast; ++value)
         menu->AddItem(LevelText(value), value, 0, true);
     menu->Create();
     // The level's value is shown chosen.
     const int current = context_.CurrentProfile().levelValues[static_cast<std::size_t>(std::clamp(level, 0, kLevels - 1))];
-    if (current >= menu_items::kLevelValueFirst && current <= menu_items::kLevelValueLast)
-        menu->Highlight(current - menu_items::kLevelValueFirst, true);
+    if (current >= kLevelValueFirst && current <= kLevelValueLast) menu->Highlight(current - kLevelValueFirst, true);
 }
 
-bool PerformancePage::OnMenu(std::uint32_t item, controls::LPARAM) {
-    if (item > static_cast<std::uint32_t>(menu_items::kLevelValueLast)) return false;
+void PerformancePage::OnMenu(std::uint32_t item) {
+    if (item > static_cast<std::uint32_t>(kLevelValueLast)) return;
     ProfileRecord& profile = context_.CurrentProfile();
     // The menu always edits the level in use, whichever label anchored it.
     const int level = std::clamp(profile.currentLevel, 0, kLevels - 1);
@@ -199,7 +193,6 @@ bool PerformancePage::OnMenu(std::uint32_t item, controls::LPARAM) {
     context_.Repaint(LayoutRect(layout::kSensitivity, Key(layout::LevelValue(level))));
     context_.Repaint(LevelLabel(level));
     context_.Repaint(ColourBoxesArea());
-    return true;
 }
 
 void PerformancePage::OnLeftButtonDown(const QPoint& point, bool menuWasOpen) {
@@ -208,14 +201,7 @@ void PerformancePage::OnLeftButtonDown(const QPoint& point, bool menuWasOpen) {
         const auto s = static_cast<std::size_t>(i);
         const int value = profile.levelValues[s];
         if (value != 0 && ColourBox(i).contains(point)) {
-            std::uint32_t colour = static_cast<std::uint32_t>(profile.levelColors[s]) & 0xFFFFFF;
-            const QString caption = QStringLiteral("%1 DPI: ").arg(LevelText(value));
-            if (context_.ChooseColour(caption, colour)) {
-                // The profile may have changed while the dialog ran (a
-                // reload from the service): store into the one shown now.
-                context_.CurrentProfile().levelColors[s] = static_cast<std::int32_t>(colour & 0xFFFFFF);
-                context_.Repaint(ColourBox(i).adjusted(-2, -2, 2, 2));
-            }
+            ChooseColour(i);
             return;
         }
         if (LevelLabel(i).contains(point) && i == profile.currentLevel) {
@@ -223,6 +209,20 @@ void PerformancePage::OnLeftButtonDown(const QPoint& point, bool menuWasOpen) {
             return;
         }
     }
+}
+
+void PerformancePage::ChooseColour(int level) {
+    const auto s = static_cast<std::size_t>(level);
+    const ProfileRecord& profile = context_.CurrentProfile();
+    dialogs::CColorDlg dialog(context_.Owner());
+    dialog.mode = dialogs::CColorDlg::kSensitivityMode;
+    dialog.captionText = QStringLiteral("%1 DPI: ").arg(LevelText(profile.levelValues[s]));
+    dialog.pickedColour = static_cast<std::uint32_t>(profile.levelColors[s]) & 0xFFFFFF;
+    if (context_.RunDialog(dialog) != dialogs::CColorDlg::kConfirmed) return;
+    // The profile may have changed while the dialog ran (a reload from the
+    // service): store into the one shown now.
+    context_.CurrentProfile().levelColors[s] = static_cast<std::int32_t>(dialog.pickedColour & 0xFFFFFF);
+    context_.Repaint(ColourBox(level).adjusted(-2, -2, 2, 2));
 }
 
 void PerformancePage::OnMouseMove(const QPoint& point) {

@@ -23,6 +23,10 @@ QString LevelText(int value);
 // Reports per second of a report rate (0..3).
 int ReportRate(int rate);
 
+// The value menu's items: one per level value, numbered by the value.
+inline constexpr int kLevelValueFirst = 0;
+inline constexpr int kLevelValueLast = 7;
+
 class PerformancePage final : public CMainPage {
 public:
     explicit PerformancePage(PageContext& context);
@@ -30,9 +34,6 @@ public:
     void Build(bool relayout) override;
     void Show(bool visible) override;
     void Refresh() override;
-    bool OnCommand(controls::HWND from, std::uint32_t code, bool menuWasOpen) override;
-    bool OnMenu(std::uint32_t item, controls::LPARAM value) override;
-    bool OnSlider(int id, int position) override;
     void OnLevelReport(int profile, int level) override;
     void RebuildBackgrounds() override;
     void Paint(QPainter& painter) override;
@@ -45,6 +46,11 @@ public:
     void OpenValueMenu(int level);
 
 private:
+    // A value chosen from the value menu; a slider moved.
+    void OnMenu(std::uint32_t item);
+    void OnSlider(int id, int position);
+    // Runs the colour dialog for level `level`'s colour box.
+    void ChooseColour(int level);
     // Out-of-range stored values would index the tables and the labels.
     void Repair();
     void ShowToggles();
@@ -70,7 +76,7 @@ private:
     PageSlider doubleClick_{kDoubleClickRule};
     PageSlider level_{kLevelRule};
     PageSlider reportRate_{kReportRateRule};
-    CommandTable commands_;
+    ControlMessages messages_;
 };
 
 }  // namespace mainwindow

@@ -25,7 +25,7 @@ public:
     // submenu entry `sub` for the three submenus).
     void Choose(int row, std::uint32_t item, std::uint32_t sub = 0) {
         Page().OpenFunctionMenu(row);
-        W().OnMessage(controls::kMenuChoiceMsg, 0, static_cast<mainwindow::LPARAM>(item << 16 | sub));
+        ChooseFromMenuOf(FunctionButton(row), item, sub);
     }
     ButtonRecord& Record(int row) { return W().CurrentProfile().buttons[static_cast<std::size_t>(row)]; }
     controls::CBitmapBtn* FunctionButton(int row) { return Control(mainwindow::layout::kMouse, 1 + row); }

@@ -55,14 +55,14 @@ public:
 TEST_F(LightingPageTest, BrightnessZeroSwitchesTheLightingOffAndBack) {
     OpenPage([](ProfileRecord& p) { p.lightingEffect = 6; });
     auto* lightType = Control(layout::kMouse, layout::kLightType);
-    W().OnMessage(controls::kSliderMsg, 0, 10003);
+    SendTo(Slider(10003), controls::kSliderMsg, 0, 10003);
     EXPECT_EQ(W().CurrentProfile().lightingOn, 0);
     EXPECT_EQ(W().CurrentProfile().brightness, 0);
     EXPECT_EQ(Page().Mode(), 0);
     EXPECT_FALSE(Slider(10004)->isEnabled());
     EXPECT_FALSE(lightType->isEnabled());
 
-    W().OnMessage(controls::kSliderMsg, 2, 10003);
+    SendTo(Slider(10003), controls::kSliderMsg, 2, 10003);
     EXPECT_EQ(W().CurrentProfile().lightingOn, 1);
     EXPECT_TRUE(Slider(10004)->isEnabled());
     EXPECT_TRUE(lightType->isEnabled());
@@ -76,7 +76,7 @@ TEST_F(LightingPageTest, TheDisabledSpeedSliderLooksDisabledAndTakesNoDrag) {
     controls::CPngHSliderBar* speed = Slider(10004);
     const QRect knob = speed->ThumbRect();
     const QImage enabled = speed->Compose().copy(knob);
-    W().OnMessage(controls::kSliderMsg, 0, 10003);  // brightness 0: the lighting is off
+    SendTo(Slider(10003), controls::kSliderMsg, 0, 10003);  // brightness 0: the lighting is off
     ASSERT_FALSE(speed->isEnabled());
     const QImage disabled = speed->Compose().copy(knob);
     EXPECT_NE(disabled, enabled) << "the disabled knob is drawn as the enabled one";
@@ -117,7 +117,7 @@ TEST_F(LightingPageTest, TheDisabledSpeedSliderLooksDisabledAndTakesNoDrag) {
     EXPECT_EQ(speed->GetPos(), 3);
 
     // Enabled again, it looks and drags as before.
-    W().OnMessage(controls::kSliderMsg, 2, 10003);
+    SendTo(Slider(10003), controls::kSliderMsg, 2, 10003);
     ASSERT_TRUE(speed->isEnabled());
     EXPECT_EQ(speed->Compose().copy(knob), enabled);
 }
@@ -328,7 +328,7 @@ TEST_F(LightingPageTest, LightTypeMenuSetsTheEffectAndItsMode) {
     };
     for (const Case& c : {Case{1, 2, false, false}, Case{0, 1, true, true}, Case{3, 3, false, false}, Case{6, 0, false, true}}) {
         SCOPED_TRACE(c.type);
-        W().OnMessage(controls::kMenuChoiceMsg, 0, static_cast<mainwindow::LPARAM>(64 + c.type) << 16);
+        ChooseFromMenuOf(Control(layout::kMouse, layout::kLightType), static_cast<std::uint32_t>(64 + c.type));
         EXPECT_EQ(W().CurrentProfile().lightingEffect, c.type);
         EXPECT_EQ(Page().Mode(), c.mode);
         EXPECT_EQ(CycleToggle(false)->isVisible(), c.togglesShown);

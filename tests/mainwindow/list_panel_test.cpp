@@ -44,7 +44,7 @@ public:
     CListBoxMacroName* Macros() { return W().findChild<CListBoxMacroName*>(QStringLiteral("MacroList")); }
     // What the list's "more" menu posts for `row`.
     void MenuOperation(int row, int id) {
-        W().OnMessage(mainwindow::kMsgListOperation, static_cast<mainwindow::WPARAM>(row), id);
+        SendTo(Macros(), macro::kListOperationMsg, static_cast<mainwindow::WPARAM>(row), id);
     }
     std::vector<QString> Names() {
         std::vector<QString> names;

@@ -18,6 +18,7 @@
 #include "controls/slider.h"
 #include "dialogs/preference.h"
 #include "mainwindow/mzcfg_app.h"
+#include "mainwindow/pages/buttons_page.h"
 #include "platform/instance/instance.h"
 #include "platform/messaging/messaging.h"
 #include "store/macro_files.h"
@@ -30,6 +31,7 @@ using mainwindow::CMzcfgDlg;
 using mwtest::FileRecord;
 using mwtest::Name;
 using mwtest::WindowTest;
+namespace layout = mainwindow::layout;
 
 void PressKey(QWidget* target, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -96,7 +98,7 @@ TEST_F(WindowTest, PicturesBeyondTheFirstFrameFollowIt) {
 
 TEST_F(WindowTest, RunningServiceIsNotStartedAgain) {
     QObject service;
-    platform::RegisterWindow(mainwindow::kServiceTitle, &service, [](std::uint32_t, platform::WPARAM, platform::LPARAM) { return 0; });
+    platform::RegisterWindow(messages::kServiceTitle, &service, [](std::uint32_t, platform::WPARAM, platform::LPARAM) { return 0; });
     Open();
     EXPECT_TRUE(recorder_.serviceStarts.empty());
 }
@@ -387,7 +389,7 @@ TEST_F(WindowTest, TabOfTheShownPageDoesNothing) {
     Click(MainButton(8));
     EXPECT_EQ(W().CurrentPage(), mainwindow::kPagePerformance);
     EXPECT_EQ(W().CurrentProfile().pollingRate, 2);
-    EXPECT_FALSE(W().TimerActive(mainwindow::kTimerButtonRows));
+    EXPECT_FALSE(static_cast<mainwindow::ButtonsPage*>(W().Page(mainwindow::kPageButtons))->Tracking());
     EXPECT_TRUE(W().TimerActive(mainwindow::kTimerProfiles));
     EXPECT_TRUE(MainButton(8)->IsLatched());
     EXPECT_FALSE(MainButton(7)->IsLatched());
@@ -407,7 +409,7 @@ TEST_F(WindowTest, PagesShowTheirOwnFrameControlsAndSliders) {
         for (int key : {13, 20}) EXPECT_EQ(MainButton(key)->isVisible(), c.lightingButtons);
         EXPECT_EQ(Slider(10005)->isVisible(), c.levelSlider);
         EXPECT_EQ(Slider(10003)->isVisible(), c.brightnessSlider);
-        EXPECT_EQ(W().TimerActive(mainwindow::kTimerButtonRows), c.tab == 7);
+        EXPECT_EQ(static_cast<mainwindow::ButtonsPage*>(W().Page(mainwindow::kPageButtons))->Tracking(), c.tab == 7);
     }
 }
 
@@ -416,8 +418,11 @@ TEST_F(WindowTest, SliderIdsOutsideTheirRangeChangeNothing) {
     const SettingsRecord before = W().Live();
     for (mainwindow::LPARAM id : {9999L, 10007L, 0L, -10000L, 0x7FFFFFFFL}) {
         SCOPED_TRACE(id);
-        W().OnMessage(controls::kSliderMsg, 3, id);
-        EXPECT_EQ(W().Live(), before);
+        // To the pages that have sliders, as their sliders send it.
+        for (int owner : {mainwindow::kLevelRule.id, mainwindow::kBrightnessRule.id}) {
+            SendTo(Slider(owner), controls::kSliderMsg, 3, id);
+            EXPECT_EQ(W().Live(), before);
+        }
     }
 }
 
@@ -432,7 +437,7 @@ TEST_F(WindowTest, SlidersStoreIntoTheCurrentProfileAndMoveThemselves) {
                           Case{10004, 4, &ProfileRecord::lightingSpeed}, Case{10005, 6, &ProfileRecord::currentLevel},
                           Case{10006, 3, &ProfileRecord::pollingRate}}) {
         SCOPED_TRACE(c.id);
-        W().OnMessage(controls::kSliderMsg, static_cast<mainwindow::WPARAM>(c.position), c.id);
+        SendTo(Slider(c.id), controls::kSliderMsg, static_cast<mainwindow::WPARAM>(c.position), c.id);
         EXPECT_EQ(W().CurrentProfile().*c.field, c.position);
         EXPECT_EQ(Slider(c.id)->GetPos(), c.position);
     }
@@ -445,7 +450,7 @@ struct FakeService {
     QObject context;
     std::vector<std::uint32_t> received;
     FakeService() {
-        platform::RegisterWindow(mainwindow::kServiceTitle, &context, [this](std::uint32_t m, platform::WPARAM, platform::LPARAM) {
+        platform::RegisterWindow(messages::kServiceTitle, &context, [this](std::uint32_t m, platform::WPARAM, platform::LPARAM) {
             received.push_back(m);
             return 1;
         });
@@ -463,7 +468,7 @@ TEST_F(WindowTest, ApplyWritesTheFileTakesTheSavedCopyAndTellsTheService) {
     const SettingsRecord file = FileRecord(W().MainSettingsPath());
     EXPECT_EQ(file.activeProfile, 2);
     EXPECT_EQ(file.profiles[2].pointerSpeed, 7);
-    EXPECT_EQ(service.received, std::vector<std::uint32_t>{mainwindow::kMsgApply});
+    EXPECT_EQ(service.received, std::vector<std::uint32_t>{messages::kApply});
     EXPECT_EQ(W().result(), 0);  // Apply keeps the window open
 
     Click(MainButton(10));  // OK applies, then closes
@@ -520,7 +525,7 @@ TEST_F(WindowTest, ApplyCopiesAssignedBodiesIntoTheButtonRecords) {
 
 TEST_F(WindowTest, ReloadMessagesReplaceTheLiveCopyWithTheFile) {
     Open();
-    for (std::uint32_t m : {mainwindow::kMsgReload, mainwindow::kMsgReload2}) {
+    for (std::uint32_t m : {messages::kReload, mainwindow::kMsgReload2}) {
         SCOPED_TRACE(m);
         W().CurrentProfile().pointerSpeed = 9;
         SettingsRecord onDisk = FileRecord(W().MainSettingsPath());
@@ -544,7 +549,7 @@ TEST_F(WindowTest, DeviceGoneClosesOnlyForItsTwoWords) {
                           Case{2326, true}, Case{2327, true}}) {
         SCOPED_TRACE(c.word);
         Open().show();
-        W().OnMessage(mainwindow::kMsgDeviceGone, c.word, 0);
+        W().OnMessage(messages::kDeviceGone, c.word, 0);
         EXPECT_EQ(W().isVisible(), !c.closes);
         EXPECT_EQ(W().result(), c.closes ? CMzcfgDlg::kConfirm : 0);
         window_.reset();
@@ -558,7 +563,7 @@ TEST_F(WindowTest, CloseRoutesEndWithoutWriting) {
     };
     const std::vector<Case> cases = {
         {"cancel message", [](WindowTest& t) { t.W().OnMessage(mainwindow::kMsgCancel, 0, 0); }},
-        {"service ending", [](WindowTest& t) { t.W().OnMessage(msg::WM_COMMAND, mainwindow::kServiceEnding, 0); }},
+        {"service ending", [](WindowTest& t) { t.W().OnMessage(msg::WM_COMMAND, messages::kServiceEnding, 0); }},
         {"close button", [](WindowTest& t) { t.Click(t.MainButton(4)); }},
         {"cancel button", [](WindowTest& t) { t.Click(t.MainButton(12)); }},
         {"system close", [](WindowTest& t) { t.W().close(); }},
@@ -578,13 +583,13 @@ TEST_F(WindowTest, CloseRoutesEndWithoutWriting) {
 
 TEST_F(WindowTest, LevelFromTheMouseMovesTheSliderAndIgnoresBadSlots) {
     Open();
-    W().OnMessage(mainwindow::kMsgLevel, 0, 5);
+    W().OnMessage(messages::kLevelChanged, 0, 5);
     EXPECT_EQ(W().Live().profiles[0].currentLevel, 5);
     EXPECT_EQ(Slider(10005)->GetPos(), 5);
     const SettingsRecord before = W().Live();
     const std::pair<long, long> bad[] = {{6, 1}, {-1, 1}, {0, 7}, {0, -1}};
     for (auto [slot, level] : bad) {
-        W().OnMessage(mainwindow::kMsgLevel, static_cast<mainwindow::WPARAM>(slot), level);
+        W().OnMessage(messages::kLevelChanged, static_cast<mainwindow::WPARAM>(slot), level);
         EXPECT_EQ(W().Live(), before);
     }
 }
@@ -592,17 +597,18 @@ TEST_F(WindowTest, LevelFromTheMouseMovesTheSliderAndIgnoresBadSlots) {
 TEST_F(WindowTest, RepeatTimerAndSmallMessages) {
     Open();
     EXPECT_EQ(W().OnMessage(mainwindow::kMsgPing, 0, 0), 1);
-    W().OnMessage(mainwindow::kMsgRepeatStart, 0, static_cast<mainwindow::LPARAM>(MainButton(8)->Handle()));
-    EXPECT_TRUE(W().TimerActive(mainwindow::kTimerRepeat));
+    SendTo(MainButton(layout::kTabPerformance), controls::kButtonPressedMsg, 0,
+           static_cast<mainwindow::LPARAM>(MainButton(layout::kTabPerformance)->Handle()));
+    EXPECT_TRUE(W().FrameMessages().Repeating());
     // Each tick is a click of the stored control: the performance tab.
     for (int i = 0; i < 200 && W().CurrentPage() != mainwindow::kPagePerformance; ++i) {
         QApplication::processEvents();
         QThread::msleep(10);
     }
     EXPECT_EQ(W().CurrentPage(), mainwindow::kPagePerformance);
-    W().OnMessage(mainwindow::kMsgRepeatStop, 0, 0);
-    EXPECT_FALSE(W().TimerActive(mainwindow::kTimerRepeat));
-    EXPECT_EQ(W().RepeatCommand(), 0u);
+    SendTo(MainButton(layout::kTabPerformance), controls::kButtonReleasedMsg, 0, 0);
+    EXPECT_FALSE(W().FrameMessages().Repeating());
+    EXPECT_EQ(W().FrameMessages().RepeatCommand(), 0u);
 
     W().OnMessage(mainwindow::kMsgOnScreenDisplay, 0, 0);
     EXPECT_EQ(W().Live().onScreenDisplay, 0);
@@ -625,7 +631,7 @@ TEST_F(WindowTest, ResetNeedsConfirmationAndClearsTheBackground) {
     Click(MainButton(13));
     EXPECT_EQ(W().CurrentProfile().pointerSpeed, DefaultProfileRecord().pointerSpeed);
     EXPECT_TRUE(store::Text(W().Live().backgroundPicture).empty());
-    EXPECT_EQ(service.received, std::vector<std::uint32_t>{mainwindow::kMsgResetProfile});
+    EXPECT_EQ(service.received, std::vector<std::uint32_t>{messages::kResetProfile});
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include "controls/btn_menu.h"
-#include "mainwindow/menu_items.h"
 #include "mainwindow/pages/page_support.h"
 #include "mainwindow/pages/performance_page.h"
 #include "window_fixture.h"
@@ -35,7 +34,7 @@ public:
     }
     static bool MenuOpen() { return controls::CBtnMenu::Current() != nullptr; }
     void ChooseMenuItem(int item) {
-        W().OnMessage(controls::kMenuChoiceMsg, 0, static_cast<mainwindow::LPARAM>(item) << 16);
+        ChooseFromMenuOf(Control(layout::kSensitivity, layout::LevelButton(0)), static_cast<std::uint32_t>(item));
     }
     void TearDown() override { controls::CBtnMenu::CloseCurrent(); }
     // The current level's label is written in white, the others in grey.
@@ -126,7 +125,7 @@ TEST_F(PerformancePageTest, ValueMenuEditsTheCurrentLevelAndXSwitchesItOff) {
         ClickAt(Label(5).center());
         ASSERT_TRUE(MenuOpen());
         const controls::CBtnMenu* menu = controls::CBtnMenu::Current();
-        EXPECT_EQ(menu->Highlighted(), value - mainwindow::menu_items::kLevelValueFirst);
+        EXPECT_EQ(menu->Highlighted(), value - mainwindow::kLevelValueFirst);
         int marked = 0;
         for (const controls::CBitmapListBtn* row : menu->Rows()) {
             if (!row->IsLatched()) continue;
@@ -137,7 +136,7 @@ TEST_F(PerformancePageTest, ValueMenuEditsTheCurrentLevelAndXSwitchesItOff) {
         controls::CBtnMenu::CloseCurrent();
     }
 
-    ChooseMenuItem(mainwindow::menu_items::kLevelValueFirst);
+    ChooseMenuItem(mainwindow::kLevelValueFirst);
     EXPECT_EQ(W().CurrentProfile().levelValues[5], 0);
     EXPECT_EQ(mainwindow::LevelText(0), QStringLiteral("X"));
     // Switched off, the level's colour box opens nothing any more.
@@ -156,9 +155,9 @@ TEST_F(PerformancePageTest, DamagedLevelAndRateAreRepairedOnTheFirstPageSwitch) 
 
 TEST_F(PerformancePageTest, LevelAndRateSlidersStoreWhatTheyShow) {
     OpenPage();
-    W().OnMessage(controls::kSliderMsg, 6, 10005);
+    SendTo(Slider(10005), controls::kSliderMsg, 6, 10005);
     EXPECT_EQ(W().CurrentProfile().currentLevel, 6);  // level 7 is in use
-    W().OnMessage(controls::kSliderMsg, 3, 10006);
+    SendTo(Slider(10006), controls::kSliderMsg, 3, 10006);
     EXPECT_EQ(W().CurrentProfile().pollingRate, 3);
     EXPECT_EQ(mainwindow::ReportRate(3), 1000);
     // The label of level 7 now opens the menu.
@@ -171,14 +170,14 @@ TEST_F(PerformancePageTest, LevelFromTheMouseMovesTheSliderForAnyProfile) {
     ASSERT_EQ(W().Live().currentProfile, 0);
     W().CurrentProfile().currentLevel = 1;
     Click(MainButton(layout::kTabPerformance));
-    W().OnMessage(mainwindow::kMsgLevel, 2, 4);
+    W().OnMessage(messages::kLevelChanged, 2, 4);
     EXPECT_EQ(W().Live().profiles[2].currentLevel, 4);
     EXPECT_EQ(W().CurrentProfile().currentLevel, 1);
     EXPECT_EQ(Slider(10005)->GetPos(), 4);
     EXPECT_FALSE(LabelHighlighted(4));
 
     // For the profile shown, the highlighted label goes with the knob.
-    W().OnMessage(mainwindow::kMsgLevel, 0, 5);
+    W().OnMessage(messages::kLevelChanged, 0, 5);
     EXPECT_EQ(W().CurrentProfile().currentLevel, 5);
     EXPECT_EQ(Slider(10005)->GetPos(), 5);
     EXPECT_TRUE(LabelHighlighted(5));
@@ -191,7 +190,7 @@ TEST_F(PerformancePageTest, TogglesFollowTheStoredValuesAndPageScrollingDisables
     auto* scrollOn = W().findChild<controls::CPngListBtn*>(skin::ControlName(layout::kSensitivity, layout::kPageScrollOnKey));
     ASSERT_NE(scrollOn, nullptr);
     W().CurrentProfile().wheelSpeed = 7;
-    W().OnMessage(controls::kSliderMsg, 7, 10001);
+    SendTo(Slider(10001), controls::kSliderMsg, 7, 10001);
 
     Click(off(layout::kPageScrollOff));
     EXPECT_EQ(W().CurrentProfile().pageScrolling, 1);

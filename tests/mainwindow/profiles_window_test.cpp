@@ -16,7 +16,6 @@
 #include "store/wide_text.h"
 #include "window_fixture.h"
 #include "controls/list_box_ex.h"
-#include "mainwindow/menu_items.h"
 #include "store/programs.h"
 #include <QProcess>
 #include <algorithm>
@@ -227,7 +226,7 @@ TEST_F(ProfilesTest, ImportReplacesTheCurrentProfileAlsoWithSixProfilesFromTheMe
         std::function<void()> import;
     };
     const Case cases[] = {
-        {"menu", [&] { W().OnMessage(controls::kMenuChoiceMsg, 0, 49 << 16); }},
+        {"menu", [&] { ChooseFromMenuOf(MainButton(mainwindow::layout::kProfileEdit), mainwindow::kImportProfileItem); }},
         {"button", [&] { Click(ImportButton()); }},
     };
     for (const Case& c : cases) {
@@ -359,7 +358,7 @@ TEST_F(ProfilesTest, ExportWritesTheCurrentProfileAndCancelWritesNothing) {
     Click(ExportButton());  // cancelled
     EXPECT_FALSE(std::filesystem::exists(file));
     recorder_.chosenFile = QString::fromStdString(file);
-    W().OnMessage(controls::kMenuChoiceMsg, 0, 50 << 16);
+    ChooseFromMenuOf(MainButton(mainwindow::layout::kProfileEdit), mainwindow::kExportProfileItem);
     ProfileRecord back = DefaultProfileRecord();
     ReadProfile(file, 0, true, back);
     EXPECT_EQ(back.pointerSpeed, 2);
@@ -411,10 +410,10 @@ TEST_F(ProfilesTest, AFailedWriteIsToldAndChangesNothing) {
 
 TEST_F(ProfilesTest, ProfileMenuChoiceSelectsAProfileInUse) {
     OpenWith({u"A", u"B", u"C"}, 0);
-    W().OnMessage(controls::kMenuChoiceMsg, 0, (16 + 2) << 16);
+    ChooseFromMenuOf(MainButton(mainwindow::layout::kProfileMenu), mainwindow::kProfileItemFirst + 2);
     EXPECT_EQ(W().Live().currentProfile, 2);
     EXPECT_EQ(MainButton(5)->GetCaption(), QStringLiteral("C"));
-    W().OnMessage(controls::kMenuChoiceMsg, 0, (16 + 4) << 16);  // not in use
+    ChooseFromMenuOf(MainButton(mainwindow::layout::kProfileMenu), mainwindow::kProfileItemFirst + 4);  // not in use
     EXPECT_EQ(W().Live().currentProfile, 2);
 }
 
@@ -454,7 +453,7 @@ TEST_F(ProfilesTest, ProgramsDialogWritesTheBindingsWhenConfirmed) {
     QProcess sleeper;
     sleeper.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
     ASSERT_TRUE(sleeper.waitForStarted());
-    ASSERT_TRUE(W().Profiles().OnMenu(mainwindow::menu_items::kProfilePrograms));
+    ASSERT_TRUE(W().Profiles().OnMenu(mainwindow::kProfileProgramsItem));
     sleeper.kill();
     sleeper.waitForFinished();
     const QString sleep = QString::fromStdString(std::filesystem::canonical("/bin/sleep").string());
@@ -474,7 +473,7 @@ TEST_F(ProfilesTest, ProgramsDialogWritesTheBindingsWhenConfirmed) {
         d.RemoveSelected();
         return 2;
     };
-    W().Profiles().OnMenu(mainwindow::menu_items::kProfilePrograms);
+    W().Profiles().OnMenu(mainwindow::kProfileProgramsItem);
     EXPECT_EQ(store::ProgramsOf(FileRecord(W().MainSettingsPath()).profiles[1]).size(), 1u);
 }
 
@@ -503,7 +502,7 @@ TEST_F(ProfilesTest, ProgramsDialogInEveryLanguage) {
             d.hide();
             return 2;
         };
-        W().Profiles().OnMenu(mainwindow::menu_items::kProfilePrograms);
+        W().Profiles().OnMenu(mainwindow::kProfileProgramsItem);
     }
 }
 
@@ -522,12 +521,12 @@ TEST_F(ProfilesTest, TheSlotAProgramMadeLiveIsMarked) {
         return n;
     };
     EXPECT_EQ(accent(2), 0);
-    W().OnMessage(mainwindow::kMsgLiveProfile, 2, 1);
+    W().OnMessage(messages::kLiveProfile, 2, 1);
     EXPECT_EQ(W().Profiles().LiveSlot(), 2);
     EXPECT_GT(accent(2), 0);
     EXPECT_EQ(accent(1), 0);
     EXPECT_EQ(W().Live().activeProfile, 0);
-    W().OnMessage(mainwindow::kMsgLiveProfile, 0, 0);
+    W().OnMessage(messages::kLiveProfile, 0, 0);
     EXPECT_EQ(W().Profiles().LiveSlot(), -1);
     EXPECT_EQ(accent(2), 0);
 }

@@ -18,6 +18,8 @@
 #include "controls/bitmap_btn.h"
 #include "controls/slider.h"
 #include "dialogs/color_dlg.h"
+#include "dialogs/preference.h"
+#include "dialogs/skinned_dialog.h"
 #include "controls/clr_edit.h"
 #include "macro/dlg_macro_set.h"
 #include "dialogs/programs_dlg.h"
@@ -140,15 +142,21 @@ struct Recorder {
             return chosenFile;
         };
         h.startService = [this](const QString& path) { serviceStarts.push_back(path); };
-        h.runPreference = [this](dialogs::CPreference& d) { return preference ? preference(d) : 2; };
-        h.runColour = [this](dialogs::CColorDlg& d) {
-            colourCaptions.push_back(d.captionText);
-            colourStarts.push_back(d.pickedColour);
-            return colour ? colour(d) : 2;
+        // Every dialog the window runs comes here; each is told apart by
+        // its class.
+        h.runDialog = [this](QDialog& dialog) {
+            if (auto* d = dynamic_cast<dialogs::CPreference*>(&dialog)) return preference ? preference(*d) : 2;
+            if (auto* d = dynamic_cast<dialogs::CColorDlg*>(&dialog)) {
+                colourCaptions.push_back(d->captionText);
+                colourStarts.push_back(d->pickedColour);
+                return colour ? colour(*d) : 2;
+            }
+            if (auto* d = dynamic_cast<dialogs::CSelProfileDlg*>(&dialog)) return select ? select(*d) : 2;
+            if (auto* d = dynamic_cast<dialogs::CProgramsDlg*>(&dialog)) return programs ? programs(*d) : 2;
+            if (auto* d = dynamic_cast<dialogs::CSkinnedDialog*>(&dialog)) return editor ? editor(*d) : 2;
+            ADD_FAILURE() << "a dialog the recorder does not know: " << dialog.metaObject()->className();
+            return 2;
         };
-        h.runEditor = [this](dialogs::CSkinnedDialog& e) { return editor ? editor(e) : 2; };
-        h.runSelect = [this](dialogs::CSelProfileDlg& d) { return select ? select(d) : 2; };
-        h.runPrograms = [this](dialogs::CProgramsDlg& d) { return programs ? programs(d) : 2; };
         return h;
     }
 };
@@ -163,12 +171,25 @@ public:
         return *window_;
     }
     mainwindow::CMzcfgDlg& W() { return *window_; }
-    // Sends a click of `button` as the control itself does.
+    // Sends a click of `button` as the control itself does: to the handle
+    // it reports to.
     template <class Button>
     void Click(Button* button, std::uint32_t code = 0) {
         ASSERT_NE(button, nullptr);
-        W().OnMessage(msg::WM_COMMAND, static_cast<mainwindow::WPARAM>(code) << 16,
-                      static_cast<mainwindow::LPARAM>(button->Handle()));
+        SendTo(button, msg::WM_COMMAND, static_cast<mainwindow::WPARAM>(code) << 16,
+               static_cast<mainwindow::LPARAM>(button->Handle()));
+    }
+    // Sends a message to the handle `control` reports to (the page or panel
+    // that made it), as the control or a menu it opened does.
+    template <class Control>
+    platform::LRESULT SendTo(Control* control, std::uint32_t message, mainwindow::WPARAM wParam, mainwindow::LPARAM lParam) {
+        EXPECT_NE(control, nullptr);
+        return control ? platform::SendMessage(control->OwnerWindow(), message, wParam, lParam) : 0;
+    }
+    // A choice of `item` (sub-item `sub`) from a menu of `control`'s part.
+    template <class Control>
+    void ChooseFromMenuOf(Control* control, std::uint32_t item, std::uint32_t sub = 0) {
+        SendTo(control, controls::kMenuChoiceMsg, 0, static_cast<mainwindow::LPARAM>(item << 16 | sub));
     }
     // Controls found by their layout entry ("MAIN.14"), as anyone
     // inspecting the window finds them.
@@ -188,7 +209,7 @@ public:
         using namespace mainwindow::layout;
         static constexpr int kKeys[] = {kPointerSpeedSlider, kWheelSpeedSlider, kDoubleClickSlider, kBrightnessSlider,
                                         kLightSpeedSlider,   kLevelSlider,      kReportRateSlider};
-        const int index = id - mainwindow::kFirstSliderId;
+        const int index = id - mainwindow::kPointerSpeedRule.id;
         if (index < 0 || index >= 7) return nullptr;
         return Control<controls::CPngHSliderBar>(kSliders, kKeys[index]);
     }
