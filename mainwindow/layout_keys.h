@@ -77,13 +77,50 @@ enum SensitivityKey : int {
 // The layout file spells this key with a trailing space.
 inline constexpr const char* kPageScrollOnKey = "64 ";
 
-// "MOUSE": the lighting page's light type button and colour preview (the
-// buttons page's rows are named through "F1".."F7" and "F21".."F27").
+// "MOUSE": the buttons page's rows (rows count from 0) and the lighting
+// page's light type button and colour preview. A row's function and number
+// buttons are named through an indirection: the entries "F1".."F7" and
+// "F21".."F27" hold their keys.
 inline constexpr const char* kMouse = "MOUSE";
+constexpr int RowFunctionRef(int row) { return 1 + row; }  // "F<n>"
+constexpr int RowNumberRef(int row) { return 21 + row; }   // "F<n>"
+constexpr int RowLink(int row) { return 31 + row; }
 enum MouseKey : int {
     kLightType = 14,
     kLightPreview = 15,
 };
+
+// "MOUSE_TEXT": the fixed texts of the buttons and lighting pages.
+inline constexpr const char* kMouseText = "MOUSE_TEXT";
+enum MouseTextKey : int {
+    kButtonsHint = 1,
+    kEffectText = 2,
+    kBrightnessText = 3,
+    kSpeedText = 4,
+    kRgbText = 6,
+    kCycleText = 7,
+    kColourText = 8,
+};
+
+// "SENSITIVITY_TEXT": the fixed texts of the performance page.
+inline constexpr const char* kSensitivityText = "SENSITIVITY_TEXT";
+enum SensitivityTextKey : int {
+    kLevelsHeading = 1,
+    kPerformanceHint = 2,
+    kRateText = 3,
+    kPointerSpeedText = 5,
+    kWheelSpeedText = 6,
+    kDoubleClickText = 7,
+    kEnhanceText = 8,
+    kPageScrollText = 9,
+};
+
+// "MOUSE_PIC" and "MAIN_PIC": the pages' fixed pictures and the logo.
+inline constexpr const char* kMousePictures = "MOUSE_PIC";
+inline constexpr const char* kMousePicture = "Mouse";
+inline constexpr const char* kLightPicture = "Light";
+inline constexpr const char* kMainPictures = "MAIN_PIC";
+inline constexpr const char* kLogo = "LOGO";
 
 // "LIGHT_SELRECT": the lighting page's colour input; swatches and cycle
 // boxes count from 0.

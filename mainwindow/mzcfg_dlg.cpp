@@ -534,7 +534,7 @@ void CMzcfgDlg::PaintWindow(QPainter& p, const QRect& area) {
         rebuild_ = false;
     }
     PaintBase(p, area);
-    fixed_.Picture(p, "MAIN_PIC", "LOGO");
+    fixed_.Picture(p, layout::kMainPictures, layout::kLogo);
     if (CMainPage* page = Page(currentPage_)) page->Paint(p);
     mouseSkin_.ClearOutside(p);
 }

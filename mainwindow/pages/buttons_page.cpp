@@ -47,7 +47,8 @@ QString EntryCaption(const EntryLibrary& library, ProfileKind kind, int number) 
 std::string ButtonNumberKey(int row) {
     // The number buttons are named through an indirection: "F21".."F27"
     // hold their entries' keys.
-    return skin::LayoutValue(layout::kMouse, "F" + std::to_string(21 + row), std::to_string(21 + row));
+    const std::string number = std::to_string(layout::RowNumberRef(row));
+    return skin::LayoutValue(layout::kMouse, "F" + number, number);
 }
 
 std::string ButtonNumberLabel(int row) { return skin::ReadLayoutItem(layout::kMouse, ButtonNumberKey(row)).label; }
@@ -72,11 +73,12 @@ void ButtonsPage::Build(bool) {
         Row& row = rows_[static_cast<std::size_t>(i)];
         // The function and number buttons are named through an indirection:
         // "F1".."F7" and "F21".."F27" hold their entries' keys.
-        const std::string functionKey = skin::LayoutValue(layout::kMouse, "F" + std::to_string(1 + i), std::to_string(1 + i));
+        const std::string function = std::to_string(layout::RowFunctionRef(i));
+        const std::string functionKey = skin::LayoutValue(layout::kMouse, "F" + function, function);
         const std::string numberKey = ButtonNumberKey(i);
         PlacePngButton(owner, row.function, layout::kMouse, functionKey);
         const skin::LayoutItem number = PlacePngButton(owner, row.number, layout::kMouse, numberKey);
-        const skin::LayoutItem link = PlacePngButton(owner, row.link, layout::kMouse, std::to_string(31 + i));
+        const skin::LayoutItem link = PlacePngButton(owner, row.link, layout::kMouse, std::to_string(layout::RowLink(i)));
         row.function->SetTextOffsets(10, 0, controls::kDropDownChevronRoom);
         row.number->SetCaption(QString::fromStdString(number.label));
         row.number->SetFontHeight(16);
@@ -178,8 +180,8 @@ void ButtonsPage::Track(const QPoint& point) {
 }
 
 void ButtonsPage::Paint(QPainter& painter) {
-    fixed_.Picture(painter, "MOUSE_PIC", "Mouse");
-    fixed_.Text(painter, "MOUSE_TEXT", "1", 21);
+    fixed_.Picture(painter, layout::kMousePictures, layout::kMousePicture);
+    fixed_.Text(painter, layout::kMouseText, layout::kButtonsHint, 21);
 }
 
 }  // namespace mainwindow

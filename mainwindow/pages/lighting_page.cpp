@@ -202,7 +202,7 @@ void LightingPage::ShowColourFields(bool visible) {
 }
 
 QRect LightingPage::ColourFieldsArea() const {
-    QRect area = LayoutRect("MOUSE_TEXT", "6");
+    QRect area = Rect(layout::kMouseText, layout::kRgbText);
     for (int key : {layout::kRedEdit, layout::kGreenEdit, layout::kBlueEdit}) area |= Rect(layout::kLightSelect, key);
     return area;
 }
@@ -236,7 +236,7 @@ void LightingPage::RefreshToggles() {
     speed_.SetEnabled(on);
     if (shown != togglesShown_) {
         togglesShown_ = shown;
-        context_.Repaint(LayoutRect("MOUSE_TEXT", "7"));
+        context_.Repaint(Rect(layout::kMouseText, layout::kCycleText));
     }
 }
 
@@ -406,15 +406,15 @@ void LightingPage::RepaintColours() {
 }
 
 void LightingPage::Paint(QPainter& p) {
-    fixed_.Picture(p, "MOUSE_PIC", "Light");
-    for (const char* key : {"3", "4"}) fixed_.Text(p, "MOUSE_TEXT", key, 18);
-    if (togglesShown_) fixed_.Text(p, "MOUSE_TEXT", "7", 18);
-    fixed_.Text(p, "MOUSE_TEXT", "2", 21);
-    fixed_.Text(p, "MOUSE_TEXT", "8", 21);
+    fixed_.Picture(p, layout::kMousePictures, layout::kLightPicture);
+    for (int key : {layout::kBrightnessText, layout::kSpeedText}) fixed_.Text(p, layout::kMouseText, key, 18);
+    if (togglesShown_) fixed_.Text(p, layout::kMouseText, layout::kCycleText, 18);
+    fixed_.Text(p, layout::kMouseText, layout::kEffectText, 21);
+    fixed_.Text(p, layout::kMouseText, layout::kColourText, 21);
     // Effects without a typed colour show neither the fields nor their
     // caption: empty boxes would look like a fault.
     if (fieldsShown_) {
-        fixed_.Text(p, "MOUSE_TEXT", "6", 18);
+        fixed_.Text(p, layout::kMouseText, layout::kRgbText, 18);
         for (int key : {layout::kRedEdit, layout::kGreenEdit, layout::kBlueEdit})
             p.fillRect(Rect(layout::kLightSelect, key), QColor(0x2A, 0x2A, 0x2A));
     }

@@ -130,10 +130,10 @@ void FixedDrawings::Picture(QPainter& painter, std::string_view section, std::st
     if (!it->second.isNull()) painter.drawImage(skin::ToQRect(item.rect), it->second);
 }
 
-void FixedDrawings::Text(QPainter& painter, std::string_view section, std::string_view key, int fontHeight) {
+void FixedDrawings::Text(QPainter& painter, std::string_view section, int key, int fontHeight) {
     painter.setPen(Qt::white);
     painter.setFont(skin::SkinFont(fontHeight));
-    dialogs::DrawFittedLayoutText(painter, section, key, skin::kTextLeft);
+    dialogs::DrawFittedLayoutText(painter, section, std::to_string(key), skin::kTextLeft);
 }
 
 }  // namespace mainwindow

@@ -126,7 +126,7 @@ private:
 class FixedDrawings {
 public:
     void Picture(QPainter& painter, std::string_view section, std::string_view key);
-    void Text(QPainter& painter, std::string_view section, std::string_view key, int fontHeight);
+    void Text(QPainter& painter, std::string_view section, int key, int fontHeight);
     // After a language change the entries may name other files.
     void Forget() { pictures_.clear(); }
 

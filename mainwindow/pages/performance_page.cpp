@@ -20,6 +20,8 @@ namespace {
 
 constexpr QColor kOtherLabel(0x36, 0x36, 0x36);
 constexpr int kValueFont = 18;
+// The line under the level values, above the level slider.
+constexpr QRect kLevelSeparator(541, 253, 430, 3);
 
 std::string Key(int key) { return std::to_string(key); }
 
@@ -243,8 +245,11 @@ void PerformancePage::OnMouseMove(const QPoint& point) {
 }
 
 void PerformancePage::Paint(QPainter& p) {
-    for (const char* key : {"1", "2", "5", "6", "7", "3", "8", "9"}) fixed_.Text(p, "SENSITIVITY_TEXT", key, kValueFont);
-    p.fillRect(QRect(541, 253, 430, 3), QColor(0x4D, 0x4D, 0x4D));
+    using namespace layout;
+    for (int key : {kLevelsHeading, kPerformanceHint, kPointerSpeedText, kWheelSpeedText, kDoubleClickText, kRateText,
+                    kEnhanceText, kPageScrollText})
+        fixed_.Text(p, kSensitivityText, key, kValueFont);
+    p.fillRect(kLevelSeparator, QColor(0x4D, 0x4D, 0x4D));
 
     const ProfileRecord& profile = context_.CurrentProfile();
     p.save();

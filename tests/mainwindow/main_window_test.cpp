@@ -89,7 +89,7 @@ TEST_F(WindowTest, PicturesBeyondTheFirstFrameFollowIt) {
             EXPECT_NE(p.over, p.main) << page;
         }
         EXPECT_TRUE(overDiffersFromMain(ImportButton()));
-        EXPECT_TRUE(overDiffersFromMain(MainButton(13)));  // cut from the lighting page
+        EXPECT_TRUE(overDiffersFromMain(MainButton(layout::kReset)));  // cut from the lighting page
     }
     W().Live().languageId = W().Live().languageId == 1 ? 2 : 1;
     W().ChangeLanguage();
@@ -203,7 +203,7 @@ TEST_F(WindowTest, ProfileMenusArePopupsOfTheWindowUnderTheirButtons) {
         int key;
         int left;  // the menu's left edge from the button's left
     };
-    for (const Case c : {Case{5, 0}, Case{6, MainButton(6)->width() - 83}}) {
+    for (const Case c : {Case{layout::kProfileMenu, 0}, Case{layout::kProfileEdit, MainButton(layout::kProfileEdit)->width() - 83}}) {
         SCOPED_TRACE(c.key);
         controls::CBitmapBtn* button = MainButton(c.key);
         Click(button);
@@ -225,7 +225,7 @@ TEST_F(WindowTest, ProfileMenusArePopupsOfTheWindowUnderTheirButtons) {
 // Escape closes only the menu.
 TEST_F(WindowTest, ThePressThatDismissesAMenuGoesOnAsAClickThatClosedIt) {
     Open().show();
-    controls::CBitmapBtn* button = MainButton(5);
+    controls::CBitmapBtn* button = MainButton(layout::kProfileMenu);
     const auto clickThroughMenu = [&](QWidget* target) {
         controls::CBtnMenu* menu = controls::CBtnMenu::Current();
         ASSERT_NE(menu, nullptr);
@@ -242,7 +242,7 @@ TEST_F(WindowTest, ThePressThatDismissesAMenuGoesOnAsAClickThatClosedIt) {
     ASSERT_NE(controls::CBtnMenu::Current(), nullptr);
     EXPECT_TRUE(controls::CBtnMenu::Current()->isVisible());
 
-    clickThroughMenu(MainButton(8));  // the performance tab
+    clickThroughMenu(MainButton(layout::kTabPerformance));  // the performance tab
     EXPECT_EQ(W().CurrentPage(), mainwindow::kPagePerformance);
     EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
     W().ShowPage(mainwindow::kPageButtons);
@@ -265,6 +265,58 @@ TEST_F(WindowTest, ThePressThatDismissesAMenuGoesOnAsAClickThatClosedIt) {
     EXPECT_TRUE(menu.isNull());
     EXPECT_TRUE(W().isVisible());
     EXPECT_EQ(W().result(), 0);
+}
+
+// Each part of the window (the profile panel, a page) hears its own
+// controls and menus at a handle of its own, yet a menu one part opened is
+// the window's menu for every other part: the click that closes it opens
+// nothing, and the next click opens the other part's menu.
+TEST_F(WindowTest, AMenuOfOnePartIsClosedByAClickInAnotherPart) {
+    Open().show();
+    controls::CBitmapBtn* profileMenu = MainButton(layout::kProfileMenu);
+    controls::CBitmapBtn* profileEdit = MainButton(layout::kProfileEdit);
+    controls::CBitmapBtn* function = Control(layout::kMouse, 1);  // the first row's function button
+    ASSERT_NE(function, nullptr);
+    EXPECT_NE(profileMenu->OwnerWindow(), W().Handle());
+    EXPECT_NE(function->OwnerWindow(), W().Handle());
+    EXPECT_NE(function->OwnerWindow(), profileMenu->OwnerWindow());
+    EXPECT_EQ(profileEdit->OwnerWindow(), profileMenu->OwnerWindow());
+    struct Case {
+        const char* name;
+        controls::CBitmapBtn* opener;
+        controls::CBitmapBtn* other;
+    };
+    for (const Case& c : {Case{"profile menu, then a row", profileMenu, function},
+                          Case{"a row, then the edit menu", function, profileEdit}}) {
+        SCOPED_TRACE(c.name);
+        Click(c.opener);
+        ASSERT_NE(controls::CBtnMenu::Current(), nullptr);
+        EXPECT_EQ(controls::CBtnMenu::Current()->Owner(), c.opener->OwnerWindow());
+        Click(c.other);
+        EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
+        Click(c.other);
+        ASSERT_NE(controls::CBtnMenu::Current(), nullptr);
+        EXPECT_EQ(controls::CBtnMenu::Current()->Owner(), c.other->OwnerWindow());
+        controls::CBtnMenu::CloseCurrent();
+    }
+}
+
+// A held button repeats its click in the part that made it: the profile
+// panel's delete button deletes profiles while the window's frame repeats
+// nothing.
+TEST_F(WindowTest, AHeldButtonRepeatsInThePartThatMadeIt) {
+    Open();
+    const int before = W().Live().profileCount;
+    ASSERT_GE(before, 3);
+    controls::CBitmapBtn* remove = MainButton(layout::kDeleteProfile);
+    SendTo(remove, controls::kButtonPressedMsg, 0, static_cast<mainwindow::LPARAM>(remove->Handle()));
+    EXPECT_FALSE(W().FrameMessages().Repeating());
+    for (int i = 0; i < 200 && W().Live().profileCount > before - 2; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    SendTo(remove, controls::kButtonReleasedMsg, 0, 0);
+    EXPECT_LE(W().Live().profileCount, before - 2);
 }
 
 // ---- Keys ---------------------------------------------------------------------------
@@ -338,7 +390,7 @@ TEST_F(WindowTest, EnterNeverClosesAndEscapeClosesWithoutWriting) {
 TEST_F(WindowTest, EscapeWithAMenuOpenClosesOnlyTheMenu) {
     Open().show();
     W().CurrentProfile().pointerSpeed = 9;  // an edit that must survive
-    Click(MainButton(5));
+    Click(MainButton(layout::kProfileMenu));
     ASSERT_NE(controls::CBtnMenu::Current(), nullptr);
     PressKey(&W(), Qt::Key_Escape);
     EXPECT_EQ(controls::CBtnMenu::Current(), nullptr);
@@ -372,7 +424,7 @@ TEST_F(WindowTest, EnterInTheRenameEditConfirmsIt) {
     EXPECT_FALSE(W().RenameInProgress());
     EXPECT_EQ(Name(W().CurrentProfile()), u"Sniper");
     EXPECT_EQ(SlotName(0)->GetCaption(), QStringLiteral("Sniper"));
-    EXPECT_EQ(MainButton(5)->GetCaption(), QStringLiteral("Sniper"));
+    EXPECT_EQ(MainButton(layout::kProfileMenu)->GetCaption(), QStringLiteral("Sniper"));
 }
 
 // ---- Pages and sliders -------------------------------------------------------------------
@@ -382,17 +434,17 @@ TEST_F(WindowTest, TabOfTheShownPageDoesNothing) {
     // A page switch repairs an out-of-range polling rate; a click on the
     // tab already shown must not run one.
     W().CurrentProfile().pollingRate = 9;
-    Click(MainButton(7));
+    Click(MainButton(layout::kTabButtons));
     EXPECT_EQ(W().CurrentProfile().pollingRate, 9);
     EXPECT_EQ(W().CurrentPage(), mainwindow::kPageButtons);
 
-    Click(MainButton(8));
+    Click(MainButton(layout::kTabPerformance));
     EXPECT_EQ(W().CurrentPage(), mainwindow::kPagePerformance);
     EXPECT_EQ(W().CurrentProfile().pollingRate, 2);
     EXPECT_FALSE(static_cast<mainwindow::ButtonsPage*>(W().Page(mainwindow::kPageButtons))->Tracking());
     EXPECT_TRUE(W().TimerActive(mainwindow::kTimerProfiles));
-    EXPECT_TRUE(MainButton(8)->IsLatched());
-    EXPECT_FALSE(MainButton(7)->IsLatched());
+    EXPECT_TRUE(MainButton(layout::kTabPerformance)->IsLatched());
+    EXPECT_FALSE(MainButton(layout::kTabButtons)->IsLatched());
 }
 
 TEST_F(WindowTest, PagesShowTheirOwnFrameControlsAndSliders) {
@@ -401,15 +453,16 @@ TEST_F(WindowTest, PagesShowTheirOwnFrameControlsAndSliders) {
         int tab;
         bool profileButtons, lightingButtons, levelSlider, brightnessSlider;
     };
-    for (const Case& c : {Case{9, false, true, false, true}, Case{8, false, false, true, false},
-                          Case{7, true, false, false, false}}) {
+    for (const Case& c : {Case{layout::kTabLighting, false, true, false, true}, Case{layout::kTabPerformance, false, false, true, false},
+                          Case{layout::kTabButtons, true, false, false, false}}) {
         SCOPED_TRACE(c.tab);
         Click(MainButton(c.tab));
-        for (int key : {5, 6, 14, 15}) EXPECT_EQ(MainButton(key)->isVisible(), c.profileButtons);
-        for (int key : {13, 20}) EXPECT_EQ(MainButton(key)->isVisible(), c.lightingButtons);
+        for (int key : {layout::kProfileMenu, layout::kProfileEdit, layout::kDeleteProfile, layout::kAddProfile})
+            EXPECT_EQ(MainButton(key)->isVisible(), c.profileButtons);
+        for (int key : {layout::kReset, layout::kBackground}) EXPECT_EQ(MainButton(key)->isVisible(), c.lightingButtons);
         EXPECT_EQ(Slider(10005)->isVisible(), c.levelSlider);
         EXPECT_EQ(Slider(10003)->isVisible(), c.brightnessSlider);
-        EXPECT_EQ(static_cast<mainwindow::ButtonsPage*>(W().Page(mainwindow::kPageButtons))->Tracking(), c.tab == 7);
+        EXPECT_EQ(static_cast<mainwindow::ButtonsPage*>(W().Page(mainwindow::kPageButtons))->Tracking(), c.tab == layout::kTabButtons);
     }
 }
 
@@ -462,7 +515,7 @@ TEST_F(WindowTest, ApplyWritesTheFileTakesTheSavedCopyAndTellsTheService) {
     Open();
     W().Live().currentProfile = 2;
     W().CurrentProfile().pointerSpeed = 7;
-    Click(MainButton(11));
+    Click(MainButton(layout::kApply));
     EXPECT_EQ(W().Live().activeProfile, 2);
     EXPECT_EQ(W().Saved(), W().Live());
     const SettingsRecord file = FileRecord(W().MainSettingsPath());
@@ -471,7 +524,7 @@ TEST_F(WindowTest, ApplyWritesTheFileTakesTheSavedCopyAndTellsTheService) {
     EXPECT_EQ(service.received, std::vector<std::uint32_t>{messages::kApply});
     EXPECT_EQ(W().result(), 0);  // Apply keeps the window open
 
-    Click(MainButton(10));  // OK applies, then closes
+    Click(MainButton(layout::kOk));  // OK applies, then closes
     EXPECT_EQ(service.received.size(), 2u);
     EXPECT_EQ(W().result(), CMzcfgDlg::kConfirm);
 }
@@ -484,12 +537,12 @@ TEST_F(WindowTest, ApplyThatCannotWriteTellsNoOneItApplied) {
     // Something that is not a file stands where the settings file was.
     std::filesystem::remove(W().MainSettingsPath());
     std::filesystem::create_directory(W().MainSettingsPath());
-    Click(MainButton(11));
+    Click(MainButton(layout::kApply));
     EXPECT_TRUE(service.received.empty());
     EXPECT_EQ(W().Saved(), saved);
     EXPECT_EQ(W().CurrentProfile().pointerSpeed, 7);
     // OK does not close the window on the edits it could not save.
-    Click(MainButton(10));
+    Click(MainButton(layout::kOk));
     EXPECT_TRUE(service.received.empty());
     EXPECT_EQ(W().result(), 0);
     EXPECT_EQ(recorder_.warnings, (std::vector<int>{21, 21}));
@@ -519,7 +572,7 @@ TEST_F(WindowTest, ApplyCopiesAssignedBodiesIntoTheButtonRecords) {
     ButtonRecord& b = W().CurrentProfile().buttons[4];
     b.function = kFunctionMacro;
     b.profileNumber = 3;
-    Click(MainButton(11));
+    Click(MainButton(layout::kApply));
     EXPECT_EQ(FileRecord(W().MainSettingsPath()).profiles[0].buttons[4].body, body);
 }
 
@@ -564,8 +617,8 @@ TEST_F(WindowTest, CloseRoutesEndWithoutWriting) {
     const std::vector<Case> cases = {
         {"cancel message", [](WindowTest& t) { t.W().OnMessage(mainwindow::kMsgCancel, 0, 0); }},
         {"service ending", [](WindowTest& t) { t.W().OnMessage(msg::WM_COMMAND, messages::kServiceEnding, 0); }},
-        {"close button", [](WindowTest& t) { t.Click(t.MainButton(4)); }},
-        {"cancel button", [](WindowTest& t) { t.Click(t.MainButton(12)); }},
+        {"close button", [](WindowTest& t) { t.Click(t.MainButton(layout::kClose)); }},
+        {"cancel button", [](WindowTest& t) { t.Click(t.MainButton(layout::kCancel)); }},
         {"system close", [](WindowTest& t) { t.W().close(); }},
     };
     for (const Case& c : cases) {
@@ -622,13 +675,13 @@ TEST_F(WindowTest, ResetNeedsConfirmationAndClearsTheBackground) {
     store::SetText(W().Live().backgroundPicture, u"/nonexistent/x.jpg");
     W().CurrentProfile().pointerSpeed = 9;
     recorder_.warnAnswer = 2;
-    Click(MainButton(13));
+    Click(MainButton(layout::kReset));
     EXPECT_EQ(recorder_.warnings, std::vector<int>{19});
     EXPECT_EQ(W().CurrentProfile().pointerSpeed, 9);
     EXPECT_TRUE(service.received.empty());
 
     recorder_.warnAnswer = 1;
-    Click(MainButton(13));
+    Click(MainButton(layout::kReset));
     EXPECT_EQ(W().CurrentProfile().pointerSpeed, DefaultProfileRecord().pointerSpeed);
     EXPECT_TRUE(store::Text(W().Live().backgroundPicture).empty());
     EXPECT_EQ(service.received, std::vector<std::uint32_t>{messages::kResetProfile});

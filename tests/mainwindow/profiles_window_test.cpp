@@ -26,6 +26,7 @@ using mainwindow::CMzcfgDlg;
 using mwtest::FileRecord;
 using mwtest::Name;
 using mwtest::WindowTest;
+namespace layout = mainwindow::layout;
 
 std::vector<std::u16string> Names(const SettingsRecord& r) {
     std::vector<std::u16string> names;
@@ -62,7 +63,7 @@ TEST_F(ProfilesTest, AddTakesTheFirstFreeDefaultNameAndWritesAtOnce) {
     const std::u16string word = ProfileWord();
     window_.reset();
     OpenWith({word + u" 1", word + u" 3"}, 0);
-    Click(MainButton(15));
+    Click(MainButton(layout::kAddProfile));
     EXPECT_EQ(W().Live().profileCount, 3);
     EXPECT_EQ(W().Live().currentProfile, 2);
     EXPECT_EQ(Name(W().CurrentProfile()), word + u" 2");
@@ -75,7 +76,7 @@ TEST_F(ProfilesTest, AddTakesTheFirstFreeDefaultNameAndWritesAtOnce) {
 TEST_F(ProfilesTest, AddWithSixProfilesWarnsAndChangesNothing) {
     OpenWith({u"a", u"b", u"c", u"d", u"e", u"f"}, 1);
     const SettingsRecord before = W().Live();
-    Click(MainButton(15));
+    Click(MainButton(layout::kAddProfile));
     EXPECT_EQ(recorder_.warnings, std::vector<int>{12});
     EXPECT_EQ(W().Live(), before);
 }
@@ -83,7 +84,7 @@ TEST_F(ProfilesTest, AddWithSixProfilesWarnsAndChangesNothing) {
 TEST_F(ProfilesTest, AddWritesOnlyTheNewProfileAndTheHeader) {
     OpenWith({u"a", u"b"}, 0);
     W().Live().profiles[0].pointerSpeed = 10;  // an edit that was not applied
-    Click(MainButton(15));
+    Click(MainButton(layout::kAddProfile));
     const SettingsRecord file = FileRecord(W().MainSettingsPath());
     EXPECT_EQ(file.profileCount, 3);
     EXPECT_EQ(file.profiles[0].pointerSpeed, 1);
@@ -106,7 +107,7 @@ TEST_F(ProfilesTest, DeleteMovesTheFollowingProfilesDown) {
         SCOPED_TRACE(c.name);
         const std::vector<std::u16string> all = {u"a", u"b", u"c"};
         OpenWith(std::vector<std::u16string>(all.begin(), all.begin() + c.count), c.current);
-        Click(MainButton(14));
+        Click(MainButton(layout::kDeleteProfile));
         EXPECT_EQ(Names(W().Live()), c.left);
         EXPECT_EQ(W().Live().currentProfile, c.currentAfter);
         // The header is written at once; every remaining slot still reads
@@ -153,14 +154,14 @@ TEST_F(ProfilesTest, RenameIsCutToTheStoredField) {
     OpenWith({u"Game"}, 0);
     W().show();
     W().Profiles().StartRename(true);  // from the profile edit menu
-    EXPECT_FALSE(MainButton(5)->isVisible());
+    EXPECT_FALSE(MainButton(layout::kProfileMenu)->isVisible());
     RenameEdit()->setText(QString(80, QLatin1Char('x')));
-    Click(MainButton(7));  // any other command confirms
+    Click(MainButton(layout::kTabButtons));  // any other command confirms
     EXPECT_FALSE(W().RenameInProgress());
-    EXPECT_TRUE(MainButton(5)->isVisible());
+    EXPECT_TRUE(MainButton(layout::kProfileMenu)->isVisible());
     EXPECT_EQ(Name(W().CurrentProfile()).size(), kNameChars - 1);
     // The long name ends before the profile button's chevron.
-    EXPECT_TRUE(mwtest::CaptionClearOfChevron(*MainButton(5)));
+    EXPECT_TRUE(mwtest::CaptionClearOfChevron(*MainButton(layout::kProfileMenu)));
 }
 
 TEST_F(ProfilesTest, DoubleClickOnAnotherSlotNeitherRenamesNorChoosesAPicture) {
@@ -226,7 +227,7 @@ TEST_F(ProfilesTest, ImportReplacesTheCurrentProfileAlsoWithSixProfilesFromTheMe
         std::function<void()> import;
     };
     const Case cases[] = {
-        {"menu", [&] { ChooseFromMenuOf(MainButton(mainwindow::layout::kProfileEdit), mainwindow::kImportProfileItem); }},
+        {"menu", [&] { ChooseFromMenuOf(MainButton(layout::kProfileEdit), mainwindow::kImportProfileItem); }},
         {"button", [&] { Click(ImportButton()); }},
     };
     for (const Case& c : cases) {
@@ -281,7 +282,7 @@ TEST_F(ProfilesTest, ImportRefusesFilesWithoutAProfileAndChangesNothing) {
 
 TEST_F(ProfilesTest, DeletedProfileLeavesNoSlotToSelectOrApply) {
     OpenWith({u"a", u"b", u"c", u"d", u"e", u"f"}, 0);
-    Click(MainButton(14));
+    Click(MainButton(layout::kDeleteProfile));
     ASSERT_EQ(W().Live().profileCount, 5);
     EXPECT_TRUE(SlotName(5)->GetCaption().isEmpty());
     EXPECT_TRUE(Name(W().Live().profiles[5]).empty());
@@ -290,7 +291,7 @@ TEST_F(ProfilesTest, DeletedProfileLeavesNoSlotToSelectOrApply) {
     Click(SlotPicture(5));
     EXPECT_EQ(W().Live().currentProfile, 0);
     W().Live().currentProfile = 5;  // even if something else put it there
-    Click(MainButton(11));
+    Click(MainButton(layout::kApply));
     const SettingsRecord file = FileRecord(W().MainSettingsPath());
     const platform::ini::File raw = platform::ini::File::Load(W().MainSettingsPath());
     EXPECT_LT(raw.GetInt("Setting", "Current", -1), raw.GetInt("Setting", "Totle", 0));
@@ -312,9 +313,9 @@ TEST_F(ProfilesTest, RestoreDefaultsNamesTheProfileUniquelyEverywhere) {
     // The slot's default name is taken by the other profile.
     OpenWith({u"Game", word + u" 1"}, 0);
     recorder_.warnAnswer = 1;
-    Click(MainButton(13));
+    Click(MainButton(layout::kReset));
     EXPECT_EQ(Name(W().CurrentProfile()), word + u" 2");
-    EXPECT_EQ(MainButton(5)->GetCaption().toStdU16String(), word + u" 2");
+    EXPECT_EQ(MainButton(layout::kProfileMenu)->GetCaption().toStdU16String(), word + u" 2");
     EXPECT_EQ(SlotName(0)->GetCaption().toStdU16String(), word + u" 2");
 }
 
@@ -331,7 +332,7 @@ TEST_F(ProfilesTest, PictureThatIsNotAnImageShowsTheDefaultPicture) {
     recorder_.chosenFile = QString::fromStdString(notes);
     Click(SlotPicture(0), controls::BN_DOUBLECLICKED);
     EXPECT_EQ(SlotPicture(0)->StatePictures()[skin::ButtonState::Normal], fallback);
-    Click(MainButton(11));
+    Click(MainButton(layout::kApply));
     window_.reset();
     Open();
     EXPECT_EQ(store::TextUtf8(W().Live().profiles[0].picture), notes);
@@ -358,7 +359,7 @@ TEST_F(ProfilesTest, ExportWritesTheCurrentProfileAndCancelWritesNothing) {
     Click(ExportButton());  // cancelled
     EXPECT_FALSE(std::filesystem::exists(file));
     recorder_.chosenFile = QString::fromStdString(file);
-    ChooseFromMenuOf(MainButton(mainwindow::layout::kProfileEdit), mainwindow::kExportProfileItem);
+    ChooseFromMenuOf(MainButton(layout::kProfileEdit), mainwindow::kExportProfileItem);
     ProfileRecord back = DefaultProfileRecord();
     ReadProfile(file, 0, true, back);
     EXPECT_EQ(back.pointerSpeed, 2);
@@ -380,8 +381,8 @@ TEST_F(ProfilesTest, AFailedWriteIsToldAndChangesNothing) {
         bool blocksSettings;  // else the exported file is blocked
     };
     const Case cases[] = {
-        {"add", [&] { Click(MainButton(15)); }, true},
-        {"delete", [&] { Click(MainButton(14)); }, true},
+        {"add", [&] { Click(MainButton(layout::kAddProfile)); }, true},
+        {"delete", [&] { Click(MainButton(layout::kDeleteProfile)); }, true},
         {"import", [&] {
              recorder_.chosenFile = QString::fromStdString(game);
              Click(ImportButton());
@@ -410,10 +411,10 @@ TEST_F(ProfilesTest, AFailedWriteIsToldAndChangesNothing) {
 
 TEST_F(ProfilesTest, ProfileMenuChoiceSelectsAProfileInUse) {
     OpenWith({u"A", u"B", u"C"}, 0);
-    ChooseFromMenuOf(MainButton(mainwindow::layout::kProfileMenu), mainwindow::kProfileItemFirst + 2);
+    ChooseFromMenuOf(MainButton(layout::kProfileMenu), mainwindow::kProfileItemFirst + 2);
     EXPECT_EQ(W().Live().currentProfile, 2);
-    EXPECT_EQ(MainButton(5)->GetCaption(), QStringLiteral("C"));
-    ChooseFromMenuOf(MainButton(mainwindow::layout::kProfileMenu), mainwindow::kProfileItemFirst + 4);  // not in use
+    EXPECT_EQ(MainButton(layout::kProfileMenu)->GetCaption(), QStringLiteral("C"));
+    ChooseFromMenuOf(MainButton(layout::kProfileMenu), mainwindow::kProfileItemFirst + 4);  // not in use
     EXPECT_EQ(W().Live().currentProfile, 2);
 }
 
@@ -557,7 +558,7 @@ TEST_F(WindowTest, LanguageChangeReskinsAtOnceAndCancelRestoresIt) {
         EXPECT_EQ(fileInDialog, skin::LayoutFilePath(1));
         EXPECT_EQ(W().Live().languageId, c.languageAfter);
         EXPECT_EQ(skin::CurrentLayoutFile(), skin::LayoutFilePath(c.languageAfter));
-        EXPECT_EQ(MainButton(7)->GetCaption(),
+        EXPECT_EQ(MainButton(layout::kTabButtons)->GetCaption(),
                   QString::fromStdString(skin::ReadLayoutItem("MAIN", "7").text));
         window_.reset();
     }
@@ -659,19 +660,19 @@ TEST_F(WindowTest, CancelledBackgroundDialogKeepsTheStoredPicture) {
     ASSERT_TRUE(picture.save(QString::fromStdString(red)));
     Open();
     recorder_.chosenFile = QString::fromStdString(red);
-    Click(MainButton(20));
+    Click(MainButton(layout::kBackground));
     EXPECT_EQ(store::TextUtf8(W().Live().backgroundPicture), red);
     EXPECT_EQ(W().BackgroundInForce().toStdString(), red);
     const QRgb shown = BackgroundPixel(W());
 
     // Cancel changes nothing, in memory, on screen or in the file at Apply.
     recorder_.chosenFile.clear();
-    Click(MainButton(20));
+    Click(MainButton(layout::kBackground));
     EXPECT_EQ(recorder_.fileDialogs.size(), 2u);
     EXPECT_EQ(store::TextUtf8(W().Live().backgroundPicture), red);
     EXPECT_EQ(W().BackgroundInForce().toStdString(), red);
     EXPECT_EQ(BackgroundPixel(W()), shown);
-    Click(MainButton(mainwindow::layout::kApply));
+    Click(MainButton(layout::kApply));
     EXPECT_EQ(store::TextUtf8(mwtest::FileRecord(W().MainSettingsPath()).backgroundPicture), red);
 }
 
@@ -689,7 +690,7 @@ TEST_F(WindowTest, PageShowsThroughOnlyWhereTheBackgroundIsTransparent) {
         ASSERT_TRUE(picture.save(QString::fromStdString(path)));
         Open();
         recorder_.chosenFile = QString::fromStdString(path);
-        Click(MainButton(20));
+        Click(MainButton(layout::kBackground));
         const QRgb overPage = BackgroundPixel(W());
         W().ShowPage(mainwindow::kPageEmpty);  // no page picture: black under the layer
         const QRgb overBlack = BackgroundPixel(W());
@@ -707,7 +708,7 @@ TEST_F(WindowTest, BackgroundThatIsNotAPictureShowsTheDefault) {
         out << "not a picture\n";
     }
     recorder_.chosenFile = QString::fromStdString(notes);
-    Click(MainButton(20));
+    Click(MainButton(layout::kBackground));
     EXPECT_EQ(store::TextUtf8(W().Live().backgroundPicture), notes);
     EXPECT_EQ(W().Compose().copy(mainwindow::kBackgroundArea), standard);
 }
@@ -722,7 +723,7 @@ TEST_F(WindowTest, BackgroundFileIsReadAgainOnlyWhenItChanges) {
     save(Qt::red);
     Open();
     recorder_.chosenFile = QString::fromStdString(path);
-    Click(MainButton(20));
+    Click(MainButton(layout::kBackground));
     const QRgb first = BackgroundPixel(W());
     EXPECT_EQ(BackgroundPixel(W()), first);
 

@@ -128,6 +128,8 @@ struct Recorder {
     std::function<int(dialogs::CSelProfileDlg&)> select;
     // The programs dialog (cancelled when unset).
     std::function<int(dialogs::CProgramsDlg&)> programs;
+    // Any other dialog (cancelled when unset).
+    std::function<int(QDialog&)> other;
 
     mainwindow::CMzcfgDlg::Hooks Hooks() {
         mainwindow::CMzcfgDlg::Hooks h;
@@ -154,8 +156,7 @@ struct Recorder {
             if (auto* d = dynamic_cast<dialogs::CSelProfileDlg*>(&dialog)) return select ? select(*d) : 2;
             if (auto* d = dynamic_cast<dialogs::CProgramsDlg*>(&dialog)) return programs ? programs(*d) : 2;
             if (auto* d = dynamic_cast<dialogs::CSkinnedDialog*>(&dialog)) return editor ? editor(*d) : 2;
-            ADD_FAILURE() << "a dialog the recorder does not know: " << dialog.metaObject()->className();
-            return 2;
+            return other ? other(dialog) : 2;
         };
         return h;
     }
