@@ -23,6 +23,7 @@
 
 #include "macro/dlg_macro_set.h"
 #include "macro/key_names.h"
+#include "mainwindow/layout_keys.h"
 #include "mainwindow/pages/lighting_page.h"
 #include "store/macro_files.h"
 #include "service/protocol.h"
@@ -46,7 +47,7 @@ using session_test::XServer;
 // The middle of the Apply button of the layout file in force (the default
 // language's).
 std::pair<int, int> ApplyPoint() {
-    const skin::LayoutItem item = DefaultLayoutItem("MAIN", "11");
+    const skin::LayoutItem item = DefaultLayoutItem(mainwindow::layout::kMain, std::to_string(mainwindow::layout::kApply).c_str());
     return {(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2};
 }
 
@@ -55,6 +56,9 @@ QRect LayoutRect(const char* section, const char* key) {
     const skin::LayoutItem item = DefaultLayoutItem(section, key);
     return QRect(QPoint(item.rect.left, item.rect.top), QPoint(item.rect.right - 1, item.rect.bottom - 1));
 }
+
+// A frame control of the main window ("MAIN"), by its layout name.
+QRect FrameControl(int key) { return LayoutRect(mainwindow::layout::kMain, std::to_string(key).c_str()); }
 
 // A stored colour (red in the low byte) as a pixel.
 QRgb Pixel(std::uint32_t colour) { return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
@@ -322,7 +326,7 @@ protected:
     MacroBody RecordMacro(const std::string& name,
                           const std::function<void(const std::string& editor, const QPoint& empty)>& input, int rows) {
         // The macro list sits beside the buttons page.
-        ClickWindow(Middle(LayoutRect("MAIN", "7")));
+        ClickWindow(Middle(FrameControl(mainwindow::layout::kTabButtons)));
         ClickWindow(Middle(LayoutRect("ADVANCE", "3")));
         const std::string editor = WaitForWindow(macro::CDlgMacroSet::kTitle);
         EXPECT_FALSE(editor.empty()) << "the macro editor did not open\n" << gaming_->Output();
@@ -462,7 +466,7 @@ TEST_F(GamingEndToEnd, ClicksOnThePagesReachTheMouseAndItsLevelButtonMovesTheSli
     const auto levelShown = [&](const QImage& shot) { return LabelOverKnob(KnobX(shot, levelSlider), levelLabels); };
 
     // The performance page shows the level slider at the current level.
-    ClickWindow(Middle(LayoutRect("MAIN", "8")));
+    ClickWindow(Middle(FrameControl(mainwindow::layout::kTabPerformance)));
     QImage shot = WaitForShot([&](const QImage& s) { return levelShown(s) == expected.currentLevel; });
     ASSERT_EQ(levelShown(shot), expected.currentLevel) << "knob at " << KnobX(shot, levelSlider);
 
@@ -501,7 +505,7 @@ TEST_F(GamingEndToEnd, ClicksOnThePagesReachTheMouseAndItsLevelButtonMovesTheSli
     constexpr int kSwatch = 6;
     const std::uint32_t colour = mainwindow::kSwatchColours[kSwatch - 1];
     const QRect swatch = LayoutRect("LIGHT_SELRECT", std::to_string(kSwatch).c_str());
-    ClickWindow(Middle(LayoutRect("MAIN", "9")));
+    ClickWindow(Middle(FrameControl(mainwindow::layout::kTabLighting)));
     shot = WaitForShot([&](const QImage& s) { return Near(s.pixel(swatch.center()), Pixel(colour)) && KnobX(s, levelSlider) < 0; });
     ASSERT_TRUE(Near(shot.pixel(swatch.center()), Pixel(colour))) << std::hex << shot.pixel(swatch.center());
     ClickWindow(Middle(swatch));
@@ -510,7 +514,7 @@ TEST_F(GamingEndToEnd, ClicksOnThePagesReachTheMouseAndItsLevelButtonMovesTheSli
     shot = WaitForShot([&](const QImage& s) { return Near(s.pixel(preview.center()), Pixel(colour)); });
     ASSERT_TRUE(Near(shot.pixel(preview.center()), Pixel(colour))) << std::hex << shot.pixel(preview.center());
 
-    ClickWindow(Middle(LayoutRect("MAIN", "11")));
+    ClickWindow(Middle(FrameControl(mainwindow::layout::kApply)));
     const std::string want = hid_test::Hex(ExpectedSettingsReport(expected));
     EXPECT_TRUE(WaitFor([&] { return mouse_.DumpField("settings") == want; }))
         << "mouse holds " << mouse_.DumpField("settings") << "\nexpected    " << want;
@@ -578,7 +582,7 @@ TEST_F(GamingEndToEnd, AStoppedRecordingTakesNoLaterClick) {
     const QRect name = LayoutRect("MACRO_EDIT_POS", "19");
     const QRect save = LayoutRect("MACRO_EDIT_POS", "3");
     const std::uint8_t a = macro::KeyCodeFromVirtualKey('A'), b = macro::KeyCodeFromVirtualKey('B');
-    ClickWindow(Middle(LayoutRect("MAIN", "7")));
+    ClickWindow(Middle(FrameControl(mainwindow::layout::kTabButtons)));
     // However the program keeps up, the click that stops a recording and
     // the click that follows it are never recorded.
     for (int i = 0; i < 20; ++i) {
@@ -665,7 +669,7 @@ TEST_F(GamingEndToEnd, AssignmentsReachTheMouseAndSurviveItsReadBack) {
     ChooseFunction(4, 7);
     ConfirmSelection("Talvex_SelectPressureGun");
     ChooseFunction(2, 2);
-    ClickWindow(Middle(LayoutRect("MAIN", "11")));
+    ClickWindow(Middle(FrameControl(mainwindow::layout::kApply)));
 
     const auto buttons = [&] {
         SettingsRecord r = ClearSettingsRecord();
