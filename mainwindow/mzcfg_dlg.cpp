@@ -19,6 +19,7 @@
 
 #include "controls/bitmap_btn.h"
 #include "controls/btn_menu.h"
+#include "controls/slider.h"
 #include "dialogs/dialog_support.h"
 #include "dialogs/preference.h"
 #include "dialogs/programs_dlg.h"
@@ -738,6 +739,13 @@ platform::LRESULT CMzcfgDlg::OnMessage(std::uint32_t message, WPARAM wParam, LPA
             return 0;
         }
         return frameControls_->Receive(message, wParam, lParam);
+    case controls::kSliderMsg:
+        // A slider position sent to the window by its title (from another
+        // program): on to the part whose slider has that id.
+        for (const controls::CPngHSliderBar* bar : findChildren<controls::CPngHSliderBar*>())
+            if (bar->ControlId() == lParam && bar->OwnerWindow() != hwnd_)
+                return platform::SendMessage(bar->OwnerWindow(), message, wParam, lParam);
+        return 0;
     case messages::kReload:
     case kMsgReload2:
         ReloadSettings();

@@ -471,11 +471,14 @@ TEST_F(WindowTest, SliderIdsOutsideTheirRangeChangeNothing) {
     const SettingsRecord before = W().Live();
     for (mainwindow::LPARAM id : {9999L, 10007L, 0L, -10000L, 0x7FFFFFFFL}) {
         SCOPED_TRACE(id);
-        // To the pages that have sliders, as their sliders send it.
+        // To the pages that have sliders, as their sliders send it, and to
+        // the window by its title, as another program does.
         for (int owner : {mainwindow::kLevelRule.id, mainwindow::kBrightnessRule.id}) {
             SendTo(Slider(owner), controls::kSliderMsg, 3, id);
             EXPECT_EQ(W().Live(), before);
         }
+        platform::SendMessage(W().Handle(), controls::kSliderMsg, 3, id);
+        EXPECT_EQ(W().Live(), before);
     }
 }
 
@@ -493,6 +496,12 @@ TEST_F(WindowTest, SlidersStoreIntoTheCurrentProfileAndMoveThemselves) {
         SendTo(Slider(c.id), controls::kSliderMsg, static_cast<mainwindow::WPARAM>(c.position), c.id);
         EXPECT_EQ(W().CurrentProfile().*c.field, c.position);
         EXPECT_EQ(Slider(c.id)->GetPos(), c.position);
+        // Another program names the slider to the window's title; the page
+        // of that slider takes it.
+        const int other = c.position == 1 ? 2 : 1;
+        platform::SendMessage(W().Handle(), controls::kSliderMsg, static_cast<mainwindow::WPARAM>(other), c.id);
+        EXPECT_EQ(W().CurrentProfile().*c.field, other);
+        EXPECT_EQ(Slider(c.id)->GetPos(), other);
     }
     EXPECT_NE(W().Live(), W().Saved());  // nothing is written before Apply
 }
