@@ -104,8 +104,8 @@ void CBitmapBtn::SetFontHeight(int height) {
     update();
 }
 
-void CBitmapBtn::SetBold() {
-    fontWeight_ = 700;
+void CBitmapBtn::SetBold(bool bold) {
+    fontWeight_ = bold ? 700 : 400;
     update();
 }
 
