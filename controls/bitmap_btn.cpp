@@ -125,6 +125,12 @@ void CBitmapBtn::SetTextColours(COLORREF normal, COLORREF second) {
     update();
 }
 
+void CBitmapBtn::SetTextColours(COLORREF normal, COLORREF hover, COLORREF pressed) {
+    hoverTextColour_ = hover;
+    pressedTextColour_ = pressed;
+    SetTextColours(normal, secondTextColour_);
+}
+
 void CBitmapBtn::SetLatched(bool state) {
     latched_ = state;
     hover_ = false;

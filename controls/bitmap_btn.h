@@ -61,6 +61,7 @@ public:
     void SetHoverTextColour(COLORREF colour);
     void ResetPressedTextColour();
     void SetTextColours(COLORREF normal, COLORREF second);
+    void SetTextColours(COLORREF normal, COLORREF hover, COLORREF pressed);
     // Latched look; this family drops the hover look with it.
     virtual void SetLatched(bool state);
     bool IsLatched() const { return latched_; }

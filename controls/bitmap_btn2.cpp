@@ -36,13 +36,6 @@ void CBitmapBtn2::SetLeftOffset(int offset) {
     update();
 }
 
-void CBitmapBtn2::SetTextColours(COLORREF normal, COLORREF hover, COLORREF pressed) {
-    normalTextColour_ = normal;
-    hoverTextColour_ = hover;
-    pressedTextColour_ = pressed;
-    update();
-}
-
 QImage CBitmapBtn2::Compose() const {
     using skin::ButtonState;
     ButtonState state = ButtonState::Normal;
@@ -78,8 +71,6 @@ QImage CBitmapBtn2::Compose() const {
 void CBitmapBtn2::mousePressEvent(QMouseEvent* e) { QAbstractButton::mousePressEvent(e); }
 void CBitmapBtn2::mouseDoubleClickEvent(QMouseEvent* e) { QAbstractButton::mouseDoubleClickEvent(e); }
 void CBitmapBtn2::mouseMoveEvent(QMouseEvent* e) { QAbstractButton::mouseMoveEvent(e); }
-void CBitmapBtn2::keyPressEvent(QKeyEvent* e) { QAbstractButton::keyPressEvent(e); }
-void CBitmapBtn2::keyReleaseEvent(QKeyEvent* e) { QAbstractButton::keyReleaseEvent(e); }
 
 void CBitmapBtn2::mouseReleaseEvent(QMouseEvent* e) {
     if (toggleOnClick && e->button() == Qt::LeftButton && isDown()) {

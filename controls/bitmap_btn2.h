@@ -25,24 +25,23 @@ public:
     // picture removes the shape.
     void SetMaskPicture(const QImage& mask);
 
-    // 0 left, 1 centred, 2 centred leaving 35 pixels on the right, 3 centred
-    // leaving 15, 4 left 5 pixels in; other values draw no caption.
-    using CBitmapBtn::SetTextAlign;
+    // Captions: SetTextAlign 0 left, 1 centred, 2 centred leaving 35 pixels
+    // on the right, 3 centred leaving 15, 4 left 5 pixels in; other values
+    // draw no caption. The three-colour SetTextColours gives the colours.
     void SetLeftOffset(int offset);
-    void SetTextColours(COLORREF normal, COLORREF hover, COLORREF pressed);
 
     QImage Compose() const override;
 
 protected:
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    // The button never takes the focus, so keys never reach it; the mouse
+    // goes the platform's way.
     void mouseDoubleClickEvent(QMouseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void changeEvent(QEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-    void keyReleaseEvent(QKeyEvent*) override;
 
 private:
     QImage mask_;

@@ -45,7 +45,9 @@ HWND COwnerDrawnList::OwnerWindow() const { return owner_ ? owner_ : ParentWindo
 
 platform::LRESULT COwnerDrawnList::OnMessage(std::uint32_t, WPARAM, LPARAM) { return 0; }
 
-void COwnerDrawnList::UseDarkScrollBar() {
+void COwnerDrawnList::UseMacroListLook(Qt::FocusPolicy focus) {
+    arrowKeys_ = true;
+    setFocusPolicy(focus);
     verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical{background:#080808;width:8px;margin:0}"
         "QScrollBar::handle:vertical{background:#3a3a3a;border-radius:4px;min-height:20px}"

@@ -52,9 +52,9 @@ public:
 
 protected:
     void SetRowHeight(int height);
-    void SetArrowKeys(bool on) { arrowKeys_ = on; }
-    // The thin dark scroll bar of the macro lists.
-    void UseDarkScrollBar();
+    // The macro lists' way: the thin dark scroll bar, arrow keys on, and
+    // the focus taken by `focus`.
+    void UseMacroListLook(Qt::FocusPolicy focus);
     // Sets the scroll range from the rows and repaints; a list that places
     // widgets on its rows places them here too.
     virtual void Layout();

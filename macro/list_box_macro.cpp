@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 #include "skin/skin.h"
 
@@ -33,12 +34,10 @@ RowKind RowKindOf(const MacroEvent& event) {
 }
 
 CListBoxMacro::CListBoxMacro(QWidget* parent) : COwnerDrawnList(parent, kItemHeight) {
-    UseDarkScrollBar();
-    SetArrowKeys(true);
-    setFocusPolicy(Qt::StrongFocus);
-    skin::LoadAlphaImage(skin::ProgramPath("Skins/icon_press.png"), press_);
-    skin::LoadAlphaImage(skin::ProgramPath("Skins/icon_release.png"), release_);
-    skin::LoadAlphaImage(skin::ProgramPath("Skins/icon_delay.png"), delay_);
+    UseMacroListLook(Qt::StrongFocus);
+    const std::pair<const char*, QImage*> icons[] = {
+        {"Skins/icon_press.png", &press_}, {"Skins/icon_release.png", &release_}, {"Skins/icon_delay.png", &delay_}};
+    for (const auto& [path, icon] : icons) skin::LoadAlphaImage(skin::ProgramPath(path), *icon);
     font_ = skin::SkinFont(16, 400);
 }
 

@@ -28,9 +28,7 @@ constexpr int kMoreRightMargin = 14;
 }  // namespace
 
 CListBoxMacroName::CListBoxMacroName(QWidget* parent) : COwnerDrawnList(parent, kItemHeight) {
-    UseDarkScrollBar();
-    SetArrowKeys(true);
-    setFocusPolicy(Qt::ClickFocus);
+    UseMacroListLook(Qt::ClickFocus);
     skin::LoadPicture(skin::ProgramPath("Skins/btn_more_n.jpg"), moreNormal_);
     skin::LoadPicture(skin::ProgramPath("Skins/btn_more_o.jpg"), moreOver_);
     skin::LoadPicture(skin::ProgramPath("Skins/btn_more_p.jpg"), morePressed_);

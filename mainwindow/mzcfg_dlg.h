@@ -87,7 +87,7 @@ inline constexpr int kFirstSliderId = 10000;
 inline constexpr int kSliderCount = 7;
 
 // The background area of the window.
-inline constexpr QRect kBackgroundArea(313, 0, 856, 700);
+using skin::kBackgroundArea;
 // What a page switch redraws.
 inline constexpr QRect kPageArea(421, 155, 670, 450);
 
