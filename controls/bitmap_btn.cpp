@@ -297,7 +297,9 @@ void CBitmapBtn::focusOutEvent(QFocusEvent* e) {
 
 void CBitmapBtn::changeEvent(QEvent* e) {
     QAbstractButton::changeEvent(e);
-    if (e->type() == QEvent::EnabledChange) update();
+    // The toggling button shows its captions at rest while its window is in
+    // the background.
+    if (e->type() == QEvent::EnabledChange || e->type() == QEvent::ActivationChange) update();
 }
 
 // Keys never click: a click always goes through the debounce above.

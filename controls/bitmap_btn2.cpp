@@ -91,15 +91,4 @@ void CBitmapBtn2::enterEvent(QEnterEvent* e) {
     platform::PostMessage(OwnerWindow(), kButtonEnteredMsg, 0, static_cast<LPARAM>(Handle()));
 }
 
-void CBitmapBtn2::leaveEvent(QEvent* e) {
-    QAbstractButton::leaveEvent(e);
-    hover_ = false;
-    update();
-}
-
-void CBitmapBtn2::changeEvent(QEvent* e) {
-    QAbstractButton::changeEvent(e);
-    if (e->type() == QEvent::EnabledChange || e->type() == QEvent::ActivationChange) update();
-}
-
 }  // namespace controls

@@ -39,9 +39,8 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    // Entering also posts to the owner, and counts with a button held.
     void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void changeEvent(QEvent*) override;
 
 private:
     QImage mask_;

@@ -26,6 +26,11 @@ namespace {
 
 namespace keys = dialogs::layout::recoil_edit;
 using dialogs::layout::Key;
+
+std::size_t Index(ShotValue value) { return static_cast<std::size_t>(value); }
+
+QRect Moved(const QRect& r, int column, int count) { return r.translated(ColumnOffset(column, count), 0); }
+
 constexpr const char* kShotMenu = "PressureGun";
 constexpr int kShotMenuRowHeight = 24;
 constexpr int kValueFontHeight = 15;
@@ -58,10 +63,6 @@ constexpr ValueRowInfo kValueRowInfo[3] = {
     {keys::kVertical, CDlgPressureGunSet::kEditId, "0"},
     {keys::kHorizontal, CDlgPressureGunSet::kEditId, "0"},
 };
-
-std::size_t Index(ShotValue value) { return static_cast<std::size_t>(value); }
-
-QRect Moved(const QRect& r, int column, int count) { return r.translated(ColumnOffset(column, count), 0); }
 
 }  // namespace
 
