@@ -104,8 +104,8 @@ void CBitmapBtn::SetFontHeight(int height) {
     update();
 }
 
-void CBitmapBtn::SetBold() {
-    fontWeight_ = 700;
+void CBitmapBtn::SetBold(bool bold) {
+    fontWeight_ = bold ? 700 : 400;
     update();
 }
 
@@ -123,6 +123,12 @@ void CBitmapBtn::SetTextColours(COLORREF normal, COLORREF second) {
     normalTextColour_ = normal;
     secondTextColour_ = second;
     update();
+}
+
+void CBitmapBtn::SetTextColours(COLORREF normal, COLORREF hover, COLORREF pressed) {
+    hoverTextColour_ = hover;
+    pressedTextColour_ = pressed;
+    SetTextColours(normal, secondTextColour_);
 }
 
 void CBitmapBtn::SetLatched(bool state) {
@@ -291,7 +297,9 @@ void CBitmapBtn::focusOutEvent(QFocusEvent* e) {
 
 void CBitmapBtn::changeEvent(QEvent* e) {
     QAbstractButton::changeEvent(e);
-    if (e->type() == QEvent::EnabledChange) update();
+    // The toggling button shows its captions at rest while its window is in
+    // the background.
+    if (e->type() == QEvent::EnabledChange || e->type() == QEvent::ActivationChange) update();
 }
 
 // Keys never click: a click always goes through the debounce above.

@@ -1,9 +1,10 @@
 #pragma once
 // The image buttons: push buttons that paint themselves from state
-// pictures cut from their window's pictures. CBitmapBtn is the family's base;
-// CBitmapListBtn (a drop-down menu row) and CPngListBtn (the PNG buttons of
-// the main window pages) derive from it through CBitmapBtnEx and only paint
-// differently.
+// pictures cut from their window's pictures. CBitmapBtn is the base of every
+// one of them; CBitmapListBtn (a drop-down menu row) and CPngListBtn (the PNG
+// buttons of the main window pages) derive from it through CBitmapBtnEx and
+// only paint differently; CBitmapBtn2 (controls/bitmap_btn2.h) clicks the
+// platform's way and can toggle. A lookup by window id needs one cast.
 //
 // Every button reports to its owner window through numbered messages, with
 // control id 0 and its own window id: WM_COMMAND with BN_CLICKED after a
@@ -56,11 +57,13 @@ public:
     void SetTextInsets(int horizontal, int vertical);
     void SetTextRect(int left, int top, int right, int bottom);
     void SetFontHeight(int height);
-    void SetBold();
+    void SetBold(bool bold = true);
     void SetHoverTextColour(COLORREF colour);
     void ResetPressedTextColour();
     void SetTextColours(COLORREF normal, COLORREF second);
-    void SetLatched(bool state);
+    void SetTextColours(COLORREF normal, COLORREF hover, COLORREF pressed);
+    // Latched look; this family drops the hover look with it.
+    virtual void SetLatched(bool state);
     bool IsLatched() const { return latched_; }
     void SetHover(bool state);
     bool IsHover() const { return hover_; }

@@ -5,23 +5,18 @@
 // double click 13337 (WM_USER+12313) to the owner window, with the index of
 // the item under the pointer (the nearest item when the pointer is below
 // the last one; -1 in an empty list) in wParam.
-#include <QAbstractScrollArea>
 #include <QFont>
 #include <QStringList>
 #include <optional>
 
-#include "controls/control_support.h"
+#include "controls/owner_drawn_list.h"
 
 namespace controls {
 
-class CListBoxEx : public QAbstractScrollArea {
+class CListBoxEx : public COwnerDrawnList {
     Q_OBJECT
 public:
     explicit CListBoxEx(QWidget* parent = nullptr);
-
-    HWND Handle() const { return hwnd_; }
-    void SetOwnerWindow(HWND owner) { owner_ = owner; }
-    HWND OwnerWindow() const;
 
     // The selection dialogs' look: outline ECCC01 on a black background,
     // 40-pixel rows, white text.
@@ -33,6 +28,7 @@ public:
     void DeleteString(int index);
     void ResetContent();
     int GetCount() const { return static_cast<int>(items_.size()); }
+    int RowCount() const override { return GetCount(); }
     QString GetText(int index) const;
     int GetCurSel() const { return selected_; }
     // Selects `index` (-1: none) and scrolls it into view.
@@ -40,41 +36,32 @@ public:
     // Remembers `index` as the current item and selects it.
     void SetCurrent(int index);
     int Current() const { return current_; }
-    int Hovered() const { return hovered_; }
-    int ItemHeight() const { return itemHeight_; }
-    int TopIndex() const;
+    int ItemHeight() const { return RowHeight(); }
+    int TopIndex() const { return TopRow(); }
 
     // The item at a point of the viewport; the nearest item when the point
     // lies outside every item (`outside` tells), -1 in an empty list.
     int ItemFromPoint(const QPoint& point, bool* outside = nullptr) const;
-    QRect ItemRect(int index) const;
+    QRect ItemRect(int index) const { return RowRect(index); }
 
-    QImage Compose() const;
+    // The rows as they paint (the viewport only).
+    QImage Compose() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-    void keyReleaseEvent(QKeyEvent*) override;
+    QColor Background() const override;
+    QFont RowFont() const override { return font_; }
+    void PaintRow(QPainter& painter, int row, const QRect& rect) const override;
+
     void wheelEvent(QWheelEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
-    void changeEvent(QEvent*) override;
-    bool viewportEvent(QEvent*) override;
 
 private:
-    void UpdateScrollRange();
     void SelectAt(const QPoint& point);
 
-    HWND hwnd_ = 0;
-    HWND owner_ = 0;
     QStringList items_;
-    int selected_ = -1;
-    int hovered_ = -1;
     int current_ = -1;
-    bool trackingLeave_ = false;
-    int itemHeight_ = 20;
     COLORREF selectedTextColour_ = 0;
     COLORREF normalTextColour_ = 0;
     COLORREF outlineColour_ = 0;

@@ -4,13 +4,14 @@
 #include <QPainter>
 
 #include "controls/bitmap_btn.h"
+#include "dialogs/layout_keys.h"
 #include "controls/resource_bitmaps.h"
 
 namespace dialogs {
 
 namespace {
-constexpr const char* kPositions = "COLOR_POS";
-constexpr const char* kScreen = "DPICOLOR_SCREEN";
+namespace keys = layout::colour;
+using layout::Key;
 // The texts may wrap inside their rectangles; what still does not fit ends
 // with an ellipsis rather than running out of the dialog.
 constexpr unsigned kTextFormat =
@@ -19,7 +20,7 @@ constexpr unsigned kTextFormat =
 controls::COLORREF FromRgb(QRgb pixel) { return controls::RGB(qRed(pixel), qGreen(pixel), qBlue(pixel)); }
 }  // namespace
 
-CColorDlg::CColorDlg(QWidget* parent) : CSkinnedDialog(parent, kTitle, kPositions) {
+CColorDlg::CColorDlg(QWidget* parent) : CSkinnedDialog(parent, kTitle, keys::kPositions) {
     // The cursor changes over the colour picture without a button held.
     setMouseTracking(true);
     if (std::optional<QCursor> cursor = controls::ResourceCursor(controls::kPickerCursor)) pickerCursor_ = *cursor;
@@ -27,24 +28,24 @@ CColorDlg::CColorDlg(QWidget* parent) : CSkinnedDialog(parent, kTitle, kPosition
 }
 
 void CColorDlg::Skin() {
-    BeginSkin(kScreen);
-    PlaceButton(close_, "1", [this] { reject(); }, false);
-    PlaceButton(cancel_, "2", [this] { reject(); });
-    PlaceButton(confirm_, "3", [this] { done(kConfirmed); });
-    picker_ = skin::ToQRect(skin::ReadLayoutItem(kPositions, "20").rect);
-    preview_ = skin::ToQRect(skin::ReadLayoutItem(kPositions, "21").rect);
+    BeginSkin(keys::kScreen);
+    PlaceButton(close_, keys::kClose, [this] { reject(); }, false);
+    PlaceButton(cancel_, keys::kCancel, [this] { reject(); });
+    PlaceButton(confirm_, keys::kOk, [this] { done(kConfirmed); });
+    picker_ = skin::ToQRect(skin::ReadLayoutItem(keys::kPositions, Key(keys::kPicker)).rect);
+    preview_ = skin::ToQRect(skin::ReadLayoutItem(keys::kPositions, Key(keys::kPreview)).rect);
     EndSkin();
 }
 
 void CColorDlg::PaintContents(QPainter& p) const {
     p.setPen(Qt::white);
     p.setFont(skin::SkinFont(21));
-    skin::DrawLayoutText(kPositions, "11", p, kTextFormat);
+    skin::DrawLayoutText(keys::kPositions, Key(keys::kTitle), p, kTextFormat);
     // An empty caption leaves the value line empty rather than showing the
     // entry's own text.
     if (!captionText.isEmpty()) {
         p.setFont(skin::SkinFont(18));
-        skin::DrawLayoutText(kPositions, "12", p, skin::kTextRight | kTextFormat, captionText);
+        skin::DrawLayoutText(keys::kPositions, Key(keys::kValue), p, skin::kTextRight | kTextFormat, captionText);
     }
     if (preview_.isEmpty()) return;
     p.fillRect(preview_, controls::ToQColor(pickedColour));

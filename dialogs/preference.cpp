@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "controls/bitmap_btn.h"
+#include "dialogs/layout_keys.h"
 #include "controls/btn_menu.h"
 
 namespace dialogs {
@@ -12,8 +13,8 @@ using controls::CBitmapBtn;
 using controls::CBtnMenu;
 
 namespace {
-constexpr const char* kPositions = "OPTION_POS";
-constexpr const char* kScreen = "OPTION_SCREEN";
+namespace keys = layout::preference;
+using layout::Key;
 
 QString FunctionText(std::uint32_t number) {
     return QString::fromStdString(skin::LookupFunctionText(number));
@@ -37,22 +38,22 @@ void DrawFittedLayoutText(QPainter& p, std::string_view section, std::string_vie
     }
 }
 
-CPreference::CPreference(QWidget* parent) : CSkinnedDialog(parent, kTitle, kPositions) {}
+CPreference::CPreference(QWidget* parent) : CSkinnedDialog(parent, kTitle, keys::kPositions) {}
 
 void CPreference::Skin() {
-    BeginSkin(kScreen);
-    PlaceButton(close_, "1", [this] { reject(); }, false);
-    PlaceButton(confirm_, "2", [this] { done(kConfirmed); });
-    const skin::LayoutItem item = PlaceButton(language_, "3", [this] { OpenLanguageMenu(); }, false);
+    BeginSkin(keys::kScreen);
+    PlaceButton(close_, keys::kClose, [this] { reject(); }, false);
+    PlaceButton(confirm_, keys::kOk, [this] { done(kConfirmed); });
+    const skin::LayoutItem item = PlaceButton(language_, keys::kLanguage, [this] { OpenLanguageMenu(); }, false);
     // The caption leaves room on the right for the picture's drop-down arrow.
     language_->SetTextRect(12, 2, item.rect.Width() - 28, item.rect.Height());
     language_->SetTextAlign(CBitmapBtn::kAlignLeft);
     language_->SetCaption(FunctionText(static_cast<std::uint32_t>(languageId + skin::kFirstLanguageItem)));
     // The switch is two buttons in one place: off as the pictures show it,
     // on as their pressed look.
-    PlaceButton(noticesOff_, "4", [this] { SetOnScreenDisplay(1); }, false);
-    const skin::LayoutItem sw = PlaceButton(noticesOn_, "4", [this] { SetOnScreenDisplay(0); }, false);
-    skin::NameControl(noticesOn_, kPositions, "4.on");
+    PlaceButton(noticesOff_, keys::kNoticeSwitch, [this] { SetOnScreenDisplay(1); }, false);
+    const skin::LayoutItem sw = PlaceButton(noticesOn_, keys::kNoticeSwitch, [this] { SetOnScreenDisplay(0); }, false);
+    skin::NameControl(noticesOn_, keys::kPositions, Key(keys::kNoticeSwitch) + ".on");
     const skin::ScreenPictures& pictures = WindowSkin().Pictures();
     skin::SetStateImages(noticesOn_, noticesOn_->StatePictures(), pictures.down, pictures.down, pictures.down,
                          pictures.disabled, sw.rect.left, sw.rect.top, sw.rect.right, sw.rect.bottom);
@@ -71,12 +72,12 @@ void CPreference::SetOnScreenDisplay(int value) {
 void CPreference::PaintContents(QPainter& p) const {
     p.setPen(Qt::white);
     p.setFont(skin::SkinFont(21));
-    skin::DrawLayoutText(kPositions, "11", p, skin::kTextLeft | skin::kTextSingleLine | skin::kTextVCenter | skin::kTextNoPrefix);
+    skin::DrawLayoutText(keys::kPositions, Key(keys::kTitle), p, skin::kTextLeft | skin::kTextSingleLine | skin::kTextVCenter | skin::kTextNoPrefix);
     p.setFont(skin::SkinFont(18));
-    DrawFittedLayoutText(p, kPositions, "12", skin::kTextLeft);
-    DrawFittedLayoutText(p, kPositions, "13", skin::kTextLeft);
-    DrawFittedLayoutText(p, kPositions, "14", skin::kTextRight);
-    DrawFittedLayoutText(p, kPositions, "15", skin::kTextLeft);
+    DrawFittedLayoutText(p, keys::kPositions, Key(keys::kLanguageLabel), skin::kTextLeft);
+    DrawFittedLayoutText(p, keys::kPositions, Key(keys::kNote), skin::kTextLeft);
+    DrawFittedLayoutText(p, keys::kPositions, Key(keys::kVersion), skin::kTextRight);
+    DrawFittedLayoutText(p, keys::kPositions, Key(keys::kNoticeLabel), skin::kTextLeft);
 }
 
 void CPreference::reject() {

@@ -5,19 +5,20 @@
 #include <algorithm>
 
 #include "controls/bitmap_btn.h"
+#include "dialogs/layout_keys.h"
 #include "controls/list_box_ex.h"
 #include "dialogs/preference.h"
 
 namespace dialogs {
 
 namespace {
-constexpr const char* kPositions = "PROGRAMS_POS";
-constexpr const char* kScreen = "PROGRAMS_SCREEN";
+namespace keys = layout::programs;
+using layout::Key;
 constexpr std::uint32_t kListChoiceMsg = controls::kListPressMsg;
 }  // namespace
 
 CProgramsDlg::CProgramsDlg(QWidget* parent, std::vector<store::ProgramEntry> programs, Sources sources)
-    : CSkinnedDialog(parent, kTitle, kPositions), programs_(std::move(programs)), sources_(std::move(sources)) {}
+    : CSkinnedDialog(parent, kTitle, keys::kPositions), programs_(std::move(programs)), sources_(std::move(sources)) {}
 
 QString CProgramsDlg::RowText(const store::ProgramEntry& entry) {
     const QString name = QString::fromStdString(entry.name);
@@ -28,15 +29,15 @@ QString CProgramsDlg::RowText(const store::ProgramEntry& entry) {
 }
 
 void CProgramsDlg::Skin() {
-    BeginSkin(kScreen);
-    PlaceButton(close_, "1", [this] { reject(); }, false);
-    PlaceButton(cancel_, "2", [this] { reject(); });
-    PlaceButton(confirm_, "3", [this] { done(kConfirmed); });
-    PlaceButton(addRunning_, "4", [this] { AddRunning(); });
-    PlaceButton(addFile_, "5", [this] { AddFile(); });
-    PlaceButton(remove_, "6", [this] { RemoveSelected(); });
+    BeginSkin(keys::kScreen);
+    PlaceButton(close_, keys::kClose, [this] { reject(); }, false);
+    PlaceButton(cancel_, keys::kCancel, [this] { reject(); });
+    PlaceButton(confirm_, keys::kOk, [this] { done(kConfirmed); });
+    PlaceButton(addRunning_, keys::kAddRunning, [this] { AddRunning(); });
+    PlaceButton(addFile_, keys::kAddFile, [this] { AddFile(); });
+    PlaceButton(remove_, keys::kRemove, [this] { RemoveSelected(); });
     const bool made = list_ == nullptr;
-    skin::PlaceControl(this, list_, kPositions, "7", [](QWidget* p) { return new controls::CListBoxEx(p); });
+    skin::PlaceControl(this, list_, keys::kPositions, Key(keys::kList), [](QWidget* p) { return new controls::CListBoxEx(p); });
     if (made) {
         list_->SetSkinColours();
         list_->SetWhiteText();
@@ -79,7 +80,7 @@ bool CProgramsDlg::Add(const store::ProgramEntry& entry) {
         const QString other = sources_.heldBy(entry);
         // "%1 is taken from %2."
         if (!other.isEmpty())
-            notice_ = QString::fromStdString(skin::ReadLayoutItem(kPositions, "13").text)
+            notice_ = QString::fromStdString(skin::ReadLayoutItem(keys::kPositions, Key(keys::kMovedFormat)).text)
                           .arg(QString::fromStdString(entry.name), other);
     }
     FillList();
@@ -122,12 +123,12 @@ void CProgramsDlg::RemoveSelected() {
 void CProgramsDlg::PaintContents(QPainter& p) const {
     p.setPen(Qt::white);
     p.setFont(skin::SkinFont(21));
-    skin::DrawLayoutText(kPositions, "11", p, skin::kTextLeft | skin::kTextSingleLine | skin::kTextVCenter | skin::kTextNoPrefix);
+    skin::DrawLayoutText(keys::kPositions, Key(keys::kTitle), p, skin::kTextLeft | skin::kTextSingleLine | skin::kTextVCenter | skin::kTextNoPrefix);
     p.setFont(skin::SkinFont(16));
-    DrawFittedLayoutText(p, kPositions, "12", skin::kTextLeft);
+    DrawFittedLayoutText(p, keys::kPositions, Key(keys::kNote), skin::kTextLeft);
     if (!notice_.isEmpty()) {
         p.setPen(QColor(0x01, 0xcc, 0xec));
-        const skin::LayoutItem item = skin::ReadLayoutItem(kPositions, "14");
+        const skin::LayoutItem item = skin::ReadLayoutItem(keys::kPositions, Key(keys::kMoved));
         skin::DrawFormattedText(p, skin::ToQRect(item.rect), notice_,
                                 skin::kTextLeft | skin::kTextWordBreak | skin::kTextEndEllipsis | skin::kTextNoPrefix);
     }

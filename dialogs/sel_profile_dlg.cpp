@@ -3,28 +3,29 @@
 #include <QPainter>
 
 #include "controls/bitmap_btn.h"
+#include "dialogs/layout_keys.h"
 #include "controls/list_box_ex.h"
 
 namespace dialogs {
 
 namespace {
-constexpr const char* kPositions = "SEL_MACRO_POS";
-constexpr const char* kScreen = "SEL_MACRO_SCREEN";
+namespace keys = layout::selection;
+using layout::Key;
 constexpr std::uint32_t kListChoiceMsg = msg::WM_USER + 12320;  // 13344
 }  // namespace
 
 CSelProfileDlg::CSelProfileDlg(QWidget* parent, const char* title, QStringList names, int preselected)
-    : CSkinnedDialog(parent, title, kPositions), names_(std::move(names)) {
+    : CSkinnedDialog(parent, title, keys::kPositions), names_(std::move(names)) {
     chosen_ = preselected >= 0 && preselected < names_.size() ? preselected : 0;
 }
 
 void CSelProfileDlg::Skin() {
-    BeginSkin(kScreen);
-    PlaceButton(close_, "1", [this] { reject(); }, false);
-    PlaceButton(cancel_, "2", [this] { reject(); });
-    PlaceButton(confirm_, "3", [this] { Confirm(); });
+    BeginSkin(keys::kScreen);
+    PlaceButton(close_, keys::kClose, [this] { reject(); }, false);
+    PlaceButton(cancel_, keys::kCancel, [this] { reject(); });
+    PlaceButton(confirm_, keys::kOk, [this] { Confirm(); });
     const bool made = list_ == nullptr;
-    skin::PlaceControl(this, list_, kPositions, "6", [](QWidget* p) { return new controls::CListBoxEx(p); });
+    skin::PlaceControl(this, list_, keys::kPositions, Key(keys::kList), [](QWidget* p) { return new controls::CListBoxEx(p); });
     if (made) {
         list_->SetSkinColours();
         list_->SetTallItems();
@@ -47,7 +48,7 @@ void CSelProfileDlg::Confirm() {
 void CSelProfileDlg::PaintContents(QPainter& p) const {
     p.setPen(Qt::white);
     p.setFont(skin::SkinFont(21));
-    skin::DrawLayoutText(kPositions, "11", p, skin::kTextWordBreak | skin::kTextEndEllipsis | skin::kTextNoPrefix);
+    skin::DrawLayoutText(keys::kPositions, Key(keys::kTitle), p, skin::kTextWordBreak | skin::kTextEndEllipsis | skin::kTextNoPrefix);
 }
 
 platform::LRESULT CSelProfileDlg::OnOtherMessage(std::uint32_t msg, controls::WPARAM wParam, controls::LPARAM lParam) {

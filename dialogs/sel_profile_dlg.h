@@ -6,6 +6,8 @@
 // registered under and in the names they list.
 #include <QStringList>
 
+#include <utility>
+
 #include "dialogs/skinned_dialog.h"
 
 namespace controls {
@@ -48,6 +50,16 @@ private:
     controls::CBitmapBtn* close_ = nullptr;
     controls::CBitmapBtn* cancel_ = nullptr;
     controls::CBitmapBtn* confirm_ = nullptr;
+};
+
+// A selection dialog registered under `Title` (a kind of profile).
+template <const char* Title>
+class CSelProfileDlgOf : public CSelProfileDlg {
+public:
+    static constexpr const char* kTitle = Title;
+
+    CSelProfileDlgOf(QWidget* parent, QStringList names, int preselected)
+        : CSelProfileDlg(parent, Title, std::move(names), preselected) {}
 };
 
 }  // namespace dialogs

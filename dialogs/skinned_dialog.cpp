@@ -6,6 +6,7 @@
 #include "controls/bitmap_btn.h"
 #include "controls/btn_menu.h"
 #include "dialogs/dialog_support.h"
+#include "dialogs/layout_keys.h"
 #include "skin/skin.h"
 
 namespace dialogs {
@@ -48,6 +49,10 @@ skin::LayoutItem CSkinnedDialog::PlaceButton(CBitmapBtn*& button, std::string_vi
     }
     clicks_[button->Handle()] = std::move(onClick);
     return item;
+}
+
+skin::LayoutItem CSkinnedDialog::PlaceButton(CBitmapBtn*& button, int key, Handler onClick, bool captioned) {
+    return PlaceButton(button, layout::Key(key), std::move(onClick), captioned);
 }
 
 void CSkinnedDialog::CloseOwnMenu() {

@@ -55,6 +55,8 @@ protected:
     // caption and tip when `captioned`, and runs `onClick` for its clicks.
     skin::LayoutItem PlaceButton(controls::CBitmapBtn*& button, std::string_view key, Handler onClick,
                                  bool captioned = true);
+    // The same for an entry named in dialogs/layout_keys.h.
+    skin::LayoutItem PlaceButton(controls::CBitmapBtn*& button, int key, Handler onClick, bool captioned = true);
     // Runs `onClick` for the clicks of a control placed otherwise (any
     // control that reports WM_COMMAND with its window id).
     void OnClick(controls::HWND from, Handler onClick) { clicks_[from] = std::move(onClick); }

@@ -4,28 +4,30 @@
 #include <QPainter>
 
 #include "controls/bitmap_btn.h"
+#include "dialogs/layout_keys.h"
 
 namespace dialogs {
 
 namespace {
-constexpr const char* kPositions = "WARN_POS";
+namespace keys = layout::warn;
+using layout::Key;
 }  // namespace
 
-CWarnDlg::CWarnDlg(QWidget* parent, int kind) : CSkinnedDialog(parent, kTitle, kPositions), kind_(kind) {}
+CWarnDlg::CWarnDlg(QWidget* parent, int kind) : CSkinnedDialog(parent, kTitle, keys::kPositions), kind_(kind) {}
 
 void CWarnDlg::Skin() {
     const bool confirmation = kind_ == kConfirmationKind;
-    const std::string_view screen = confirmation ? "WARN_SCREEN2" : "WARN_SCREEN";
+    const std::string_view screen = confirmation ? keys::kConfirmationScreen : keys::kScreen;
     BeginSkin(screen, screen);
-    PlaceButton(close_, "1", [this] { done(kCancelled); }, false);
-    PlaceButton(confirm_, "2", [this] { done(kConfirmed); });
-    if (confirmation) PlaceButton(cancel_, "3", [this] { done(kCancelled); });
+    PlaceButton(close_, keys::kClose, [this] { done(kCancelled); }, false);
+    PlaceButton(confirm_, keys::kOk, [this] { done(kConfirmed); });
+    if (confirmation) PlaceButton(cancel_, keys::kCancel, [this] { done(kCancelled); });
     EndSkin();
 }
 
 QString CWarnDlg::MessageText() const {
-    const std::string key = std::to_string(kind_);
-    QString text = QString::fromStdString(skin::LayoutValue("WARN_TEXT", key));
+    const std::string key = Key(kind_);
+    QString text = QString::fromStdString(skin::LayoutValue(keys::kTexts, key));
     text.replace(QStringLiteral("%s"), detail_);
     return text;
 }
@@ -33,13 +35,13 @@ QString CWarnDlg::MessageText() const {
 void CWarnDlg::PaintContents(QPainter& p) const {
     p.setPen(Qt::white);
     p.setFont(skin::SkinFont(21));
-    skin::DrawLayoutText(kPositions, "11", p, skin::kTextLeft | skin::kTextSingleLine | skin::kTextNoPrefix);
+    skin::DrawLayoutText(keys::kPositions, Key(keys::kTitle), p, skin::kTextLeft | skin::kTextSingleLine | skin::kTextNoPrefix);
     // A kind without a text shows an empty message, never the placeholder
     // text of the message rectangle's entry.
     const QString message = MessageText();
     if (!message.isEmpty()) {
         p.setFont(skin::SkinFont(18));
-        skin::DrawLayoutText(kPositions, "12", p, skin::kTextWordBreak | skin::kTextVCenter | skin::kTextNoPrefix,
+        skin::DrawLayoutText(keys::kPositions, Key(keys::kMessage), p, skin::kTextWordBreak | skin::kTextVCenter | skin::kTextNoPrefix,
                              message);
     }
 }

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "controls/bitmap_btn2.h"
 #include "controls/clr_edit.h"
 #include "dialogs/dialog_support.h"
+#include "dialogs/layout_keys.h"
 #include "dialogs/warn_dlg.h"
 #include "macro/key_names.h"
 #include "macro/list_box_macro.h"
@@ -36,21 +36,17 @@ using controls::CClrEdit;
 
 namespace {
 
-constexpr const char* kScreen = "MACRO_EDIT_SCREEN";
-constexpr const char* kPositions = "MACRO_EDIT_POS";
+namespace keys = dialogs::layout::macro_edit;
+using dialogs::layout::Key;
 constexpr const char* kRecordMask = "skins/Btn_Mask4.bmp";
-constexpr int kNameEditId = 20481;
-constexpr int kFixedDelayEditId = 20482;
-constexpr int kCountEditId = 20481;
 constexpr int kBlinkMs = 500;
-constexpr QRect kBackgroundArea(313, 0, 856, 700);
 // The in-place editor leaves the row's icon visible.
 constexpr int kRenameIndent = 40;
 // The delay row's text ends in a blank and the two-letter unit.
 constexpr int kRenameCut = 3;
 
-constexpr int kFirstDelayButton = 10;
-constexpr int kFirstRepeatButton = 13;
+constexpr int kFirstDelayButton = keys::DelayMode(0);
+constexpr int kFirstRepeatButton = keys::RepeatType(0);
 
 int EditValue(const CClrEdit* edit) { return edit ? edit->text().toInt() : 0; }
 
@@ -86,7 +82,7 @@ std::uint32_t VirtualKeyFromQtKey(int key) {
 }  // namespace
 
 CDlgMacroSet::CDlgMacroSet(QWidget* parent, std::string macroFile, std::unique_ptr<InputHook> hook, Hooks hooks)
-    : CSkinnedDialog(parent, kTitle, kPositions), file_(std::move(macroFile)), hook_(std::move(hook)),
+    : CEntryEditor(parent, std::move(macroFile), keys::kPositions, ProfileKind::Macro), hook_(std::move(hook)),
       hooks_(std::move(hooks)) {
     if (!hook_) hook_ = LoadLibraryHook(platform::ProgramFolder() + kHookLibraryName, &platform::PostMessage);
     if (!hooks_.warn) {
@@ -131,38 +127,21 @@ CDlgMacroSet::~CDlgMacroSet() {
     hook_->Detach();
 }
 
-void CDlgMacroSet::Prepare(int position, int newNumber, const QString& newName) {
+void CDlgMacroSet::ResetEntry(int) {
     recorder_.Clear();
     repeatType_ = 0;
     repeatCount_ = 0;
-    if (position < 0) {
-        new_ = append_ = true;
-        number_ = newNumber;
-        nameText_ = newName;
-    } else {
-        new_ = append_ = false;
-        Load(position);
-    }
-    if (Skinned()) Refresh();
 }
 
-void CDlgMacroSet::Load(int position) {
-    number_ = SectionNumberAt(file_, position);
-    if (number_ < 0) {
-        platform::log::Warning("the macro list of " + file_ + " has no entry " + std::to_string(position));
-        return;
-    }
-    const MacroProfile profile = ReadMacroProfile(file_, number_);
-    nameText_ = dialogs::FromStoreText(profile.name);
+void CDlgMacroSet::LoadEntry(const MacroProfile& profile) {
     recorder_.body = profile.body;
     recorder_.length = MacroEventCount(profile.body);
     repeatType_ = std::clamp(profile.repeatType, 0, 3);
     repeatCount_ = std::clamp(profile.repeatCount, 0, kMaxRepeatCount);
 }
 
-void CDlgMacroSet::SetBackgroundLayer(const QImage& layer) {
-    layer_ = layer;
-    update();
+void CDlgMacroSet::ShowEntry() {
+    if (Skinned()) Refresh();
 }
 
 CBitmapBtn* CDlgMacroSet::Button(int key) const {
@@ -178,35 +157,29 @@ void CDlgMacroSet::Command(void (CDlgMacroSet::*action)()) {
     (this->*action)();
 }
 
-void CDlgMacroSet::PlaceEdit(CClrEdit*& edit, std::string_view key, int controlId, bool digits) {
-    const bool first = edit == nullptr;
-    skin::PlaceControl(this, edit, kPositions, key, [](QWidget* p) { return new CClrEdit(p); });
-    if (!first) return;
-    edit->controlId = controlId;
-    edit->setFont(skin::SkinFont(18, 400));
-    if (digits) edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-}
-
 void CDlgMacroSet::Skin() {
     const bool first = list_ == nullptr;
-    BeginSkin(kScreen, kScreen);
+    BeginSkin(keys::kScreen, keys::kScreen);
     struct Placed {
         int key;
         void (CDlgMacroSet::*action)();
         bool captioned;
     };
     const Placed placed[] = {
-        {1, &CDlgMacroSet::reject, false},       {2, &CDlgMacroSet::reject, true},
-        {3, &CDlgMacroSet::SaveAndClose, true},  {6, &CDlgMacroSet::Modify, true},
-        {7, &CDlgMacroSet::DeleteSelected, true}, {8, &CDlgMacroSet::MoveUp, true},
-        {9, &CDlgMacroSet::MoveDown, true},
+        {keys::kClose, &CDlgMacroSet::reject, false},
+        {keys::kCancel, &CDlgMacroSet::reject, true},
+        {keys::kSave, &CDlgMacroSet::SaveAndClose, true},
+        {keys::kModify, &CDlgMacroSet::Modify, true},
+        {keys::kDelete, &CDlgMacroSet::DeleteSelected, true},
+        {keys::kMoveUp, &CDlgMacroSet::MoveUp, true},
+        {keys::kMoveDown, &CDlgMacroSet::MoveDown, true},
     };
     for (const Placed& p : placed) {
-        if (p.key == 6) {
+        if (p.key == keys::kModify) {
             // The record button comes between the close buttons and the
             // editing buttons.
             const skin::LayoutItem item =
-                skin::PlaceControl(this, record_, kPositions, "5", [](QWidget* w) { return new CBitmapBtn2(w); });
+                skin::PlaceControl(this, record_, keys::kPositions, Key(keys::kRecord), [](QWidget* w) { return new CBitmapBtn2(w); });
             const skin::ScreenPictures& pictures = WindowSkin().Pictures();
             record_->SetStateImages(pictures.main, pictures.over, pictures.down, pictures.disabled,
                                     skin::ToQRect(item.rect));
@@ -216,11 +189,11 @@ void CDlgMacroSet::Skin() {
             OnClick(record_->Handle(), [this] { Command(&CDlgMacroSet::ClickRecord); });
         }
         const auto action = p.action;
-        PlaceButton(buttons_[p.key], std::to_string(p.key), [this, action] { Command(action); }, p.captioned);
+        PlaceButton(buttons_[p.key], p.key, [this, action] { Command(action); }, p.captioned);
     }
     for (int i = 0; i < 3; ++i) {
         const skin::LayoutItem item = PlaceButton(
-            buttons_[kFirstDelayButton + i], std::to_string(kFirstDelayButton + i),
+            buttons_[kFirstDelayButton + i], kFirstDelayButton + i,
             [this, i] {
                 CloseRename();
                 SetDelayMode(static_cast<DelayMode>(i));
@@ -230,7 +203,7 @@ void CDlgMacroSet::Skin() {
     }
     for (int i = 0; i < 4; ++i) {
         const skin::LayoutItem item = PlaceButton(
-            buttons_[kFirstRepeatButton + i], std::to_string(kFirstRepeatButton + i),
+            buttons_[kFirstRepeatButton + i], kFirstRepeatButton + i,
             [this, i] {
                 CloseRename();
                 // The type in force keeps the count typed for it.
@@ -239,12 +212,12 @@ void CDlgMacroSet::Skin() {
             false);
         buttons_[kFirstRepeatButton + i]->SetToolTip(QString::fromStdString(item.text), true);
     }
-    PlaceEdit(name_, "19", kNameEditId, false);
-    PlaceEdit(fixedDelay_, "20", kFixedDelayEditId, true);
-    PlaceEdit(count_, "21", kCountEditId, true);
-    skin::PlaceControl(this, list_, kPositions, "22", [](QWidget* w) { return new CListBoxMacro(w); });
-    delayPrefix_ = skin::ParseLayoutItem(skin::LayoutValue(kPositions, "22")).text;
-    delayUnit_ = skin::ParseLayoutItem(skin::LayoutValue(kPositions, "42")).text;
+    PlaceEdit(name_, Key(keys::kNameEdit), kEditId, kEditFontHeight);
+    if (PlaceEdit(fixedDelay_, Key(keys::kFixedDelayEdit), kDelayEditId, kEditFontHeight)) AcceptDigitsOnly(fixedDelay_);
+    if (PlaceEdit(count_, Key(keys::kCountEdit), kEditId, kEditFontHeight)) AcceptDigitsOnly(count_);
+    skin::PlaceControl(this, list_, keys::kPositions, Key(keys::kEvents), [](QWidget* w) { return new CListBoxMacro(w); });
+    delayPrefix_ = skin::ParseLayoutItem(skin::LayoutValue(keys::kPositions, Key(keys::kEvents))).text;
+    delayUnit_ = skin::ParseLayoutItem(skin::LayoutValue(keys::kPositions, Key(keys::kDelayRowUnit))).text;
     EndSkin();
     if (first) {
         list_->SetIconSize(QSize(16, 16));
@@ -259,27 +232,28 @@ void CDlgMacroSet::Skin() {
 // ---- Painting ------------------------------------------------------------------------
 
 void CDlgMacroSet::PaintContents(QPainter& p) const {
-    if (!layer_.isNull()) p.drawImage(kBackgroundArea, layer_);
+    PaintBackgroundLayer(p);
     p.setPen(Qt::white);
     const unsigned heading = skin::kTextWordBreak | skin::kTextEditControl | skin::kTextEndEllipsis;
     p.setFont(skin::SkinFont(21));
-    if (new_)
-        skin::DrawLayoutText(kPositions, "26", p, heading,
-                             QString::fromStdString(skin::LayoutValue(kPositions, "40")));
+    if (IsNew())
+        skin::DrawLayoutText(keys::kPositions, Key(keys::kTitle), p, heading,
+                             QString::fromStdString(skin::LayoutValue(keys::kPositions, Key(keys::kNewTitle))));
     else
-        skin::DrawLayoutText(kPositions, "26", p, heading);
+        skin::DrawLayoutText(keys::kPositions, Key(keys::kTitle), p, heading);
     p.setFont(skin::SkinFont(18));
     // The instructions run over several lines: they start at the top of
     // their rectangles (centring them on one line would cut their ends).
-    for (const char* key : {"27", "28", "30", "31"}) {
-        const skin::LayoutBox box = skin::ReadLayoutBox(kPositions, key);
+    for (int key : {keys::kStep1, keys::kStep2, keys::kStep3, keys::kStep4}) {
+        const skin::LayoutBox box = skin::ReadLayoutBox(keys::kPositions, Key(key));
         skin::DrawFormattedText(p, skin::ToQRect(box.rect), QString::fromStdString(box.text), skin::kTextWordBreak);
     }
-    for (const char* key : {"32", "33", "35"}) skin::DrawLayoutText(kPositions, key, p, skin::kTextWordBreak);
+    for (int key : {keys::kNameLabel, keys::kDelayLabel, keys::kPlaybackLabel})
+        skin::DrawLayoutText(keys::kPositions, Key(key), p, skin::kTextWordBreak);
     // The units belong to their edits and show with them.
-    if (recorder_.delayMode == DelayMode::Fixed) skin::DrawLayoutText(kPositions, "34", p, skin::kTextWordBreak);
-    if (repeatType_ == 1) skin::DrawLayoutText(kPositions, "36", p, skin::kTextWordBreak);
-    skin::DrawLayoutText(kPositions, "29", p, heading);
+    if (recorder_.delayMode == DelayMode::Fixed) skin::DrawLayoutText(keys::kPositions, Key(keys::kDelayUnit), p, skin::kTextWordBreak);
+    if (repeatType_ == 1) skin::DrawLayoutText(keys::kPositions, Key(keys::kTimesUnit), p, skin::kTextWordBreak);
+    skin::DrawLayoutText(keys::kPositions, Key(keys::kEditHeading), p, heading);
 }
 
 // ---- Model to controls -----------------------------------------------------------------
@@ -314,7 +288,10 @@ void CDlgMacroSet::EnableControls() {
     if (!list_) return;
     const bool idle = !recording_;
     list_->setEnabled(idle && recorder_.length > 0);
-    for (int key : {1, 2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) buttons_[key]->setEnabled(idle);
+    for (int key : {keys::kClose, keys::kCancel, keys::kModify, keys::kDelete, keys::kMoveUp, keys::kMoveDown,
+                    keys::kRecordedDelays, keys::kFixedDelay, keys::kNoDelays, keys::kPlayOnce, keys::kRepeatCount,
+                    keys::kRepeatWhileHeld, keys::kRepeatUntilPressed})
+        buttons_[key]->setEnabled(idle);
     name_->setEnabled(idle);
     count_->setEnabled(idle);
     fixedDelay_->setEnabled(idle && recorder_.delayMode == DelayMode::Fixed);
@@ -323,7 +300,7 @@ void CDlgMacroSet::EnableControls() {
 
 void CDlgMacroSet::UpdateSaveButton() {
     if (!list_) return;
-    buttons_[3]->setEnabled(!recording_ && list_->Count() >= 2 && !name_->text().isEmpty());
+    buttons_[keys::kSave]->setEnabled(!recording_ && list_->Count() >= 2 && !name_->text().isEmpty());
 }
 
 // ---- Recording -------------------------------------------------------------------------
@@ -514,38 +491,18 @@ void CDlgMacroSet::SetRepeatType(int type) {
     update();
 }
 
-void CDlgMacroSet::SaveAndClose() {
-    if (Save()) done(kSavedResult);
-}
-
-bool CDlgMacroSet::Save() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+void CDlgMacroSet::BeforeSave() {
     if (recording_) {
         StopRecordButton();
         SetRecording(false);
     }
-    bool ok = false;
-    if (number_ < 0 || number_ >= kMaxProfilesPerFile) {
-        platform::log::Warning("the macro was not saved: no free macro number in " + file_);
-    } else {
-        nameText_ = name_ ? name_->text() : nameText_;
-        const int count = repeatType_ == 1 ? std::clamp(EditValue(count_), 0, kMaxRepeatCount) : 0;
-        repeatCount_ = count;
-        // The profile first: the list never names a section that is not
-        // written. A failed list entry is tried again at the next save.
-        ok = WriteMacroProfile(file_, number_, dialogs::ToStoreText(nameText_), recorder_.body, repeatType_, count)
-                 .LogIfFailed(file_);
-        if (ok && append_) {
-            ok = AppendToList(file_, number_).LogIfFailed(file_);
-            if (ok) append_ = false;
-        }
-    }
-    if (ok) saved_ = true;
-    QApplication::restoreOverrideCursor();
-    return ok;
 }
 
-void CDlgMacroSet::reject() { done(kClosedResult); }
+platform::ini::WriteOutcome CDlgMacroSet::WriteEntry(std::u16string_view name) {
+    const int count = repeatType_ == 1 ? std::clamp(EditValue(count_), 0, kMaxRepeatCount) : 0;
+    repeatCount_ = count;
+    return WriteMacroProfile(File(), ProfileNumber(), name, recorder_.body, repeatType_, count);
+}
 
 // ---- In-place delay editing --------------------------------------------------------------
 

@@ -6,18 +6,10 @@
 // their delays edited in place. It saves the macro's name, body and repeat
 // type and count to the macro settings file.
 //
-// Opening it (the list panel of the main window):
+// It opens, shows the window's background and saves as every entry editor
+// does (dialogs::CEntryEditor); the hook comes with it:
 //
 //     macro::CDlgMacroSet editor(window, macroFile, nullptr);   // hook of the program folder
-//     editor.Prepare(position);                     // edit the macro at a list position
-//     editor.Prepare(-1, freeNumber, defaultName);  // or a new one
-//     editor.SetBackgroundLayer(layer);             // optional: the window's background area
-//     editor.exec();
-//     if (editor.Saved()) ... read the list again ...
-//
-// exec() returns 1 after a save and 2 when closed without saving. The
-// window is titled and registered as "Talvex_Macro", so the main window
-// closes it with WM_CLOSE (which does not save).
 //
 // Without a hook that can capture the desktop, or with one that cannot see
 // the editor's own input (a Wayland window, and a hook that reads only the X
@@ -35,7 +27,8 @@
 #include <string>
 #include <utility>
 
-#include "dialogs/skinned_dialog.h"
+#include "dialogs/entry_editor.h"
+#include "dialogs/layout_keys.h"
 #include "macro/input_hook.h"
 #include "macro/recorder.h"
 
@@ -54,12 +47,9 @@ class CRename;
 
 inline constexpr std::uint32_t kRecordFullWarning = 14;
 
-class CDlgMacroSet : public dialogs::CSkinnedDialog {
+class CDlgMacroSet : public dialogs::CEntryEditor {
     Q_OBJECT
 public:
-    static constexpr const char* kTitle = "Talvex_Macro";
-    static constexpr int kSavedResult = 1;
-    static constexpr int kClosedResult = 2;
     // The repeat count a macro may ask for.
     static constexpr int kMaxRepeatCount = 15;
 
@@ -84,22 +74,9 @@ public:
     CDlgMacroSet(QWidget* parent, std::string macroFile, std::unique_ptr<InputHook> hook, Hooks hooks = {});
     ~CDlgMacroSet() override;
 
-    // Position -1: a new macro, stored under `newNumber` with the name
-    // `newName` (the opener picks both from its list). Otherwise the macro
-    // at that list position of the macro file is loaded.
-    void Prepare(int position, int newNumber = -1, const QString& newName = {});
-    // The picture drawn over the editor's background area (856 x 700 at
-    // x = 313): the main window's background with its frame.
-    void SetBackgroundLayer(const QImage& layer);
-    // True once a save succeeded.
-    bool Saved() const { return saved_; }
-
     void Skin() override;
-    void reject() override;
 
     // ---- State, for the opener and the tests ----
-    int ProfileNumber() const { return number_; }
-    bool IsNew() const { return new_; }
     const MacroBody& Body() const { return recorder_.body; }
     int Length() const { return recorder_.length; }
     bool Recording() const { return recording_; }
@@ -112,30 +89,30 @@ public:
 
     CListBoxMacro* List() const { return list_; }
     controls::CBitmapBtn2* RecordButton() const { return record_; }
-    // Buttons by their layout key: 1, 2, 3 and 6 to 16.
+    // Buttons by their layout key (dialogs::layout::macro_edit): close,
+    // cancel, save, the editing buttons, the delay modes and repeat types.
     controls::CBitmapBtn* Button(int key) const;
-    controls::CClrEdit* NameEdit() const { return name_; }
     controls::CClrEdit* FixedDelayEdit() const { return fixedDelay_; }
     controls::CClrEdit* CountEdit() const { return count_; }
     CRename* InPlaceEditor() const { return rename_; }
 
-    // Writes the macro (and, the first time for a new macro, its place in
-    // the list). False, with the reason on the log, when a write failed.
-    bool Save();
-
 protected:
+    void ResetEntry(int position) override;
+    void LoadEntry(const MacroProfile& profile) override;
+    void ShowEntry() override;
+    void BeforeSave() override;
+    platform::ini::WriteOutcome WriteEntry(std::u16string_view name) override;
+
     void PaintContents(QPainter& painter) const override;
     platform::LRESULT OnOtherMessage(std::uint32_t msg, controls::WPARAM wParam, controls::LPARAM lParam) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent*) override;
 
 private:
-    void Load(int position);
     void Refresh();
     void RebuildList();
     QString EntryText(int index) const;
     void Command(void (CDlgMacroSet::*action)());
-    void PlaceEdit(controls::CClrEdit*& edit, std::string_view key, int controlId, bool digits);
 
     void ClickRecord();
     void StartRecordButton();
@@ -156,7 +133,6 @@ private:
     void MoveDown();
     void SetDelayMode(DelayMode mode);
     void SetRepeatType(int type);
-    void SaveAndClose();
 
     void OpenRename(int row);
     void CloseRename();
@@ -166,16 +142,10 @@ private:
     void FilterMouse(QObject* watched, QMouseEvent* event);
     void ClampEdits();
 
-    std::string file_;
     std::unique_ptr<InputHook> hook_;
     Hooks hooks_;
     bool ownEvents_ = false;
 
-    int number_ = -1;
-    bool new_ = false;
-    bool append_ = false;
-    bool saved_ = false;
-    QString nameText_;
     int repeatType_ = 0;
     int repeatCount_ = 0;
     int renameRow_ = -1;  // the row the in-place editor was opened over
@@ -191,14 +161,12 @@ private:
     std::string delayPrefix_;
     std::string delayUnit_;
     QRect recordRect_;
-    QImage layer_;
 
     QTimer* blink_ = nullptr;
     CListBoxMacro* list_ = nullptr;
     CRename* rename_ = nullptr;
     controls::CBitmapBtn2* record_ = nullptr;
-    controls::CBitmapBtn* buttons_[17] = {};
-    controls::CClrEdit* name_ = nullptr;
+    controls::CBitmapBtn* buttons_[dialogs::layout::macro_edit::kRepeatUntilPressed + 1] = {};
     controls::CClrEdit* fixedDelay_ = nullptr;
     controls::CClrEdit* count_ = nullptr;
 };

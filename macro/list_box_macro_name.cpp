@@ -1,11 +1,7 @@
 #include "macro/list_box_macro_name.h"
-#include "macro/list_keys.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
@@ -24,7 +20,6 @@ namespace {
 
 constexpr QColor kBackground(8, 8, 8);
 constexpr QColor kOutline(1, 204, 236);
-constexpr QColor kSeparator(26, 26, 26);
 constexpr QColor kNumber(135, 135, 135);
 // Room for the assignment number between the name and the "more" button.
 constexpr int kNumberWidth = 40;
@@ -32,36 +27,21 @@ constexpr int kMoreRightMargin = 14;
 
 }  // namespace
 
-CListBoxMacroName::CListBoxMacroName(QWidget* parent) : QAbstractScrollArea(parent) {
-    hwnd_ = controls::AttachWindowHandle(this, [this](std::uint32_t m, controls::WPARAM w, controls::LPARAM l) {
-        return OnMessage(m, w, l);
-    });
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    verticalScrollBar()->setSingleStep(1);
-    verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical{background:#080808;width:8px;margin:0}"
-        "QScrollBar::handle:vertical{background:#3a3a3a;border-radius:4px;min-height:20px}"
-        "QScrollBar::add-line,QScrollBar::sub-line{height:0}"
-        "QScrollBar::add-page,QScrollBar::sub-page{background:none}"));
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        Layout();
-        viewport()->update();
-    });
-    viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setFocusPolicy(Qt::ClickFocus);
+CListBoxMacroName::CListBoxMacroName(QWidget* parent) : COwnerDrawnList(parent, kItemHeight) {
+    UseMacroListLook(Qt::ClickFocus);
     skin::LoadPicture(skin::ProgramPath("Skins/btn_more_n.jpg"), moreNormal_);
     skin::LoadPicture(skin::ProgramPath("Skins/btn_more_o.jpg"), moreOver_);
     skin::LoadPicture(skin::ProgramPath("Skins/btn_more_p.jpg"), morePressed_);
 }
 
 CListBoxMacroName::~CListBoxMacroName() {
-    if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == hwnd_) CBtnMenu::CloseCurrent();
+    if (OwnMenuOpen()) CBtnMenu::CloseCurrent();
 }
 
-controls::HWND CListBoxMacroName::OwnerWindow() const { return owner_ ? owner_ : controls::ParentWindowHandle(this); }
+bool CListBoxMacroName::OwnMenuOpen() const {
+    const CBtnMenu* menu = CBtnMenu::Current();
+    return menu && menu->Owner() == Handle();
+}
 
 void CListBoxMacroName::Post(std::uint32_t msg, controls::WPARAM wParam, controls::LPARAM lParam) {
     platform::PostMessage(OwnerWindow(), msg, wParam, lParam);
@@ -126,28 +106,6 @@ QString CListBoxMacroName::AssignmentText(int row) const {
                                                                          : QString();
 }
 
-void CListBoxMacroName::SetSelected(int row) {
-    selected_ = row >= 0 && row < Count() ? row : -1;
-    if (selected_ >= 0) {
-        // Scroll the row into view.
-        QScrollBar* bar = verticalScrollBar();
-        const int visible = std::max(1, viewport()->height() / kItemHeight);
-        if (selected_ < bar->value()) bar->setValue(selected_);
-        else if (selected_ >= bar->value() + visible) bar->setValue(selected_ - visible + 1);
-    }
-    viewport()->update();
-}
-
-QRect CListBoxMacroName::RowRect(int row) const {
-    return QRect(0, (row - verticalScrollBar()->value()) * kItemHeight, viewport()->width(), kItemHeight);
-}
-
-int CListBoxMacroName::RowAt(const QPoint& p) const {
-    if (p.y() < 0 || p.x() < 0 || p.x() >= viewport()->width()) return -1;
-    const int row = verticalScrollBar()->value() + p.y() / kItemHeight;
-    return row < Count() ? row : -1;
-}
-
 CBitmapBtn* CListBoxMacroName::MoreButton(int row) const {
     return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].more : nullptr;
 }
@@ -158,10 +116,7 @@ int CListBoxMacroName::MoreX() const {
 }
 
 void CListBoxMacroName::Layout() {
-    const int visible = std::max(0, viewport()->height() / kItemHeight);
-    QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, std::max(0, Count() - visible));
-    bar->setPageStep(std::max(1, visible));
+    COwnerDrawnList::Layout();
     for (int i = 0; i < Count(); ++i) {
         CBitmapBtn* more = rows_[static_cast<std::size_t>(i)].more;
         const QRect r = RowRect(i);
@@ -172,63 +127,34 @@ void CListBoxMacroName::Layout() {
     }
 }
 
-void CListBoxMacroName::resizeEvent(QResizeEvent* e) {
-    QAbstractScrollArea::resizeEvent(e);
-    Layout();
-}
+QColor CListBoxMacroName::Background() const { return kBackground; }
 
-bool CListBoxMacroName::viewportEvent(QEvent* e) {
-    if (e->type() == QEvent::Paint) {
-        QPainter p(viewport());
-        PaintRows(p);
-        return true;
+// The font of the language in force: the list outlives a language switch,
+// and must look as it does after a restart in that language.
+QFont CListBoxMacroName::RowFont() const { return skin::SkinFont(18, 400); }
+
+void CListBoxMacroName::PaintRow(QPainter& p, int i, const QRect& r) const {
+    const Row& row = rows_[static_cast<std::size_t>(i)];
+    const QRect inner = r.adjusted(0, 1, 0, -1);
+    p.fillRect(inner, kBackground);
+    if (i == selected_) {
+        p.setPen(QPen(kOutline, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(r).adjusted(2, 1, -2, -1));
+    } else {
+        DrawSeparator(p, r);
     }
-    return QAbstractScrollArea::viewportEvent(e);
-}
-
-void CListBoxMacroName::paintEvent(QPaintEvent*) {
-    QPainter p(viewport());
-    PaintRows(p);
-}
-
-void CListBoxMacroName::PaintRows(QPainter& p) const {
-    p.fillRect(viewport()->rect(), kBackground);
-    // The font of the language in force: the list outlives a language
-    // switch, and must look as it does after a restart in that language.
-    p.setFont(skin::SkinFont(18, 400));
     const int moreX = MoreX();
-    for (int i = 0; i < Count(); ++i) {
-        const QRect r = RowRect(i);
-        if (r.bottom() < 0 || r.top() >= viewport()->height()) continue;
-        const Row& row = rows_[static_cast<std::size_t>(i)];
-        const QRect inner = r.adjusted(0, 1, 0, -1);
-        p.fillRect(inner, kBackground);
-        if (i == selected_) {
-            p.setPen(QPen(kOutline, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(QRectF(r).adjusted(2, 1, -2, -1));
-        } else {
-            p.setPen(QPen(kSeparator, 1));
-            p.drawLine(r.left() + 20, r.bottom(), r.right() - 20, r.bottom());
-        }
-        const QString number = AssignmentText(i);
-        const int nameRight = !number.isEmpty() ? moreX - kNumberWidth : moreX - 8;
-        const QRect nameRect(r.left() + 20, r.top(), std::max(0, nameRight - r.left() - 20), r.height());
-        p.setPen(Qt::white);
-        p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   p.fontMetrics().elidedText(row.name, Qt::ElideRight, nameRect.width()));
-        if (!number.isEmpty()) {
-            p.setPen(kNumber);
-            p.drawText(QRect(nameRight, r.top(), kNumberWidth - 8, r.height()), Qt::AlignCenter, number);
-        }
+    const QString number = AssignmentText(i);
+    const int nameRight = !number.isEmpty() ? moreX - kNumberWidth : moreX - 8;
+    const QRect nameRect(r.left() + 20, r.top(), std::max(0, nameRight - r.left() - 20), r.height());
+    p.setPen(Qt::white);
+    p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               p.fontMetrics().elidedText(row.name, Qt::ElideRight, nameRect.width()));
+    if (!number.isEmpty()) {
+        p.setPen(kNumber);
+        p.drawText(QRect(nameRight, r.top(), kNumberWidth - 8, r.height()), Qt::AlignCenter, number);
     }
-}
-
-QImage CListBoxMacroName::Compose() const {
-    QImage out(size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(kBackground);
-    const_cast<CListBoxMacroName*>(this)->render(&out);
-    return out;
 }
 
 void CListBoxMacroName::SetHovered(int row) {
@@ -257,36 +183,17 @@ void CListBoxMacroName::mousePressEvent(QMouseEvent* e) {
     if (row < 0) return;
     hovered_ = hovered_ == row ? -1 : row;
     selected_ = selected_ == row ? -1 : row;
-    if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == hwnd_) CBtnMenu::CloseCurrent();
+    if (OwnMenuOpen()) CBtnMenu::CloseCurrent();
     menuRow_ = -1;
     Layout();
     viewport()->update();
     Post(kNameClickedMsg, static_cast<controls::WPARAM>(row), 0);
 }
 
-void CListBoxMacroName::keyPressEvent(QKeyEvent* e) {
-    if (IsListArrowKey(e->key())) return;  // acted on at the release
-    QAbstractScrollArea::keyPressEvent(e);
-}
-
-void CListBoxMacroName::keyReleaseEvent(QKeyEvent* e) {
-    if (e->isAutoRepeat() || !IsListArrowKey(e->key())) {
-        QAbstractScrollArea::keyReleaseEvent(e);
-        return;
-    }
-    const std::optional<int> row = ArrowKeyRow(e->key(), selected_, Count());
-    if (!row) return;
-    SetSelected(*row);
-    Post(kNameClickedMsg, static_cast<controls::WPARAM>(*row), 0);
-}
-
-void CListBoxMacroName::wheelEvent(QWheelEvent* e) {
-    QAbstractScrollArea::wheelEvent(e);
-    viewport()->update();
-}
+void CListBoxMacroName::ArrowKeyChose(int row) { Post(kNameClickedMsg, static_cast<controls::WPARAM>(row), 0); }
 
 void CListBoxMacroName::PressMore(int row) {
-    if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == hwnd_) {
+    if (OwnMenuOpen()) {
         // A press while the menu is open only closes it.
         CBtnMenu::CloseCurrent();
         menuRow_ = -1;
@@ -296,7 +203,7 @@ void CListBoxMacroName::PressMore(int row) {
     if (!more) return;
     menuRow_ = row;
     const QPoint at = more->mapToGlobal(QPoint(more->width() - 83, more->height()));
-    CBtnMenu* menu = controls::OpenNamedMenu(this, hwnd_, "Profile_Edit", 25, at, more->height());
+    CBtnMenu* menu = controls::OpenNamedMenu(this, Handle(), "Profile_Edit", 25, at, more->height());
     for (int id : {kMenuEdit, kMenuExport, kMenuDelete})
         menu->AddItem(QString::fromStdString(skin::LookupFunctionText(static_cast<std::uint32_t>(id))), id, 0, true);
     menu->Create();
@@ -313,7 +220,7 @@ platform::LRESULT CListBoxMacroName::OnMessage(std::uint32_t msg, controls::WPAR
         return 0;
     }
     if (msg == controls::kMenuChoiceMsg) {
-        if (CBtnMenu* menu = CBtnMenu::Current(); menu && menu->Owner() == hwnd_) CBtnMenu::CloseCurrent();
+        if (OwnMenuOpen()) CBtnMenu::CloseCurrent();
         const auto id = static_cast<int>(controls::HighWord(static_cast<std::uintptr_t>(lParam)));
         const int row = menuRow_;
         menuRow_ = -1;

@@ -5,11 +5,7 @@
 
 namespace macro {
 
-class CSelMacroDlg : public dialogs::CSelProfileDlg {
-public:
-    static constexpr const char* kTitle = "Talvex_SelectMacro";
-
-    CSelMacroDlg(QWidget* parent, QStringList names, int preselected);
-};
+inline constexpr char kSelMacroTitle[] = "Talvex_SelectMacro";
+using CSelMacroDlg = dialogs::CSelProfileDlgOf<kSelMacroTitle>;
 
 }  // namespace macro

@@ -35,7 +35,7 @@ inline constexpr int kPageLighting = 100004;
 
 // The background area of the window (the picture of the user's, under the
 // frame), where the editors show that picture too.
-inline constexpr QRect kBackgroundArea(313, 0, 856, 700);
+using skin::kBackgroundArea;
 
 // What every part of the main window (its frame, a page, a panel) asks of
 // the window before it handles a message of its controls.

@@ -31,7 +31,6 @@ bool CommandTable::Dispatch(controls::HWND from, std::uint32_t code, bool menuWa
     for (const auto& [control, handler] : handlers_) {
         controls::HWND handle = 0;
         if (const auto* b = qobject_cast<const controls::CBitmapBtn*>(control)) handle = b->Handle();
-        else if (const auto* b2 = qobject_cast<const controls::CBitmapBtn2*>(control)) handle = b2->Handle();
         if (handle == from) {
             handler(code, menuWasOpen);
             return true;

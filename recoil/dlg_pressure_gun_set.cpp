@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "controls/btn_menu.h"
 #include "controls/clr_edit.h"
 #include "dialogs/dialog_support.h"
+#include "dialogs/layout_keys.h"
 #include "platform/log/log.h"
 #include "skin/language.h"
 #include "skin/skin.h"
@@ -24,50 +24,50 @@ using controls::CClrEdit;
 
 namespace {
 
-constexpr const char* kScreen = "PRESSUREGUN_EDIT_SCREEN";
-// The recoil editor has the macro editor's outline.
-constexpr const char* kMaskScreen = "MACRO_EDIT_SCREEN";
-constexpr const char* kPositions = "PRESSUREGUN_EDIT_POS";
-constexpr const char* kShotMenu = "PressureGun";
-constexpr int kShotMenuRowHeight = 24;
-constexpr int kNameEditId = 20481;
-constexpr int kDelayEditId = 20482;
-constexpr int kOffsetEditId = 20481;
-constexpr int kRepeatMs = CDlgPressureGunSet::kRepeatMs;
-// A held button starts repeating after this long: a click, even a slow
-// one, is over by then and stays one step.
-constexpr int kRepeatDelayMs = 400;
-constexpr QRect kBackgroundArea(313, 0, 856, 700);
-// What a new shot count repaints: the columns' pictures.
-constexpr QRect kColumnsArea(QPoint(600, 379), QPoint(1040, 464));
-
-struct StepRowInfo {
-    const char* key;
-    ShotValue value;
-    int step;
-};
-constexpr StepRowInfo kStepRowInfo[CDlgPressureGunSet::kStepRows] = {
-    {"5", ShotValue::Vertical, 1},    {"6", ShotValue::Vertical, -1}, {"7", ShotValue::Horizontal, -1},
-    {"8", ShotValue::Horizontal, 1}, {"9", ShotValue::Delay, 1},     {"10", ShotValue::Delay, -1},
-};
-
-struct ValueRowInfo {
-    const char* key;
-    int controlId;
-    const char* initial;
-};
-// Indexed by ShotValue.
-constexpr ValueRowInfo kValueRowInfo[3] = {
-    {"20", kDelayEditId, "100"}, {"21", kOffsetEditId, "0"}, {"22", kOffsetEditId, "0"}};
+namespace keys = dialogs::layout::recoil_edit;
+using dialogs::layout::Key;
 
 std::size_t Index(ShotValue value) { return static_cast<std::size_t>(value); }
 
 QRect Moved(const QRect& r, int column, int count) { return r.translated(ColumnOffset(column, count), 0); }
 
+constexpr const char* kShotMenu = "PressureGun";
+constexpr int kShotMenuRowHeight = 24;
+constexpr int kValueFontHeight = 15;
+constexpr int kRepeatMs = CDlgPressureGunSet::kRepeatMs;
+// A held button starts repeating after this long: a click, even a slow
+// one, is over by then and stays one step.
+constexpr int kRepeatDelayMs = 400;
+// What a new shot count repaints: the columns' pictures.
+constexpr QRect kColumnsArea(QPoint(600, 379), QPoint(1040, 464));
+
+struct StepRowInfo {
+    int key;
+    ShotValue value;
+    int step;
+};
+constexpr StepRowInfo kStepRowInfo[CDlgPressureGunSet::kStepRows] = {
+    {keys::kVerticalPlus, ShotValue::Vertical, 1},      {keys::kVerticalMinus, ShotValue::Vertical, -1},
+    {keys::kHorizontalMinus, ShotValue::Horizontal, -1}, {keys::kHorizontalPlus, ShotValue::Horizontal, 1},
+    {keys::kDelayPlus, ShotValue::Delay, 1},            {keys::kDelayMinus, ShotValue::Delay, -1},
+};
+
+struct ValueRowInfo {
+    int key;
+    int controlId;
+    const char* initial;
+};
+// Indexed by ShotValue.
+constexpr ValueRowInfo kValueRowInfo[3] = {
+    {keys::kDelay, CDlgPressureGunSet::kDelayEditId, "100"},
+    {keys::kVertical, CDlgPressureGunSet::kEditId, "0"},
+    {keys::kHorizontal, CDlgPressureGunSet::kEditId, "0"},
+};
+
 }  // namespace
 
 CDlgPressureGunSet::CDlgPressureGunSet(QWidget* parent, std::string recoilFile)
-    : CSkinnedDialog(parent, kTitle, kPositions), file_(std::move(recoilFile)) {
+    : CEntryEditor(parent, std::move(recoilFile), keys::kPositions, ProfileKind::Recoil) {
     repeat_ = new QTimer(this);
     repeat_->setInterval(kRepeatMs);
     connect(repeat_, &QTimer::timeout, this, [this] { RepeatTick(); });
@@ -80,31 +80,14 @@ CDlgPressureGunSet::~CDlgPressureGunSet() { qApp->removeEventFilter(this); }
 
 // ---- Opening -------------------------------------------------------------------------
 
-void CDlgPressureGunSet::Prepare(int position, int newNumber, const QString& newName) {
-    new_ = position < 0;
-    append_ = new_;
-    nameEditable_ = new_ || position >= kPresetPositions;
+void CDlgPressureGunSet::ResetEntry(int position) {
+    nameEditable_ = position < 0 || position >= kPresetPositions;
     loaded_ = {};
     repeatType_ = 0;
-    if (new_) {
-        number_ = newNumber;
-        nameText_ = newName;
-        count_ = 1;
-    } else {
-        Load(position);
-    }
-    Fill();
+    count_ = 1;
 }
 
-void CDlgPressureGunSet::Load(int position) {
-    number_ = SectionNumberAt(file_, position);
-    if (number_ < 0) {
-        platform::log::Warning("the recoil list of " + file_ + " has no entry " + std::to_string(position));
-        count_ = 1;
-        return;
-    }
-    const MacroProfile profile = ReadRecoilProfile(file_, number_);
-    nameText_ = dialogs::FromStoreText(profile.name);
+void CDlgPressureGunSet::LoadEntry(const MacroProfile& profile) {
     repeatType_ = profile.repeatType;
     const EditedPattern pattern = PatternForEditing(profile.bulletNum, profile.body);
     count_ = pattern.count;
@@ -122,11 +105,6 @@ void CDlgPressureGunSet::Fill() {
         values_[Index(ShotValue::Horizontal)][static_cast<std::size_t>(c)]->setText(QString::number(shot.horizontal));
     }
     SetShotCount(count_);
-}
-
-void CDlgPressureGunSet::SetBackgroundLayer(const QImage& layer) {
-    layer_ = layer;
-    update();
 }
 
 CBitmapBtn* CDlgPressureGunSet::StepButton(StepRow row, int column) const {
@@ -161,11 +139,11 @@ std::vector<Shot> CDlgPressureGunSet::Shots() const {
 
 void CDlgPressureGunSet::Skin() {
     const bool first = name_ == nullptr;
-    BeginSkin(kScreen, kMaskScreen);
-    PlaceButton(close_, "1", [this] { reject(); }, false);
-    PlaceButton(cancel_, "2", [this] { reject(); });
-    PlaceButton(save_, "3", [this] { SaveAndClose(); });
-    PlaceButton(shots_, "4", [this] { OpenShotMenu(); });
+    BeginSkin(keys::kScreen, keys::kMaskScreen);
+    PlaceButton(close_, keys::kClose, [this] { reject(); }, false);
+    PlaceButton(cancel_, keys::kCancel, [this] { reject(); });
+    PlaceButton(save_, keys::kSave, [this] { SaveAndClose(); });
+    PlaceButton(shots_, keys::kShots, [this] { OpenShotMenu(); });
     // Every column's buttons look like the first column's, which is where
     // the screen pictures draw them.
     for (int row = 0; row < kStepRows; ++row) {
@@ -180,25 +158,17 @@ void CDlgPressureGunSet::Skin() {
     }
     for (std::size_t v = 0; v < 3; ++v) {
         for (CClrEdit*& edit : values_[v]) {
-            const bool made = edit == nullptr;
-            skin::PlaceControl(this, edit, kPositions, kValueRowInfo[v].key, [](QWidget* p) { return new CClrEdit(p); });
-            if (!made) continue;
-            edit->controlId = kValueRowInfo[v].controlId;
-            edit->setFont(skin::SkinFont(15));
+            if (!PlaceEdit(edit, Key(kValueRowInfo[v].key), kValueRowInfo[v].controlId, kValueFontHeight)) continue;
             edit->setAlignment(Qt::AlignCenter);
             edit->setText(QString::fromLatin1(kValueRowInfo[v].initial));
             if (static_cast<ShotValue>(v) == ShotValue::Delay)
-                edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+                AcceptDigitsOnly(edit);
             else
                 edit->SetSignedInteger();
         }
     }
-    skin::PlaceControl(this, name_, kPositions, "19", [](QWidget* p) { return new CClrEdit(p); });
-    if (first) {
-        name_->controlId = kNameEditId;
-        name_->setFont(skin::SkinFont(18));
-    }
-    const skin::LayoutBox shot = skin::ReadLayoutBox(kPositions, "12");
+    PlaceEdit(name_, Key(keys::kNameEdit), kEditId, kEditFontHeight);
+    const skin::LayoutBox shot = skin::ReadLayoutBox(keys::kPositions, Key(keys::kShot));
     if (!skin::LoadAlphaImage(skin::SkinPicturePath(shot.text), shotPicture_))
         platform::log::Debug("the recoil editor has no shot picture \"" + shot.text + "\"\n");
     EndSkin();
@@ -208,8 +178,8 @@ void CDlgPressureGunSet::Skin() {
 
 void CDlgPressureGunSet::LayOutColumns() {
     if (!name_) return;
-    const auto place = [this](QWidget* w, std::string_view key, int c) {
-        w->setGeometry(Moved(skin::ToQRect(skin::ReadLayoutItem(kPositions, key).rect), c, count_));
+    const auto place = [this](QWidget* w, int key, int c) {
+        w->setGeometry(Moved(skin::ToQRect(skin::ReadLayoutItem(keys::kPositions, Key(key)).rect), c, count_));
         w->setVisible(c < count_);
     };
     for (int c = 0; c < kMaxShots; ++c) {
@@ -232,19 +202,20 @@ void CDlgPressureGunSet::SetShotCount(int count) {
 // ---- Painting ------------------------------------------------------------------------
 
 void CDlgPressureGunSet::PaintContents(QPainter& p) const {
-    if (!layer_.isNull()) p.drawImage(kBackgroundArea, layer_);
-    skin::DrawLayoutImage(kPositions, "11", "skins/", p);
+    PaintBackgroundLayer(p);
+    skin::DrawLayoutImage(keys::kPositions, Key(keys::kPattern), "skins/", p);
     if (!shotPicture_.isNull()) {
-        const QRect first = skin::ToQRect(skin::ReadLayoutItem(kPositions, "12").rect);
+        const QRect first = skin::ToQRect(skin::ReadLayoutItem(keys::kPositions, Key(keys::kShot)).rect);
         for (int c = 0; c < count_; ++c) p.drawImage(Moved(first, c, count_), shotPicture_);
     }
     p.setPen(Qt::white);
     p.setFont(skin::SkinFont(21));
-    skin::DrawLayoutText(kPositions, "30", p, skin::kTextWordBreak);
+    skin::DrawLayoutText(keys::kPositions, Key(keys::kTitle), p, skin::kTextWordBreak);
     p.setFont(skin::SkinFont(18));
-    for (const char* key : {"31", "32", "33", "34", "35"}) skin::DrawLayoutText(kPositions, key, p, skin::kTextWordBreak);
+    for (int key : {keys::kHint, keys::kDelayLabel, keys::kPullDownLabel, keys::kSidewaysLabel, keys::kShotsLabel})
+        skin::DrawLayoutText(keys::kPositions, Key(key), p, skin::kTextWordBreak);
     // Only the presets have a picture; other numbers name no entry.
-    skin::DrawLayoutImage(kPositions, std::to_string(number_ + 40), "skins/DefaultPic/", p);
+    skin::DrawLayoutImage(keys::kPositions, Key(keys::PresetPicture(ProfileNumber())), "skins/DefaultPic/", p);
 }
 
 // ---- Commands ------------------------------------------------------------------------
@@ -270,34 +241,14 @@ void CDlgPressureGunSet::OnMenuChoice(int item) {
     SetShotCount(item + 1);
 }
 
-void CDlgPressureGunSet::SaveAndClose() {
-    if (Save()) done(kSavedResult);
-}
-
-bool CDlgPressureGunSet::Save() {
-    if (number_ < 0 || number_ >= kMaxProfilesPerFile) {
-        platform::log::Warning("the recoil pattern was not saved: no free recoil number in " + file_);
-        return false;
-    }
-    if (name_) nameText_ = name_->text();
-    const std::vector<Shot> shots = Shots();
-    // The profile first: the list never names a section that is not
-    // written. A failed list entry is tried again at the next save.
-    bool ok = WriteRecoilProfile(file_, number_, dialogs::ToStoreText(nameText_), EncodeShots(number_, shots), count_,
-                                 repeatType_, 0)
-                  .LogIfFailed(file_);
-    if (ok && append_) {
-        ok = AppendToList(file_, number_).LogIfFailed(file_);
-        if (ok) append_ = false;
-    }
-    if (ok) saved_ = true;
-    return ok;
+platform::ini::WriteOutcome CDlgPressureGunSet::WriteEntry(std::u16string_view name) {
+    return WriteRecoilProfile(File(), ProfileNumber(), name, EncodeShots(ProfileNumber(), Shots()), count_, repeatType_, 0);
 }
 
 void CDlgPressureGunSet::reject() {
     repeat_->stop();
     repeating_ = 0;
-    done(kClosedResult);
+    CEntryEditor::reject();
 }
 
 // ---- Messages and keys -------------------------------------------------------------------

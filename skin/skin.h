@@ -36,6 +36,11 @@ namespace skin {
 
 inline QRect ToQRect(const LayoutRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
+// Where the main window shows its background picture (right of the profile
+// panel), in the client coordinates every skinned window of that size
+// shares: the editors draw the window's background there too.
+inline constexpr QRect kBackgroundArea(313, 0, 856, 700);
+
 // ---- Paths -------------------------------------------------------------------
 
 // A path inside the program folder as the skin files spell it ("skins\x.png",

@@ -13,6 +13,7 @@
 
 #include "controls/bitmap_btn.h"
 #include "dialogs/color_dlg.h"
+#include "dialogs/layout_keys.h"
 #include "skin/language.h"
 #include "tests/controls/widget_test_support.h"
 
@@ -22,6 +23,8 @@ static void PrintTo(const QColor& c, std::ostream* out) { *out << c.name().toStd
 using namespace testsupport;
 using controls::COLORREF;
 using dialogs::CColorDlg;
+using dialogs::layout::Key;
+namespace keys = dialogs::layout::colour;
 
 namespace {
 
@@ -276,8 +279,8 @@ TEST_F(ColorDlgTest, EveryLanguageLaysTheDialogOut) {
         ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(FENNIMO_SOURCE_DIR) + "/data/" + name), target));
         skin::SelectLanguage(language);
         ASSERT_EQ(skin::CurrentLayoutFile(), skin::LayoutFilePath(language));
-        const skin::LayoutItem confirm = skin::ReadLayoutItem("COLOR_POS", "3");
-        const skin::LayoutItem cancel = skin::ReadLayoutItem("COLOR_POS", "2");
+        const skin::LayoutItem confirm = skin::ReadLayoutItem(keys::kPositions, Key(keys::kOk));
+        const skin::LayoutItem cancel = skin::ReadLayoutItem(keys::kPositions, Key(keys::kCancel));
 
         CColorDlg dlg;
         dlg.captionText = QStringLiteral("30000 DPI: ");
@@ -285,8 +288,8 @@ TEST_F(ColorDlgTest, EveryLanguageLaysTheDialogOut) {
         EXPECT_EQ(dlg.ConfirmButton()->GetCaption(), QString::fromStdString(confirm.text));
         EXPECT_EQ(dlg.CancelButton()->GetCaption(), QString::fromStdString(cancel.text));
         const QImage image = dlg.Compose();
-        const QRect title = skin::ToQRect(skin::ReadLayoutItem("COLOR_POS", "11").rect);
-        const QRect value = skin::ToQRect(skin::ReadLayoutItem("COLOR_POS", "12").rect);
+        const QRect title = skin::ToQRect(skin::ReadLayoutItem(keys::kPositions, Key(keys::kTitle)).rect);
+        const QRect value = skin::ToQRect(skin::ReadLayoutItem(keys::kPositions, Key(keys::kValue)).rect);
         EXPECT_GT(CountPixels(image, title, IsWhite), 20);
         EXPECT_GT(CountPixels(image, value, IsWhite), 20);
         QImage outside = image;

@@ -17,6 +17,7 @@
 #include "controls/bitmap_btn.h"
 #include "controls/bitmap_btn2.h"
 #include "controls/clr_edit.h"
+#include "dialogs/layout_keys.h"
 #include "macro/dlg_macro_set.h"
 #include "macro/key_names.h"
 #include "macro/list_box_macro.h"
@@ -29,6 +30,7 @@
 #include "tests/macro/fake_input_hook.h"
 
 using namespace macro;
+namespace keys = dialogs::layout::macro_edit;
 using testsupport::Pump;
 
 namespace {
@@ -129,7 +131,7 @@ protected:
 
     // Records keys A, B, C with fixed 50 ms delays.
     void RecordThreeStrokes() {
-        ClickButton(11);
+        ClickButton(keys::kFixedDelay);
         ToggleRecording();
         for (std::uint32_t vk : {kA, kB, kC}) Stroke(vk);
         ToggleRecording();
@@ -159,7 +161,7 @@ TEST_F(MacroEditorTest, RecordsThroughTheHookWithEveryFilter) {
     ASSERT_TRUE(dlg.Recording());
     EXPECT_TRUE(hook_->enabled);
     EXPECT_FALSE(dlg.List()->isEnabled());
-    EXPECT_FALSE(dlg.Button(3)->isEnabled());
+    EXPECT_FALSE(dlg.Button(keys::kSave)->isEnabled());
 
     // A held key repeating its press, and a second key pressed and
     // released while it is held: both keys with their releases.
@@ -187,7 +189,7 @@ TEST_F(MacroEditorTest, RecordsThroughTheHookWithEveryFilter) {
     ExpectListMirrorsBody();
     EXPECT_EQ(dlg.List()->Selected(), dlg.Length() - 1);
     EXPECT_TRUE(dlg.List()->isEnabled());
-    EXPECT_TRUE(dlg.Button(3)->isEnabled());
+    EXPECT_TRUE(dlg.Button(keys::kSave)->isEnabled());
     // Nothing arrives while not recording.
     Stroke(kC);
     EXPECT_EQ(dlg.Length(), 11);
@@ -222,7 +224,7 @@ TEST_F(MacroEditorTest, StopsAtTheLimitWithAWarning) {
         int modeButton;
         int stopsAt;
     };
-    for (const Case c : {Case{10, 91}, Case{11, 91}, Case{12, 92}}) {
+    for (const Case c : {Case{keys::kRecordedDelays, 91}, Case{keys::kFixedDelay, 91}, Case{keys::kNoDelays, 92}}) {
         SCOPED_TRACE(c.modeButton);
         warnings.clear();
         CDlgMacroSet& dlg = Open(-1, 0, QStringLiteral("Long"));
@@ -262,7 +264,7 @@ TEST_F(MacroEditorTest, ReRecordingReplacesTheStrokesKeyAndKeepsItsDelays) {
     CDlgMacroSet& dlg = *editor_;
     // The release of B is selected; the middle button replaces B.
     dlg.List()->SetSelected(6);
-    ClickButton(6);
+    ClickButton(keys::kModify);
     ASSERT_TRUE(dlg.Recording());
     ASSERT_TRUE(dlg.ReRecording());
     EXPECT_EQ(dlg.Length(), 11);
@@ -288,18 +290,18 @@ TEST_F(MacroEditorTest, DeleteAndMoveKeepTheListInStep) {
     };
     const std::vector<Step> steps = {
         // The last stroke moves up and gets a trailing delay.
-        {8, 8, {"A+", "d50", "A-", "d50", "C+", "d50", "C-", "d50", "B+", "d50", "B-", "d50"}, 4},
+        {8, keys::kMoveUp, {"A+", "d50", "A-", "d50", "C+", "d50", "C-", "d50", "B+", "d50", "B-", "d50"}, 4},
         // Up is not offered for the first stroke.
-        {2, 8, {"A+", "d50", "A-", "d50", "C+", "d50", "C-", "d50", "B+", "d50", "B-", "d50"}, 2},
+        {2, keys::kMoveUp, {"A+", "d50", "A-", "d50", "C+", "d50", "C-", "d50", "B+", "d50", "B-", "d50"}, 2},
         // Down from the first stroke.
-        {1, 9, {"C+", "d50", "C-", "d50", "A+", "d50", "A-", "d50", "B+", "d50", "B-", "d50"}, 4},
+        {1, keys::kMoveDown, {"C+", "d50", "C-", "d50", "A+", "d50", "A-", "d50", "B+", "d50", "B-", "d50"}, 4},
         // Down is not offered for the last stroke.
-        {8, 9, {"C+", "d50", "C-", "d50", "A+", "d50", "A-", "d50", "B+", "d50", "B-", "d50"}, 8},
+        {8, keys::kMoveDown, {"C+", "d50", "C-", "d50", "A+", "d50", "A-", "d50", "B+", "d50", "B-", "d50"}, 8},
         // Deleting the middle stroke.
-        {5, 7, {"C+", "d50", "C-", "d50", "B+", "d50", "B-", "d50"}, 4},
+        {5, keys::kDelete, {"C+", "d50", "C-", "d50", "B+", "d50", "B-", "d50"}, 4},
         // Deleting the last stroke selects the new end.
-        {6, 7, {"C+", "d50", "C-", "d50"}, 3},
-        {0, 7, {}, -1},
+        {6, keys::kDelete, {"C+", "d50", "C-", "d50"}, 3},
+        {0, keys::kDelete, {}, -1},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "select " << s.select << " button " << s.button);
@@ -310,7 +312,7 @@ TEST_F(MacroEditorTest, DeleteAndMoveKeepTheListInStep) {
         EXPECT_EQ(dlg.List()->Selected(), s.selected);
     }
     EXPECT_FALSE(dlg.List()->isEnabled());
-    EXPECT_FALSE(dlg.Button(3)->isEnabled());
+    EXPECT_FALSE(dlg.Button(keys::kSave)->isEnabled());
 }
 
 TEST_F(MacroEditorTest, EditsADelayInPlace) {
@@ -318,7 +320,7 @@ TEST_F(MacroEditorTest, EditsADelayInPlace) {
     RecordThreeStrokes();
     CDlgMacroSet& dlg = *editor_;
     // What was typed in the other edits survives the delay edits.
-    ClickButton(14);
+    ClickButton(keys::kRepeatCount);
     EXPECT_EQ(dlg.CountEdit()->text(), QStringLiteral("1"));
     dlg.CountEdit()->setText("5");
     dlg.NameEdit()->setText("Typed");
@@ -329,7 +331,7 @@ TEST_F(MacroEditorTest, EditsADelayInPlace) {
     for (const Case& c : {Case{"300", 300}, Case{"0", 1}, Case{"abc", 1}, Case{"99999", 12750}, Case{"25ms", 25}}) {
         SCOPED_TRACE(c.typed.toStdString());
         dlg.List()->SetSelected(3);
-        ClickButton(6);
+        ClickButton(keys::kModify);
         ASSERT_NE(dlg.InPlaceEditor(), nullptr);
         ASSERT_NE(dlg.InPlaceEditor()->Edit(), nullptr);
         const QString shown = dlg.InPlaceEditor()->Edit()->text();
@@ -352,7 +354,7 @@ TEST_F(MacroEditorTest, EditsADelayInPlace) {
     // Escape drops the edit but keeps the box; the next command closes it
     // and nothing changes.
     dlg.List()->SetSelected(3);
-    ClickButton(6);
+    ClickButton(keys::kModify);
     ASSERT_NE(dlg.InPlaceEditor(), nullptr);
     dlg.InPlaceEditor()->Edit()->setText("777");
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -361,7 +363,7 @@ TEST_F(MacroEditorTest, EditsADelayInPlace) {
     ASSERT_NE(dlg.InPlaceEditor(), nullptr);
     EXPECT_EQ(dlg.InPlaceEditor()->Edit(), nullptr);
     EXPECT_TRUE(dlg.isVisible());
-    ClickButton(13);
+    ClickButton(keys::kPlayOnce);
     EXPECT_EQ(dlg.InPlaceEditor(), nullptr);
     EXPECT_EQ(dlg.Body().events[3].value, 25);
 }
@@ -376,7 +378,7 @@ TEST_F(MacroEditorTest, ADelayTypedInPlaceLandsInItsOwnRow) {
         RecordThreeStrokes();
         CDlgMacroSet& dlg = *editor_;
         dlg.List()->SetSelected(1);
-        ClickButton(6);
+        ClickButton(keys::kModify);
         ASSERT_NE(dlg.InPlaceEditor(), nullptr);
         ASSERT_NE(dlg.InPlaceEditor()->Edit(), nullptr);
         dlg.InPlaceEditor()->Edit()->setText("777");
@@ -411,8 +413,8 @@ TEST_F(MacroEditorTest, NoSaveWithoutAValidNumber) {
 
 TEST_F(MacroEditorTest, KeyboardRules) {
     CDlgMacroSet& dlg = Open(-1, 0, QStringLiteral("M"));
-    ClickButton(11);
-    ClickButton(14);
+    ClickButton(keys::kFixedDelay);
+    ClickButton(keys::kRepeatCount);
     // Escape and Enter never close the editor.
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -444,7 +446,7 @@ TEST_F(MacroEditorTest, KeyboardRules) {
 }
 
 TEST_F(MacroEditorTest, SaveNeedsTwoItemsAndAName) {
-    EXPECT_FALSE(Open(-1, 3, QString()).Button(3)->isEnabled());
+    EXPECT_FALSE(Open(-1, 3, QString()).Button(keys::kSave)->isEnabled());
     // A recording gives every press its release, so a single item comes
     // only from a file.
     MacroBody one;
@@ -452,29 +454,29 @@ TEST_F(MacroEditorTest, SaveNeedsTwoItemsAndAName) {
     ASSERT_TRUE(RewriteFile(file_, ProfileKind::Macro, std::vector<ProfileFileRow>{{3, u"Named", one, 0, 0}}));
     CDlgMacroSet& dlg = Open(0);
     ASSERT_EQ(dlg.List()->Count(), 1);
-    EXPECT_FALSE(dlg.Button(3)->isEnabled());
+    EXPECT_FALSE(dlg.Button(keys::kSave)->isEnabled());
     ToggleRecording();
     Stroke(kB);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"B+", "d20", "B-"}));
-    EXPECT_FALSE(dlg.Button(3)->isEnabled());  // not while recording
+    EXPECT_FALSE(dlg.Button(keys::kSave)->isEnabled());  // not while recording
     ToggleRecording();
-    EXPECT_TRUE(dlg.Button(3)->isEnabled());
+    EXPECT_TRUE(dlg.Button(keys::kSave)->isEnabled());
     dlg.NameEdit()->setText("");
-    EXPECT_FALSE(dlg.Button(3)->isEnabled());
+    EXPECT_FALSE(dlg.Button(keys::kSave)->isEnabled());
 }
 
 TEST_F(MacroEditorTest, SavingANewMacroTwiceListsItOnce) {
     CDlgMacroSet& dlg = Open(-1, 4, QStringLiteral("Macro 5"));
     EXPECT_TRUE(dlg.IsNew());
-    ClickButton(12);
+    ClickButton(keys::kNoDelays);
     ToggleRecording();
     Stroke(kA);
     ToggleRecording();
-    ClickButton(14);
+    ClickButton(keys::kRepeatCount);
     dlg.CountEdit()->setText("5");
     ASSERT_TRUE(dlg.Save());
     dlg.NameEdit()->setText("Renamed");
-    ClickButton(13);
+    ClickButton(keys::kPlayOnce);
     ASSERT_TRUE(dlg.Save());
     EXPECT_TRUE(dlg.Saved());
 
@@ -488,9 +490,9 @@ TEST_F(MacroEditorTest, SavingANewMacroTwiceListsItOnce) {
     EXPECT_EQ(stored.repeatCount, 0);
 
     // The save button saves and closes with result 1.
-    ClickButton(14);
+    ClickButton(keys::kRepeatCount);
     dlg.CountEdit()->setText("5");
-    ClickButton(3);
+    ClickButton(keys::kSave);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), CDlgMacroSet::kSavedResult);
     EXPECT_EQ(ReadMacroProfile(file_, 4).repeatType, 1);
@@ -514,7 +516,7 @@ TEST_F(MacroEditorTest, EditsAStoredMacroInPlace) {
     EXPECT_EQ(dlg.NameEdit()->text(), QStringLiteral("Stored"));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"A+", "d70", "A-"}));
     ExpectListMirrorsBody();
-    EXPECT_TRUE(dlg.Button(14)->IsLatched());
+    EXPECT_TRUE(dlg.Button(keys::kRepeatCount)->IsLatched());
     EXPECT_TRUE(dlg.CountEdit()->isVisible());
     EXPECT_EQ(dlg.CountEdit()->text(), QStringLiteral("6"));
     EXPECT_FALSE(dlg.FixedDelayEdit()->isVisible());
@@ -531,27 +533,27 @@ TEST_F(MacroEditorTest, EditsAStoredMacroInPlace) {
 // The units stand beside their edits and show only with them.
 TEST_F(MacroEditorTest, UnitsShowOnlyWithTheirEdits) {
     CDlgMacroSet& dlg = Open(-1, 0, QStringLiteral("M"));
-    const auto area = [](const char* key) {
-        const skin::LayoutItem item = skin::ReadLayoutItem("MACRO_EDIT_POS", key);
+    const auto area = [](int key) {
+        const skin::LayoutItem item = skin::ReadLayoutItem(keys::kPositions, dialogs::layout::Key(key));
         return QRect(QPoint(item.rect.left, item.rect.top), QPoint(item.rect.right - 1, item.rect.bottom - 1));
     };
-    const auto shot = [&](const char* key) {
+    const auto shot = [&](int key) {
         Pump();
         return dlg.grab(area(key)).toImage();
     };
-    ASSERT_FALSE(area("34").intersects(dlg.FixedDelayEdit()->geometry()));
-    ASSERT_FALSE(area("36").intersects(dlg.CountEdit()->geometry()));
-    const QImage withoutDelayUnit = shot("34"), withoutCountUnit = shot("36");
-    ClickButton(11);  // fixed delays: the delay edit and its unit
+    ASSERT_FALSE(area(keys::kDelayUnit).intersects(dlg.FixedDelayEdit()->geometry()));
+    ASSERT_FALSE(area(keys::kTimesUnit).intersects(dlg.CountEdit()->geometry()));
+    const QImage withoutDelayUnit = shot(keys::kDelayUnit), withoutCountUnit = shot(keys::kTimesUnit);
+    ClickButton(keys::kFixedDelay);  // fixed delays: the delay edit and its unit
     EXPECT_TRUE(dlg.FixedDelayEdit()->isVisible());
-    EXPECT_NE(shot("34"), withoutDelayUnit);
-    ClickButton(12);
-    EXPECT_EQ(shot("34"), withoutDelayUnit);
-    ClickButton(14);  // a number of times: the count edit and its unit
+    EXPECT_NE(shot(keys::kDelayUnit), withoutDelayUnit);
+    ClickButton(keys::kNoDelays);
+    EXPECT_EQ(shot(keys::kDelayUnit), withoutDelayUnit);
+    ClickButton(keys::kRepeatCount);  // a number of times: the count edit and its unit
     EXPECT_TRUE(dlg.CountEdit()->isVisible());
-    EXPECT_NE(shot("36"), withoutCountUnit);
-    ClickButton(15);
-    EXPECT_EQ(shot("36"), withoutCountUnit);
+    EXPECT_NE(shot(keys::kTimesUnit), withoutCountUnit);
+    ClickButton(keys::kRepeatWhileHeld);
+    EXPECT_EQ(shot(keys::kTimesUnit), withoutCountUnit);
 }
 
 // A stored count is shown and saved as it is, also 0, until the user
@@ -564,18 +566,18 @@ TEST_F(MacroEditorTest, AStoredRepeatCountStaysAsStored) {
         SCOPED_TRACE(stored);
         ASSERT_TRUE(RewriteFile(file_, ProfileKind::Macro, std::vector<ProfileFileRow>{{4, u"Stored", body, 1, stored}}));
         CDlgMacroSet& dlg = Open(0);
-        EXPECT_TRUE(dlg.Button(14)->IsLatched());
+        EXPECT_TRUE(dlg.Button(keys::kRepeatCount)->IsLatched());
         EXPECT_EQ(dlg.CountEdit()->text(), QString::number(stored));
         ASSERT_TRUE(dlg.Save());
         EXPECT_EQ(ReadMacroProfile(file_, 4).repeatCount, stored);
         EXPECT_EQ(ReadMacroProfile(file_, 4).repeatType, 1);
         // Pressing the type in force again keeps what was typed.
         dlg.CountEdit()->setText("9");
-        ClickButton(14);
+        ClickButton(keys::kRepeatCount);
         EXPECT_EQ(dlg.CountEdit()->text(), QStringLiteral("9"));
         // Another type and back: one repetition is offered.
-        ClickButton(13);
-        ClickButton(14);
+        ClickButton(keys::kPlayOnce);
+        ClickButton(keys::kRepeatCount);
         EXPECT_EQ(dlg.CountEdit()->text(), QStringLiteral("1"));
     }
 }
@@ -587,7 +589,7 @@ TEST_F(MacroEditorTest, ClosingDoesNotSave) {
         if (fromMainWindow) {
             platform::SendMessage(CDlgMacroSet::kTitle, controls::WM_CLOSE, 0, 0);
         } else {
-            ClickButton(2);
+            ClickButton(keys::kCancel);
         }
         Pump();
         EXPECT_FALSE(dlg.isVisible());
@@ -666,7 +668,7 @@ TEST_F(MacroEditorTest, RecordsItsOwnEventsWhereTheHookCannotSeeThem) {
 TEST_F(MacroEditorTest, RecordsItsOwnEventsWithoutAHook) {
     CDlgMacroSet& dlg = Open(-1, 0, QStringLiteral("M"), false);
     EXPECT_TRUE(dlg.UsesOwnEvents());
-    ClickButton(12);
+    ClickButton(keys::kNoDelays);
     ToggleRecording();
     auto key = [&](QEvent::Type type, int qtKey, quint32 keymapCode) {
         QKeyEvent e(type, qtKey, Qt::NoModifier, keymapCode, 0, 0);

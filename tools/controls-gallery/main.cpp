@@ -24,10 +24,13 @@
 #include "controls/resource_bitmaps.h"
 #include "controls/skin_scrollbar.h"
 #include "controls/slider.h"
+#include "dialogs/layout_keys.h"
 #include "dialogs/warn_dlg.h"
+#include "mainwindow/layout_keys.h"
 #include "platform/paths/paths.h"
 #include "skin/language.h"
 #include "skin/skin.h"
+#include "tools/preview-support/preview_support.h"
 
 using namespace controls;
 
@@ -50,8 +53,9 @@ QLabel* Note(QWidget* parent, const QString& text, int x, int y) {
 // Image buttons cut from the warning dialog's pictures at its OK button.
 void AddImageButtons(QWidget* w, int top) {
     Title(w, QStringLiteral("CBitmapBtn (WARN_SCREEN at WARN_POS 2)"), 10, top);
-    const skin::ScreenPictures pictures = skin::LoadScreenPictures("WARN_SCREEN");
-    const skin::LayoutItem item = skin::ReadLayoutItem("WARN_POS", "2");
+    namespace keys = dialogs::layout::warn;
+    const skin::ScreenPictures pictures = skin::LoadScreenPictures(keys::kScreen);
+    const skin::LayoutItem item = skin::ReadLayoutItem(keys::kPositions, dialogs::layout::Key(keys::kOk));
     const QRect rect = skin::ToQRect(item.rect);
     struct State {
         const char* name;
@@ -154,7 +158,8 @@ void AddMenuRows(QWidget* w, int top) {
 void AddSliders(QWidget* w, int top, std::vector<CPngHSliderBar*>& sliders) {
     Title(w, QStringLiteral("CPngHSliderBar (SENSISCREEN at SLIDERS 3, skins/ball.png)"), 10, top);
     const skin::ScreenPictures pictures = skin::LoadScreenPictures("SENSISCREEN");
-    const skin::LayoutItem item = skin::ReadLayoutItem("SLIDERS", "3");
+    const skin::LayoutItem item = skin::ReadLayoutItem(
+        mainwindow::layout::kSliders, dialogs::layout::Key(mainwindow::layout::kLevelSlider));
     QImage ball;
     skin::LoadAlphaImage(skin::ProgramPath("skins/ball.png"), ball);
     const char* names[] = {"position 2 of 0..6, ticks", "position 6, disabled"};
@@ -178,14 +183,7 @@ void AddSliders(QWidget* w, int top, std::vector<CPngHSliderBar*>& sliders) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QByteArray folder = qgetenv("FENNIMO_PROGRAM_DIR");
-    if (!folder.isEmpty()) {
-        std::string path = folder.toStdString();
-        if (path.back() != '/') path += '/';
-        platform::SetProgramFolderForTesting(path);
-    }
-    const int language = argc > 1 ? std::atoi(argv[1]) : 1;
-    skin::SelectLayoutLanguage(language);
+    preview::UsePreviewSkin(argc, argv);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Fennimo controls gallery"));

@@ -5,20 +5,14 @@
 // 1). The recorded keys come from a stand-in hook; nothing is saved (the
 // macro file is a temporary one).
 #include <QApplication>
-#include <QDir>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <cstdlib>
 
 #include "controls/bitmap_btn2.h"
 #include "macro/dlg_macro_set.h"
 #include "macro/input_hook.h"
-#include "platform/paths/paths.h"
-#include "skin/language.h"
-#include "skin/skin.h"
+#include "tools/preview-support/preview_support.h"
 
 namespace {
 
@@ -41,33 +35,17 @@ void Click(QWidget* w) {
     QApplication::sendEvent(w, &release);
 }
 
-// The main window's default background area: the default picture, the
-// frame and the shade over both.
-QImage DefaultLayer() {
-    QImage layer(856, 700, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::black);
-    QPainter p(&layer);
-    QImage picture, frame;
-    if (skin::LoadPicture(skin::ProgramPath("skins/DefaultPic/BGDef.jpg"), picture)) p.drawImage(layer.rect(), picture);
-    if (skin::LoadAlphaImage(skin::ProgramPath("skins/DefaultPic/Frame.png"), frame)) p.drawImage(layer.rect(), frame);
-    p.fillRect(layer.rect(), QColor(0, 0, 0, 30));
-    return layer;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QByteArray folder = qgetenv("FENNIMO_PROGRAM_DIR");
-    if (!folder.isEmpty()) platform::SetProgramFolderForTesting(QDir(QString::fromLocal8Bit(folder)).absolutePath().toStdString() + "/");
-    const int language = argc > 1 ? std::atoi(argv[1]) : 1;
-    skin::SelectLayoutLanguage(language);
+    preview::UsePreviewSkin(argc, argv);
 
     QTemporaryDir temp;
     macro::CDlgMacroSet editor(nullptr, temp.filePath(QStringLiteral("MacroSetting")).toStdString(),
                                std::make_unique<StandInHook>());
     editor.Prepare(-1, 0, QStringLiteral("Macro 1"));
-    editor.SetBackgroundLayer(DefaultLayer());
+    editor.SetBackgroundLayer(macro::CDlgMacroSet::DefaultBackgroundLayer());
     editor.show();
     QTimer::singleShot(300, &editor, [&editor] {
         Click(editor.RecordButton());

@@ -9,46 +9,20 @@
 // (a pattern of eight shots) or "select". Nothing is saved: the recoil file
 // is a temporary one.
 #include <QApplication>
-#include <QDir>
-#include <QPainter>
 #include <QTemporaryDir>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "platform/paths/paths.h"
 #include "recoil/dlg_pressure_gun_set.h"
 #include "recoil/sel_pressure_gun_dlg.h"
-#include "skin/language.h"
-#include "skin/skin.h"
 #include "store/macro_files.h"
-
-namespace {
-
-// The main window's default background area: the default picture, the
-// frame and the shade over both.
-QImage DefaultLayer() {
-    QImage layer(856, 700, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::black);
-    QPainter p(&layer);
-    QImage picture, frame;
-    if (skin::LoadPicture(skin::ProgramPath("skins/DefaultPic/BGDef.jpg"), picture)) p.drawImage(layer.rect(), picture);
-    if (skin::LoadAlphaImage(skin::ProgramPath("skins/DefaultPic/Frame.png"), frame)) p.drawImage(layer.rect(), frame);
-    p.fillRect(layer.rect(), QColor(0, 0, 0, 30));
-    return layer;
-}
-
-}  // namespace
+#include "tools/preview-support/preview_support.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QByteArray folder = qgetenv("FENNIMO_PROGRAM_DIR");
-    if (!folder.isEmpty())
-        platform::SetProgramFolderForTesting(QDir(QString::fromLocal8Bit(folder)).absolutePath().toStdString() + "/");
-    const int language = argc > 1 ? std::atoi(argv[1]) : 1;
+    preview::UsePreviewSkin(argc, argv);
     const char* what = argc > 2 ? argv[2] : "editor-8";
-    skin::SelectLayoutLanguage(language);
 
     QTemporaryDir temp;
     const std::string file = temp.filePath(QStringLiteral("PressureGun.ini")).toStdString();
@@ -69,6 +43,6 @@ int main(int argc, char** argv) {
     }
     recoil::CDlgPressureGunSet editor(nullptr, file);
     editor.Prepare(std::strcmp(what, "editor-1") == 0 ? 0 : 8);
-    editor.SetBackgroundLayer(DefaultLayer());
+    editor.SetBackgroundLayer(recoil::CDlgPressureGunSet::DefaultBackgroundLayer());
     return editor.exec();
 }
