@@ -1,6 +1,7 @@
 #include "skin/skin.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -377,13 +378,56 @@ bool SetControlMask(const QString& path, QWidget* control) {
     return true;
 }
 
+namespace {
+// Button pictures by file. Many buttons of a window draw the same files
+// (every function button the same frame), and a window places its buttons
+// again on every language change: each file is decoded once and shared
+// while some button still shows it. A file that changes on disk is read
+// again.
+class ButtonPictureFiles {
+public:
+    QImage Load(const QString& path) {
+        const QFileInfo info(path);
+        Key key{path, PictureRatio(), info.lastModified(), info.size()};
+        std::lock_guard lock(mutex_);
+        // Pictures that only this list holds any more are let go.
+        std::erase_if(kept_, [](const auto& entry) { return entry.second.isDetached(); });
+        const auto known = kept_.find(key);
+        if (known != kept_.end()) return known->second;
+        QImage picture;
+        if (LoadAlphaImage(path, picture)) kept_.emplace(std::move(key), picture);
+        return picture;
+    }
+
+private:
+    struct Key {
+        QString path;
+        int ratio;
+        QDateTime modified;
+        qint64 bytes;
+        bool operator<(const Key& o) const {
+            if (path != o.path) return path < o.path;
+            if (ratio != o.ratio) return ratio < o.ratio;
+            if (bytes != o.bytes) return bytes < o.bytes;
+            return modified < o.modified;
+        }
+    };
+    std::mutex mutex_;
+    std::map<Key, QImage> kept_;
+};
+
+QImage LoadButtonPictureFile(const QString& path) {
+    static ButtonPictureFiles files;
+    return files.Load(path);
+}
+}  // namespace
+
 ButtonPictures LoadButtonPictures(std::string_view baseName, bool normalOnly) {
     ButtonPictures out;
     const std::string base(baseName);
     auto path = [&](const char* suffix) { return SkinPicturePath(base + suffix); };
 
-    QImage normal;
-    LoadAlphaImage(path("_normal.png"), normal);
+    const QImage normal = LoadButtonPictureFile(path("_normal.png"));
     out.states[ButtonState::Normal] = normal;
     const struct {
         ButtonState state;
@@ -396,7 +440,7 @@ ButtonPictures LoadButtonPictures(std::string_view baseName, bool normalOnly) {
         slot = normal;
         if (normalOnly) continue;
         const QString p = path(o.suffix);
-        if (QFileInfo::exists(p)) LoadAlphaImage(p, slot);
+        if (QFileInfo::exists(p)) slot = LoadButtonPictureFile(p);
     }
     const QString mask = path("_mask.bmp");
     if (QFileInfo::exists(mask)) out.maskPath = mask;
