@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -293,6 +294,13 @@ void CMzcfgDlg::BuildControls() {
     // the window's mask.
     pictureCache_.Prefetch(ScreenNames(allPictures_),
                            allPictures_ ? skin::PictureCache::Keep::Tiles : skin::PictureCache::Keep::Whole);
+    // Meanwhile this thread does what needs none of them: the fixed
+    // pictures, and the skin font (the font database and the face behind
+    // every text), which the first control would otherwise load only once
+    // the pictures are in.
+    if (knob_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/ball.png"), knob_);
+    if (disabledKnob_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/ball_disabled.png"), disabledKnob_);
+    if (!allPictures_) (void)QFontMetrics(skin::SkinFont(12)).height();
     mouseSkin_.Begin(
         this,
         [this] {
@@ -309,9 +317,6 @@ void CMzcfgDlg::BuildControls() {
     pagePictures_[0] = mouse.main;
     pagePictures_[1] = sensiPictures_.main;
     pagePictures_[3] = lightPictures_.main;
-    // Fixed files, the same in every language.
-    if (knob_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/ball.png"), knob_);
-    if (disabledKnob_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/ball_disabled.png"), disabledKnob_);
 
     for (const FrameButton& f : kFrameButtons) {
         CBitmapBtn*& button = mainButtons_[f.key];
@@ -464,18 +469,23 @@ QImage CMzcfgDlg::ComposeLayer(const QString& path, const QImage& frame, int rat
     // alpha: it is then copied rather than blended, and the page picture
     // under it need not be painted at all.
     if (layer.hasAlphaChannel()) {
-        const QImage premultiplied = layer.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Converted and relabelled in place: the layer is as large as the
+        // window's background area, and a copy of it costs more than the
+        // check.
+        if (layer.format() != QImage::Format_ARGB32_Premultiplied)
+            layer = std::move(layer).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         bool opaque = true;
-        for (int y = 0; opaque && y < premultiplied.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
-            for (int x = 0; x < premultiplied.width(); ++x) {
+        for (int y = 0; opaque && y < layer.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+            for (int x = 0; x < layer.width(); ++x) {
                 if (qAlpha(row[x]) != 255) {
                     opaque = false;
                     break;
                 }
             }
         }
-        if (opaque) layer = premultiplied.convertToFormat(QImage::Format_RGB32);
+        // Premultiplied pixels of alpha 255 are the same words as RGB32 ones.
+        if (opaque) layer.reinterpretAsFormat(QImage::Format_RGB32);
     }
     return layer;
 }

@@ -1,6 +1,7 @@
 #include "skin/skin.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -191,6 +192,16 @@ std::optional<QRegion> RegionFromMask(const QImage& mask, int batch) {
     // one-bit mask of a whole window never becomes a full-size copy.
     constexpr int kStripRows = 64;
     const bool direct = mask.format() == QImage::Format_ARGB32_Premultiplied;
+    // A one-bit mask (how mask files are stored) is read bit by bit through
+    // its two colours, as they would convert: converting strips of a whole
+    // window's mask costs more than everything else here.
+    const bool oneBit = (mask.format() == QImage::Format_Mono || mask.format() == QImage::Format_MonoLSB) &&
+                        mask.colorCount() == 2;
+    const bool lsbFirst = mask.format() == QImage::Format_MonoLSB;
+    QRgb bitColour[2] = {0, 0};
+    if (oneBit)
+        for (int i = 0; i < 2; ++i) bitColour[i] = qPremultiply(mask.color(i));
+    std::vector<QRgb> bitLine(oneBit ? static_cast<std::size_t>(mask.width()) : 0);
     QImage strip;
     int stripTop = -1;
 
@@ -228,6 +239,13 @@ std::optional<QRegion> RegionFromMask(const QImage& mask, int batch) {
         const QRgb* line = nullptr;
         if (direct) {
             line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        } else if (oneBit) {
+            const uchar* bits = mask.constScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const int shift = lsbFirst ? (x & 7) : 7 - (x & 7);
+                bitLine[static_cast<std::size_t>(x)] = bitColour[(bits[x >> 3] >> shift) & 1];
+            }
+            line = bitLine.data();
         } else {
             if (stripTop < 0 || y >= stripTop + kStripRows) {
                 stripTop = y;
@@ -274,19 +292,33 @@ bool CutImage(QImage& target, const QImage& source, int left, int top, int right
         target = QImage();
         return true;
     }
+    const QRect area = PixelRect(source, QRect(left, top, static_cast<int>(width), static_cast<int>(height)));
+    // The whole picture is shared rather than copied (a button's own
+    // pictures are cut at their full size).
+    if (area == source.rect()) {
+        target = source;
+        return true;
+    }
     // QImage::copy fills whatever lies outside the source with 0, and keeps
     // the source's device pixel ratio.
-    target = source.copy(PixelRect(source, QRect(left, top, static_cast<int>(width), static_cast<int>(height))));
+    target = source.copy(area);
     return true;
 }
 
 void SetStateImages(QWidget* button, StateImages& images, const QImage& normal, const QImage& hover,
                     const QImage& pressed, const QImage& disabled, int left, int top, int right,
                     int bottom) {
-    CutImage(images[ButtonState::Normal], normal, left, top, right, bottom);
-    CutImage(images[ButtonState::Hover], hover, left, top, right, bottom);
-    CutImage(images[ButtonState::Pressed], pressed, left, top, right, bottom);
-    CutImage(images[ButtonState::Disabled], disabled, left, top, right, bottom);
+    const QImage* sources[4] = {&normal, &hover, &pressed, &disabled};
+    for (std::size_t i = 0; i < 4; ++i) {
+        // States with one source (a button without its own hover picture,
+        // a picture serving every state) share one cut piece.
+        std::size_t same = 0;
+        while (same < i && !(sources[same]->cacheKey() == sources[i]->cacheKey() && !sources[i]->isNull())) ++same;
+        if (same < i)
+            images.images[i] = images.images[same];
+        else
+            CutImage(images.images[i], *sources[i], left, top, right, bottom);
+    }
     if (button) {
         button->setFocusPolicy(Qt::NoFocus);
         button->update();
@@ -346,13 +378,56 @@ bool SetControlMask(const QString& path, QWidget* control) {
     return true;
 }
 
+namespace {
+// Button pictures by file. Many buttons of a window draw the same files
+// (every function button the same frame), and a window places its buttons
+// again on every language change: each file is decoded once and shared
+// while some button still shows it. A file that changes on disk is read
+// again.
+class ButtonPictureFiles {
+public:
+    QImage Load(const QString& path) {
+        const QFileInfo info(path);
+        Key key{path, PictureRatio(), info.lastModified(), info.size()};
+        std::lock_guard lock(mutex_);
+        // Pictures that only this list holds any more are let go.
+        std::erase_if(kept_, [](const auto& entry) { return entry.second.isDetached(); });
+        const auto known = kept_.find(key);
+        if (known != kept_.end()) return known->second;
+        QImage picture;
+        if (LoadAlphaImage(path, picture)) kept_.emplace(std::move(key), picture);
+        return picture;
+    }
+
+private:
+    struct Key {
+        QString path;
+        int ratio;
+        QDateTime modified;
+        qint64 bytes;
+        bool operator<(const Key& o) const {
+            if (path != o.path) return path < o.path;
+            if (ratio != o.ratio) return ratio < o.ratio;
+            if (bytes != o.bytes) return bytes < o.bytes;
+            return modified < o.modified;
+        }
+    };
+    std::mutex mutex_;
+    std::map<Key, QImage> kept_;
+};
+
+QImage LoadButtonPictureFile(const QString& path) {
+    static ButtonPictureFiles files;
+    return files.Load(path);
+}
+}  // namespace
+
 ButtonPictures LoadButtonPictures(std::string_view baseName, bool normalOnly) {
     ButtonPictures out;
     const std::string base(baseName);
     auto path = [&](const char* suffix) { return SkinPicturePath(base + suffix); };
 
-    QImage normal;
-    LoadAlphaImage(path("_normal.png"), normal);
+    const QImage normal = LoadButtonPictureFile(path("_normal.png"));
     out.states[ButtonState::Normal] = normal;
     const struct {
         ButtonState state;
@@ -365,7 +440,7 @@ ButtonPictures LoadButtonPictures(std::string_view baseName, bool normalOnly) {
         slot = normal;
         if (normalOnly) continue;
         const QString p = path(o.suffix);
-        if (QFileInfo::exists(p)) LoadAlphaImage(p, slot);
+        if (QFileInfo::exists(p)) slot = LoadButtonPictureFile(p);
     }
     const QString mask = path("_mask.bmp");
     if (QFileInfo::exists(mask)) out.maskPath = mask;
@@ -661,8 +736,16 @@ void SetStateImages(QWidget* button, StateImages& images, const ScreenTiles& fro
                   {ButtonState::Hover, from.over},
                   {ButtonState::Pressed, from.down},
                   {ButtonState::Disabled, from.disabled}};
-    for (const auto& s : states)
-        if (!s.source.isNull()) images[s.state] = s.source.Copy(rect);
+    for (std::size_t i = 0; i < std::size(states); ++i) {
+        if (states[i].source.isNull()) continue;
+        // A state whose picture equals an earlier state's inside the
+        // button shares that state's piece: most buttons look alike in
+        // several states, and some pages give one picture for all four.
+        std::size_t same = 0;
+        while (same < i && (states[same].source.isNull() || !states[same].source.SameIn(states[i].source, rect)))
+            ++same;
+        images[states[i].state] = same < i ? images[states[same].state] : states[i].source.Copy(rect);
+    }
     if (button) {
         button->setFocusPolicy(Qt::NoFocus);
         button->update();

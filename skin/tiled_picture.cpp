@@ -204,6 +204,23 @@ void TiledPicture::Draw(QPainter& painter, const QPoint& at, const QRect& logica
     }
 }
 
+bool TiledPicture::SameIn(const TiledPicture& other, const QRect& logical) const {
+    if (size_ != other.size_ || ratio_ != other.ratio_ || isNull() || other.isNull()) return false;
+    if (IsWhole() || other.IsWhole()) return IsWhole() && other.IsWhole() && whole_.cacheKey() == other.whole_.cacheKey();
+    if (pool_ != other.pool_) return false;
+    const QRect inside = Pixels(logical).intersected(QRect(QPoint(0, 0), size_));
+    if (inside.isEmpty()) return true;
+    const int columns = TilesFor(size_.width());
+    for (int row = inside.top() / kTile; row <= inside.bottom() / kTile; ++row) {
+        const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
+        const auto from = tiles_.begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(inside.left() / kTile));
+        const auto to = tiles_.begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(inside.right() / kTile) + 1);
+        const auto theirs = other.tiles_.begin() + (from - tiles_.begin());
+        if (!std::equal(from, to, theirs)) return false;
+    }
+    return true;
+}
+
 bool TiledPicture::operator==(const TiledPicture& other) const {
     if (size_ != other.size_ || ratio_ != other.ratio_ || isNull() != other.isNull()) return false;
     if (isNull()) return true;

@@ -64,6 +64,11 @@ public:
 
     // Equal pixels and size.
     bool operator==(const TiledPicture& other) const;
+    // True when `other` is known to have the same pixels as this picture
+    // inside the logical rectangle `area` without comparing pixels: both
+    // are the same whole picture, or pictures of one pool whose tiles
+    // there are the same tiles. False means only "not known to be equal".
+    bool SameIn(const TiledPicture& other, const QRect& area) const;
 
 private:
     friend class TilePool;

@@ -311,6 +311,28 @@ TEST_F(Pictures, ButtonPictureSetFallsBackToNormal) {
     for (S s : {S::Normal, S::Hover, S::Pressed, S::Disabled}) EXPECT_TRUE(none.states[s].isNull());
 }
 
+// Buttons that name the same files share one decoded picture, and a file
+// rewritten on disk is read again rather than served stale.
+TEST_F(Pictures, ButtonsOfOneFileShareItsPicture) {
+    Save(Filled(8, 4, QColor(10, 20, 30)), folder_ / "skins/same_normal.png");
+    Save(Filled(8, 4, QColor(200, 20, 30)), folder_ / "skins/same_down.png");
+    using S = skin::ButtonState;
+    const skin::ButtonPictures first = skin::LoadButtonPictures("same", false);
+    const skin::ButtonPictures second = skin::LoadButtonPictures("same", false);
+    for (S s : {S::Normal, S::Hover, S::Pressed, S::Disabled}) {
+        ASSERT_FALSE(first.states[s].isNull());
+        EXPECT_EQ(second.states[s].cacheKey(), first.states[s].cacheKey());
+    }
+    EXPECT_EQ(first.states[S::Pressed].pixelColor(1, 1), QColor(200, 20, 30));
+    EXPECT_EQ(first.states[S::Hover].cacheKey(), first.states[S::Normal].cacheKey());
+
+    Save(Filled(9, 5, QColor(40, 50, 60)), folder_ / "skins/same_normal.png");
+    const skin::ButtonPictures changed = skin::LoadButtonPictures("same", false);
+    EXPECT_EQ(changed.states[S::Normal].size(), QSize(9, 5));
+    EXPECT_EQ(changed.states[S::Normal].pixelColor(1, 1), QColor(40, 50, 60));
+    EXPECT_EQ(changed.states[S::Pressed].cacheKey(), first.states[S::Pressed].cacheKey());
+}
+
 // The cache gives what LoadPicture gives, decodes each file once however it
 // is asked for (ahead on workers, or on the spot), and waits for decodes in
 // flight.

@@ -177,4 +177,75 @@ TEST(TiledPictures, StateImagesComeFromThePicturesPresent) {
     EXPECT_TRUE(images[skin::ButtonState::Disabled].isNull());
 }
 
+// States that look the same inside a button share one piece of memory;
+// the pieces still hold each state's own pixels.
+TEST(TiledPictures, StatesAlikeInsideAButtonShareTheirPiece) {
+    skintest::EnsureApp();
+    const QSize size(64, 48);
+    auto pool = std::make_shared<TilePool>(size);
+    const QImage main = Busy(64, 48, 5);
+    QImage over = main.copy();  // differs inside the tile at (32, 16) only
+    for (int y = 20; y < 28; ++y)
+        for (int x = 36; x < 44; ++x) over.setPixel(x, y, qRgb(255, 255, 255));
+    const QImage disabled = Busy(64, 48, 6);
+    skin::ScreenTiles screen{pool->Add(main), pool->Add(over), pool->Add(main), pool->Add(disabled)};
+    const struct {
+        const char* name;
+        QRect at;
+        bool hoverShared;
+    } cases[] = {
+        {"away from the hover change", QRect(2, 2, 28, 12), true},
+        {"on the hover change", QRect(30, 18, 10, 8), false},
+        {"beside it in the same tile", QRect(33, 17, 2, 2), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        skin::StateImages images;
+        skin::SetStateImages(nullptr, images, screen, c.at);
+        EXPECT_EQ(images[skin::ButtonState::Normal], main.copy(c.at));
+        EXPECT_EQ(images[skin::ButtonState::Hover], over.copy(c.at));
+        EXPECT_EQ(images[skin::ButtonState::Pressed], main.copy(c.at));
+        EXPECT_EQ(images[skin::ButtonState::Disabled], disabled.copy(c.at));
+        const qint64 normalKey = images[skin::ButtonState::Normal].cacheKey();
+        EXPECT_EQ(images[skin::ButtonState::Pressed].cacheKey(), normalKey);
+        EXPECT_EQ(images[skin::ButtonState::Hover].cacheKey() == normalKey, c.hoverShared);
+        EXPECT_NE(images[skin::ButtonState::Disabled].cacheKey(), normalKey);
+    }
+    // Equal pictures of two pools are not known to be equal without
+    // comparing pixels, so they get pieces of their own.
+    auto other = std::make_shared<TilePool>(size);
+    const skin::ScreenTiles mixed{screen.main, other->Add(main), {}, {}};
+    skin::StateImages images;
+    skin::SetStateImages(nullptr, images, mixed, QRect(2, 2, 28, 12));
+    EXPECT_EQ(images[skin::ButtonState::Hover], main.copy(2, 2, 28, 12));
+    EXPECT_NE(images[skin::ButtonState::Hover].cacheKey(), images[skin::ButtonState::Normal].cacheKey());
+
+    // Whole pictures (a first frame's) share when they are one picture.
+    const TiledPicture whole = TiledPicture::Whole(main);
+    EXPECT_TRUE(whole.SameIn(whole, QRect(0, 0, 8, 8)));
+    EXPECT_FALSE(whole.SameIn(TiledPicture::Whole(main.copy()), QRect(0, 0, 8, 8)));
+    EXPECT_FALSE(whole.SameIn(screen.main, QRect(0, 0, 8, 8)));
+}
+
+// Button pictures given as separate files: a state without a picture of its
+// own shares the normal piece, and a piece the size of its picture is that
+// picture, not a copy.
+TEST(TiledPictures, ButtonPicturesAreSharedNotCopied) {
+    skintest::EnsureApp();
+    const QImage normal = Busy(20, 10, 9);
+    const QImage down = Busy(20, 10, 10);
+    skin::StateImages images;
+    skin::SetStateImages(nullptr, images, normal, normal, down, normal, 0, 0, 20, 10);
+    EXPECT_EQ(images[skin::ButtonState::Normal].cacheKey(), normal.cacheKey());
+    EXPECT_EQ(images[skin::ButtonState::Hover].cacheKey(), normal.cacheKey());
+    EXPECT_EQ(images[skin::ButtonState::Pressed].cacheKey(), down.cacheKey());
+    EXPECT_EQ(images[skin::ButtonState::Disabled].cacheKey(), normal.cacheKey());
+    // A smaller piece is cut, once for the states that share a source.
+    skin::SetStateImages(nullptr, images, normal, normal, down, normal, 2, 1, 12, 9);
+    EXPECT_EQ(images[skin::ButtonState::Normal], normal.copy(2, 1, 10, 8));
+    EXPECT_EQ(images[skin::ButtonState::Pressed], down.copy(2, 1, 10, 8));
+    EXPECT_EQ(images[skin::ButtonState::Hover].cacheKey(), images[skin::ButtonState::Normal].cacheKey());
+    EXPECT_NE(images[skin::ButtonState::Normal].cacheKey(), normal.cacheKey());
+}
+
 }  // namespace
