@@ -205,7 +205,11 @@ void CMyWnd::ShowLevelNotice(int level) {
 }
 
 void CMyWnd::ApplyDesktop() {
-    if (!desktop_) desktop_ = std::make_unique<platform::LinuxDesktopMouse>(platform::DesktopMouseFile());
+    if (!desktop_) {
+        const std::string folder = platform::ProgramFolder();
+        desktop_ = std::make_unique<platform::LinuxDesktopMouse>(
+            platform::DesktopMouseFile(), folder.empty() ? std::string() : folder + platform::kGnomeMouseHelper);
+    }
     ApplyDesktopSettings(DesktopValuesOf(sync_->working()), *desktop_);
 }
 
