@@ -113,7 +113,8 @@ void BM_ResidentMemoryAfterStart(benchmark::State& state) {
 }
 BENCHMARK(BM_ResidentMemoryAfterStart)->Iterations(1);
 
-// Context switches of all threads over a few idle seconds.
+// Context switches of all threads over a few idle seconds, and the resident
+// memory after them.
 void MeasureIdle(benchmark::State& state, pid_t pid) {
     std::this_thread::sleep_for(1s);  // the start settles
     const int seconds = 5;
@@ -127,6 +128,9 @@ void MeasureIdle(benchmark::State& state, pid_t pid) {
         perSecond = static_cast<double>(after - before) / seconds;
     }
     state.counters["wakeups_per_s"] = perSecond;
+    // What stays resident once the service has idled.
+    state.counters["idle_rss_MB"] = ProcStatus(pid, "VmRSS", false) / 1024.0;
+    state.counters["threads"] = ProcStatus(pid, "Threads", false);
 }
 
 void IdleWakeups(benchmark::State& state, bool virtualMouseUnplugged) {

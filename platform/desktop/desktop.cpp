@@ -95,8 +95,8 @@ bool SettingsBackendReachable() {
 
 }  // namespace
 
-LinuxDesktopMouse::LinuxDesktopMouse(std::string storedFile, std::string gnomeHelper)
-    : stored_(std::move(storedFile)), gnomeHelper_(std::move(gnomeHelper)) {}
+LinuxDesktopMouse::LinuxDesktopMouse(std::string storedFile, std::string gnomeHelper, HelperRunner runHelper)
+    : stored_(std::move(storedFile)), gnomeHelper_(std::move(gnomeHelper)), runHelper_(std::move(runHelper)) {}
 
 LinuxDesktopMouse::~LinuxDesktopMouse() = default;
 
@@ -159,13 +159,15 @@ void LinuxDesktopMouse::Commit() {
         args.push_back(std::move(key));
         args.push_back(std::move(text));
     }
+    if (runHelper_) {
+        runHelper_(args);
+        return;
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (::posix_spawn(&pid, gnomeHelper_.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return;
-    // Waited for, so that the values hold when the apply is answered, as
-    // they did when the service wrote them itself.
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

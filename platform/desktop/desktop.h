@@ -19,6 +19,7 @@
 // otherwise stay mapped in the resident service for good, although they
 // are needed for a moment per apply.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -61,7 +62,10 @@ public:
     // `storedFile`: the file of stored values (normally DesktopMouseFile());
     // `gnomeHelper`: the path of the kGnomeMouseHelper program (normally in
     // ProgramFolder()); without it the GNOME step is skipped.
-    LinuxDesktopMouse(std::string storedFile, std::string gnomeHelper);
+    // `runHelper`: runs the helper with its arguments (the helper's path
+    // first); by default the call waits for the helper to end.
+    using HelperRunner = std::function<void(const std::vector<std::string>& argv)>;
+    LinuxDesktopMouse(std::string storedFile, std::string gnomeHelper, HelperRunner runHelper = {});
     ~LinuxDesktopMouse() override;
 
     bool OpenMouseKey(bool create) override;
@@ -77,6 +81,7 @@ private:
     bool StoreValue(const char* section, const std::string& name, const std::string& text);
     std::string stored_;
     std::string gnomeHelper_;
+    HelperRunner runHelper_;
     // GNOME keys and their values in GVariant text form, for the next commit.
     std::vector<std::pair<std::string, std::string>> gnomePending_;
 };

@@ -14,6 +14,7 @@
 #include "platform/paths/paths.h"
 #include "platform/tray/tray.h"
 #include "platform/log/log.h"
+#include "platform/memory/memory.h"
 #include "service/desktop_settings.h"
 #include "service/hid_link.h"
 #include "service/protocol.h"
@@ -95,6 +96,9 @@ bool CMyWnd::Create() {
     }
     ApplyDesktop();
     StartFollowingFocus();
+    // The start read files, the mouse's reports and the process list; what
+    // that left free in the allocator goes back before the service idles.
+    platform::ReleaseFreeMemory();
     platform::log::Debug("OnCreate over\n");
     return true;
 }
@@ -208,14 +212,38 @@ void CMyWnd::ApplyDesktop() {
     if (!desktop_) {
         const std::string folder = platform::ProgramFolder();
         desktop_ = std::make_unique<platform::LinuxDesktopMouse>(
-            platform::DesktopMouseFile(), folder.empty() ? std::string() : folder + platform::kGnomeMouseHelper);
+            platform::DesktopMouseFile(), folder.empty() ? std::string() : folder + platform::kGnomeMouseHelper,
+            [this](const std::vector<std::string>& argv) { RunGnomeHelper(argv); });
+        gnomeHelper_.setProcessChannelMode(QProcess::ForwardedChannels);
+        connect(&gnomeHelper_, &QProcess::finished, this, [this] { StartNextGnomeHelper(); });
+        connect(&gnomeHelper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) StartNextGnomeHelper();
+        });
     }
     ApplyDesktopSettings(DesktopValuesOf(sync_->working()), *desktop_);
+}
+
+void CMyWnd::RunGnomeHelper(const std::vector<std::string>& argv) {
+    gnomeHelperNext_ = argv;
+    if (gnomeHelper_.state() == QProcess::NotRunning) StartNextGnomeHelper();
+}
+
+void CMyWnd::StartNextGnomeHelper() {
+    if (gnomeHelperNext_.empty()) return;
+    QStringList args;
+    for (std::size_t i = 1; i < gnomeHelperNext_.size(); ++i) args << QString::fromStdString(gnomeHelperNext_[i]);
+    const QString program = QString::fromStdString(gnomeHelperNext_.front());
+    gnomeHelperNext_.clear();
+    gnomeHelper_.start(program, args);
 }
 
 void CMyWnd::Destroy() {
     if (!created_ || destroyed_) return;
     destroyed_ = true;
+    // The desktop values of the last apply still land when the service
+    // ends: a waiting run starts as the running one ends, and is waited for.
+    for (int runs = 0; runs < 2 && gnomeHelper_.state() != QProcess::NotRunning; ++runs)
+        gnomeHelper_.waitForFinished(3000);
     platform::PostMessage(messages::kGamingTitle, msg::WM_COMMAND, messages::kServiceEnding, 0);
     platform::PostMessage(messages::kOsdTitle, msg::WM_DESTROY, 0, 0);
     platform::PostMessage(messages::kOsdTitle, msg::WM_CLOSE, 0, 0);

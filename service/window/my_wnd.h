@@ -4,10 +4,12 @@
 // reset requests, the input listener's level changes and the device notices,
 // and that owns the HID link, the settings model and the tray icon.
 #include <QObject>
+#include <QProcess>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/messaging/messaging.h"
 #include "service/messages.h"
@@ -65,6 +67,11 @@ public:
 private:
     void OnDeviceChange();
     void ApplyDesktop();
+    // Runs the GNOME settings helper without holding up the event loop:
+    // one run at a time; values that come while one runs wait for its end,
+    // and only the newest of them.
+    void RunGnomeHelper(const std::vector<std::string>& argv);
+    void StartNextGnomeHelper();
     void StartFollowingFocus();
     // The slot bound to the focused program, -1 when none is.
     int FocusedProgramSlot() const;
@@ -87,6 +94,8 @@ private:
     std::unique_ptr<platform::ToplevelWatcher> toplevels_;
     std::unique_ptr<platform::Notifier> notifier_;
     QTimer focusSettle_;
+    QProcess gnomeHelper_;
+    std::vector<std::string> gnomeHelperNext_;
     store::FocusSources focusSources_;
     // The app id of the native window the compositor activated last.
     std::string activeAppId_;
