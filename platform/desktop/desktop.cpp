@@ -2,13 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -16,6 +13,7 @@
 #include "platform/ini/ini.h"
 #include "platform/log/log.h"
 #include "platform/paths/paths.h"
+#include "platform/process/process.h"
 
 namespace platform {
 
@@ -163,15 +161,8 @@ void LinuxDesktopMouse::Commit() {
         runHelper_(args);
         return;
     }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, gnomeHelper_.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    ChildProcess helper;
+    if (helper.Start(args) && helper.Wait() != 0)
         log::Debug("desktop: " + gnomeHelper_ + " did not write the GNOME mouse settings\n");
 }
 

@@ -214,36 +214,46 @@ void CMyWnd::ApplyDesktop() {
         desktop_ = std::make_unique<platform::LinuxDesktopMouse>(
             platform::DesktopMouseFile(), folder.empty() ? std::string() : folder + platform::kGnomeMouseHelper,
             [this](const std::vector<std::string>& argv) { RunGnomeHelper(argv); });
-        gnomeHelper_.setProcessChannelMode(QProcess::ForwardedChannels);
-        connect(&gnomeHelper_, &QProcess::finished, this, [this] { StartNextGnomeHelper(); });
-        connect(&gnomeHelper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-            if (e == QProcess::FailedToStart) StartNextGnomeHelper();
-        });
     }
     ApplyDesktopSettings(DesktopValuesOf(sync_->working()), *desktop_);
 }
 
 void CMyWnd::RunGnomeHelper(const std::vector<std::string>& argv) {
     gnomeHelperNext_ = argv;
-    if (gnomeHelper_.state() == QProcess::NotRunning) StartNextGnomeHelper();
+    if (!gnomeHelper_) StartNextGnomeHelper();
 }
 
 void CMyWnd::StartNextGnomeHelper() {
     if (gnomeHelperNext_.empty()) return;
-    QStringList args;
-    for (std::size_t i = 1; i < gnomeHelperNext_.size(); ++i) args << QString::fromStdString(gnomeHelperNext_[i]);
-    const QString program = QString::fromStdString(gnomeHelperNext_.front());
+    auto helper = std::make_unique<platform::ChildProcess>();
+    const bool started = helper->Start(gnomeHelperNext_);
     gnomeHelperNext_.clear();
-    gnomeHelper_.start(program, args);
+    if (!started) return;
+    // Without a way to hear of its end the helper is waited for (its
+    // destructor waits).
+    if (helper->EndFd() < 0) return;
+    gnomeHelper_ = std::move(helper);
+    gnomeHelperEnd_ = std::make_unique<QSocketNotifier>(gnomeHelper_->EndFd(), QSocketNotifier::Read);
+    connect(gnomeHelperEnd_.get(), &QSocketNotifier::activated, this, [this] { OnGnomeHelperEnded(); });
+}
+
+void CMyWnd::OnGnomeHelperEnded() {
+    // The notifier is inside its own signal: it goes once that is over.
+    gnomeHelperEnd_->setEnabled(false);
+    gnomeHelperEnd_.release()->deleteLater();
+    gnomeHelper_.reset();  // reaps it
+    StartNextGnomeHelper();
 }
 
 void CMyWnd::Destroy() {
     if (!created_ || destroyed_) return;
     destroyed_ = true;
     // The desktop values of the last apply still land when the service
-    // ends: a waiting run starts as the running one ends, and is waited for.
-    for (int runs = 0; runs < 2 && gnomeHelper_.state() != QProcess::NotRunning; ++runs)
-        gnomeHelper_.waitForFinished(3000);
+    // ends: the running helper and the one waiting are waited for.
+    gnomeHelperEnd_.reset();
+    gnomeHelper_.reset();
+    if (!gnomeHelperNext_.empty()) platform::ChildProcess().Start(gnomeHelperNext_);
+    gnomeHelperNext_.clear();
     platform::PostMessage(messages::kGamingTitle, msg::WM_COMMAND, messages::kServiceEnding, 0);
     platform::PostMessage(messages::kOsdTitle, msg::WM_DESTROY, 0, 0);
     platform::PostMessage(messages::kOsdTitle, msg::WM_CLOSE, 0, 0);

@@ -4,7 +4,7 @@
 // reset requests, the input listener's level changes and the device notices,
 // and that owns the HID link, the settings model and the tray icon.
 #include <QObject>
-#include <QProcess>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -19,6 +19,7 @@ namespace platform {
 class DesktopMouse;
 class FocusWatcher;
 class Notifier;
+class ChildProcess;
 class ToplevelWatcher;
 class TrayIcon;
 namespace hid {
@@ -72,6 +73,7 @@ private:
     // and only the newest of them.
     void RunGnomeHelper(const std::vector<std::string>& argv);
     void StartNextGnomeHelper();
+    void OnGnomeHelperEnded();
     void StartFollowingFocus();
     // The slot bound to the focused program, -1 when none is.
     int FocusedProgramSlot() const;
@@ -94,7 +96,8 @@ private:
     std::unique_ptr<platform::ToplevelWatcher> toplevels_;
     std::unique_ptr<platform::Notifier> notifier_;
     QTimer focusSettle_;
-    QProcess gnomeHelper_;
+    std::unique_ptr<platform::ChildProcess> gnomeHelper_;
+    std::unique_ptr<QSocketNotifier> gnomeHelperEnd_;
     std::vector<std::string> gnomeHelperNext_;
     store::FocusSources focusSources_;
     // The app id of the native window the compositor activated last.
