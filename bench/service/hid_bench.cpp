@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/messaging/messaging.h"
+#include "service/messages.h"
 #include "service/protocol.h"
 #include "store/programs.h"
 #include "tests/service/desktop_session.h"
@@ -86,10 +87,14 @@ void BM_ApplyRoundTrip(benchmark::State& state) {
         static const char digits[] = "0123456789ABCDEF";
         std::string hex;
         for (auto b : settings) hex += {digits[b >> 4], digits[b & 15]};
-        if (result != 0 || dump.find("settings: " + hex) == std::string::npos || expected.empty())
-            state.SkipWithError("the reports did not reach the mouse");
+        const bool reached =
+            result == messages::kApplied && dump.find("settings: " + hex) != std::string::npos && !expected.empty();
         ++round;
         state.ResumeTiming();
+        if (!reached) {
+            state.SkipWithError("the reports did not reach the mouse");
+            break;
+        }
     }
     const double mean = seconds / static_cast<double>(state.iterations());
     state.counters["ms"] = mean * 1000.0;
