@@ -32,6 +32,7 @@ void ApplyDesktopSettings(const DesktopValues& v, platform::DesktopMouse& deskto
     desktop.SetWheelScrollLines(v.pageScroll != 0 ? platform::kWheelPageScroll
                                                   : static_cast<std::uint32_t>(v.wheel));
     platform::log::Debug("RefreshScrollLine\n");
+    desktop.Commit();
 }
 
 }  // namespace service

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/messaging/messaging.h"
+#include "service/messages.h"
 #include "service/protocol.h"
 #include "store/programs.h"
 #include "tests/service/desktop_session.h"
@@ -86,10 +87,14 @@ void BM_ApplyRoundTrip(benchmark::State& state) {
         static const char digits[] = "0123456789ABCDEF";
         std::string hex;
         for (auto b : settings) hex += {digits[b >> 4], digits[b & 15]};
-        if (result != 0 || dump.find("settings: " + hex) == std::string::npos || expected.empty())
-            state.SkipWithError("the reports did not reach the mouse");
+        const bool reached =
+            result == messages::kApplied && dump.find("settings: " + hex) != std::string::npos && !expected.empty();
         ++round;
         state.ResumeTiming();
+        if (!reached) {
+            state.SkipWithError("the reports did not reach the mouse");
+            break;
+        }
     }
     const double mean = seconds / static_cast<double>(state.iterations());
     state.counters["ms"] = mean * 1000.0;
@@ -113,7 +118,8 @@ void BM_ResidentMemoryAfterStart(benchmark::State& state) {
 }
 BENCHMARK(BM_ResidentMemoryAfterStart)->Iterations(1);
 
-// Context switches of all threads over a few idle seconds.
+// Context switches of all threads over a few idle seconds, and the resident
+// memory after them.
 void MeasureIdle(benchmark::State& state, pid_t pid) {
     std::this_thread::sleep_for(1s);  // the start settles
     const int seconds = 5;
@@ -127,6 +133,9 @@ void MeasureIdle(benchmark::State& state, pid_t pid) {
         perSecond = static_cast<double>(after - before) / seconds;
     }
     state.counters["wakeups_per_s"] = perSecond;
+    // What stays resident once the service has idled.
+    state.counters["idle_rss_MB"] = ProcStatus(pid, "VmRSS", false) / 1024.0;
+    state.counters["threads"] = ProcStatus(pid, "Threads", false);
 }
 
 void IdleWakeups(benchmark::State& state, bool virtualMouseUnplugged) {

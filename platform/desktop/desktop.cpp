@@ -2,22 +2,22 @@
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-#include <gio/gio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string_view>
 
 #include "platform/ini/ini.h"
 #include "platform/log/log.h"
 #include "platform/paths/paths.h"
+#include "platform/process/process.h"
 
 namespace platform {
 
 namespace {
-
-constexpr const char* kGnomeMouseSchema = "org.gnome.desktop.peripherals.mouse";
 
 std::string FolderOf(const std::string& file) {
     const auto slash = file.rfind('/');
@@ -93,33 +93,8 @@ bool SettingsBackendReachable() {
 
 }  // namespace
 
-// The GNOME mouse settings, looked up once; absent when the schema is not
-// installed (g_settings_new would abort on an unknown schema).
-struct LinuxDesktopMouse::Gnome {
-    GSettings* settings = nullptr;
-    GSettingsSchema* schema = nullptr;
-
-    Gnome() {
-        if (!SettingsBackendReachable()) return;
-        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-        if (source == nullptr) return;
-        schema = g_settings_schema_source_lookup(source, kGnomeMouseSchema, TRUE);
-        if (schema != nullptr) settings = g_settings_new(kGnomeMouseSchema);
-    }
-    ~Gnome() {
-        if (settings != nullptr) {
-            g_settings_sync();
-            g_object_unref(settings);
-        }
-        if (schema != nullptr) g_settings_schema_unref(schema);
-    }
-    bool Has(const char* key) const {
-        return settings != nullptr && g_settings_schema_has_key(schema, key);
-    }
-};
-
-LinuxDesktopMouse::LinuxDesktopMouse(std::string storedFile)
-    : stored_(std::move(storedFile)), gnome_(std::make_unique<Gnome>()) {}
+LinuxDesktopMouse::LinuxDesktopMouse(std::string storedFile, std::string gnomeHelper, HelperRunner runHelper)
+    : stored_(std::move(storedFile)), gnomeHelper_(std::move(gnomeHelper)), runHelper_(std::move(runHelper)) {}
 
 LinuxDesktopMouse::~LinuxDesktopMouse() = default;
 
@@ -148,18 +123,12 @@ bool LinuxDesktopMouse::WriteMouseValue(const std::string& name, const std::stri
 }
 
 void LinuxDesktopMouse::SetDoubleClickTime(unsigned milliseconds) {
-    if (gnome_->Has("double-click")) {
-        g_settings_set_int(gnome_->settings, "double-click", static_cast<int>(milliseconds));
-        g_settings_sync();
-    }
+    gnomePending_.emplace_back("double-click", std::to_string(static_cast<int>(milliseconds)));
 }
 
 void LinuxDesktopMouse::SetAcceleration(int threshold1, int /*threshold2*/, int acceleration) {
     const bool on = acceleration != 0;
-    if (gnome_->Has("accel-profile")) {
-        g_settings_set_string(gnome_->settings, "accel-profile", on ? "adaptive" : "flat");
-        g_settings_sync();
-    }
+    gnomePending_.emplace_back("accel-profile", on ? "'adaptive'" : "'flat'");
     // Core pointer: doubled speed beyond the first threshold, or none.
     WithDisplay([&](const Xlib& x, Display* display) {
         if (on)
@@ -170,11 +139,31 @@ void LinuxDesktopMouse::SetAcceleration(int threshold1, int /*threshold2*/, int 
 }
 
 void LinuxDesktopMouse::SetPointerSpeed(int speed) {
-    if (gnome_->Has("speed")) {
-        const double value = std::clamp((speed - 10) / 10.0, -1.0, 1.0);
-        g_settings_set_double(gnome_->settings, "speed", value);
-        g_settings_sync();
+    const double value = std::clamp((speed - 10) / 10.0, -1.0, 1.0);
+    // The shortest text that reads back as the same double, with a point
+    // whatever the locale says.
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    gnomePending_.emplace_back("speed", std::string(text, end));
+}
+
+void LinuxDesktopMouse::Commit() {
+    std::vector<std::pair<std::string, std::string>> values;
+    values.swap(gnomePending_);
+    if (values.empty() || gnomeHelper_.empty() || !SettingsBackendReachable()) return;
+    if (::access(gnomeHelper_.c_str(), X_OK) != 0) return;
+    std::vector<std::string> args{gnomeHelper_};
+    for (auto& [key, text] : values) {
+        args.push_back(std::move(key));
+        args.push_back(std::move(text));
     }
+    if (runHelper_) {
+        runHelper_(args);
+        return;
+    }
+    ChildProcess helper;
+    if (helper.Start(args) && helper.Wait() != 0)
+        log::Debug("desktop: " + gnomeHelper_ + " did not write the GNOME mouse settings\n");
 }
 
 void LinuxDesktopMouse::SetWheelScrollLines(std::uint32_t lines) {

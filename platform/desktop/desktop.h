@@ -12,9 +12,18 @@
 //     and the core pointer acceleration of the X11 display named by DISPLAY
 //     when one can be opened.
 // Every operation is independent and silent on failure.
+//
+// The GNOME values are written by a short-lived helper program
+// (kGnomeMouseHelper, next to the service), all of one apply in one run:
+// GIO and the settings backend it loads (dconf, with its bus thread) would
+// otherwise stay mapped in the resident service for good, although they
+// are needed for a moment per apply.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -39,12 +48,24 @@ public:
     virtual void SetPointerSpeed(int speed) = 0;
     // Wheel lines per notch, or kWheelPageScroll; kept for the user.
     virtual void SetWheelScrollLines(std::uint32_t lines) = 0;
+    // The session values set since the last commit take effect, together.
+    virtual void Commit() {}
 };
+
+// The helper program that writes GNOME mouse settings: run as
+// `hid-gnome-mouse KEY VALUE ...`, each VALUE in GVariant text form; keys the
+// installed schema lacks are skipped.
+inline constexpr const char* kGnomeMouseHelper = "hid-gnome-mouse";
 
 class LinuxDesktopMouse : public DesktopMouse {
 public:
-    // `storedFile`: the file of stored values (normally DesktopMouseFile()).
-    explicit LinuxDesktopMouse(std::string storedFile);
+    // `storedFile`: the file of stored values (normally DesktopMouseFile());
+    // `gnomeHelper`: the path of the kGnomeMouseHelper program (normally in
+    // ProgramFolder()); without it the GNOME step is skipped.
+    // `runHelper`: runs the helper with its arguments (the helper's path
+    // first); by default the call waits for the helper to end.
+    using HelperRunner = std::function<void(const std::vector<std::string>& argv)>;
+    LinuxDesktopMouse(std::string storedFile, std::string gnomeHelper, HelperRunner runHelper = {});
     ~LinuxDesktopMouse() override;
 
     bool OpenMouseKey(bool create) override;
@@ -53,13 +74,23 @@ public:
     void SetAcceleration(int threshold1, int threshold2, int acceleration) override;
     void SetPointerSpeed(int speed) override;
     void SetWheelScrollLines(std::uint32_t lines) override;
+    // Runs the GNOME helper once with the values set since the last commit.
+    void Commit() override;
 
 private:
     bool StoreValue(const char* section, const std::string& name, const std::string& text);
-    struct Gnome;
     std::string stored_;
-    std::unique_ptr<Gnome> gnome_;
+    std::string gnomeHelper_;
+    HelperRunner runHelper_;
+    // GNOME keys and their values in GVariant text form, for the next commit.
+    std::vector<std::pair<std::string, std::string>> gnomePending_;
 };
+
+// Writes the GNOME mouse settings named on the command line (KEY VALUE
+// pairs, see kGnomeMouseHelper) and waits until the backend has them. The
+// helper program's whole work; 0, also when the schema or a key is missing
+// (silent, as every desktop step), 2 on malformed arguments.
+int WriteGnomeMouseSettings(int argc, char** argv);
 
 // "<app-data>/Talvex/Fennimo/DesktopMouse", or "" when the application-data
 // folder is unknown.

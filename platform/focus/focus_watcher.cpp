@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XRes.h>
 
+#include <dlfcn.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -17,6 +18,65 @@
 namespace platform {
 
 namespace {
+
+// Xlib and its X-Resource extension are loaded when a display is first
+// watched: a service without a display (or on Wayland without XWayland)
+// never maps them.
+struct XLibrary {
+    decltype(&::XOpenDisplay) XOpenDisplay = nullptr;
+    decltype(&::XCloseDisplay) XCloseDisplay = nullptr;
+    decltype(&::XSetIOErrorExitHandler) XSetIOErrorExitHandler = nullptr;
+    decltype(&::XSetErrorHandler) XSetErrorHandler = nullptr;
+    decltype(&::XSetIOErrorHandler) XSetIOErrorHandler = nullptr;
+    decltype(&::XInternAtom) XInternAtom = nullptr;
+    decltype(&::XSelectInput) XSelectInput = nullptr;
+    decltype(&::XFlush) XFlush = nullptr;
+    decltype(&::XPending) XPending = nullptr;
+    decltype(&::XNextEvent) XNextEvent = nullptr;
+    decltype(&::XGetWindowProperty) XGetWindowProperty = nullptr;
+    decltype(&::XFree) XFree = nullptr;
+    // From libXRes; all null when it is missing.
+    decltype(&::XResQueryExtension) XResQueryExtension = nullptr;
+    decltype(&::XResQueryVersion) XResQueryVersion = nullptr;
+    decltype(&::XResQueryClientIds) XResQueryClientIds = nullptr;
+    decltype(&::XResGetClientPid) XResGetClientPid = nullptr;
+    decltype(&::XResClientIdsDestroy) XResClientIdsDestroy = nullptr;
+    bool xlib = false;
+    bool xres = false;
+
+    template <typename F>
+    static bool Bind(void* handle, const char* name, F& function) {
+        function = reinterpret_cast<F>(::dlsym(handle, name));
+        return function != nullptr;
+    }
+
+    // The loaded library, or null when Xlib cannot be loaded.
+    static const XLibrary* Get() {
+        static const XLibrary lib = [] {
+            XLibrary l;
+            void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+            if (x11 == nullptr) {
+                log::Warning(std::string("focus: cannot load Xlib: ") + ::dlerror());
+                return l;
+            }
+            l.xlib = Bind(x11, "XOpenDisplay", l.XOpenDisplay) & Bind(x11, "XCloseDisplay", l.XCloseDisplay) &
+                     Bind(x11, "XSetIOErrorExitHandler", l.XSetIOErrorExitHandler) &
+                     Bind(x11, "XSetErrorHandler", l.XSetErrorHandler) &
+                     Bind(x11, "XSetIOErrorHandler", l.XSetIOErrorHandler) & Bind(x11, "XInternAtom", l.XInternAtom) &
+                     Bind(x11, "XSelectInput", l.XSelectInput) & Bind(x11, "XFlush", l.XFlush) &
+                     Bind(x11, "XPending", l.XPending) & Bind(x11, "XNextEvent", l.XNextEvent) &
+                     Bind(x11, "XGetWindowProperty", l.XGetWindowProperty) & Bind(x11, "XFree", l.XFree);
+            if (void* xres = ::dlopen("libXRes.so.1", RTLD_LAZY | RTLD_LOCAL))
+                l.xres = Bind(xres, "XResQueryExtension", l.XResQueryExtension) &
+                         Bind(xres, "XResQueryVersion", l.XResQueryVersion) &
+                         Bind(xres, "XResQueryClientIds", l.XResQueryClientIds) &
+                         Bind(xres, "XResGetClientPid", l.XResGetClientPid) &
+                         Bind(xres, "XResClientIdsDestroy", l.XResClientIdsDestroy);
+            return l;
+        }();
+        return lib.xlib ? &lib : nullptr;
+    }
+};
 
 // A window can be destroyed between the event that names it and the
 // questions asked about it; Xlib's default handler would end the program.
@@ -65,6 +125,7 @@ constexpr int kRetryIntervalMs = 200;
 }  // namespace
 
 struct FocusWatcher::X {
+    const XLibrary* lib = nullptr;
     Display* display = nullptr;
     // Set by Xlib when the connection broke (the server ended); Xlib then
     // returns from the call instead of ending the program.
@@ -75,7 +136,7 @@ struct FocusWatcher::X {
     bool haveXRes = false;
 
     ~X() {
-        if (display != nullptr) XCloseDisplay(display);
+        if (display != nullptr) lib->XCloseDisplay(display);
     }
 
     // One 32-bit property value of `window`, as XGetWindowProperty hands
@@ -85,11 +146,11 @@ struct FocusWatcher::X {
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        const int status = XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format,
+        const int status = lib->XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format,
                                               &count, &after, &data);
         const bool ok = status == Success && data != nullptr && format == 32 && count == 1;
         if (ok) value = *reinterpret_cast<unsigned long*>(data);
-        if (data != nullptr) XFree(data);
+        if (data != nullptr) lib->XFree(data);
         return ok;
     }
 
@@ -105,11 +166,11 @@ struct FocusWatcher::X {
         query.mask = XRES_CLIENT_ID_PID_MASK;
         long count = 0;
         XResClientIdValue* values = nullptr;
-        if (XResQueryClientIds(display, 1, &query, &count, &values) != Success) return 0;
+        if (lib->XResQueryClientIds(display, 1, &query, &count, &values) != Success) return 0;
         int pid = 0;
         for (long i = 0; i < count && pid <= 0; ++i)
-            if (values[i].spec.mask & XRES_CLIENT_ID_PID_MASK) pid = static_cast<int>(XResGetClientPid(&values[i]));
-        XResClientIdsDestroy(count, values);
+            if (values[i].spec.mask & XRES_CLIENT_ID_PID_MASK) pid = static_cast<int>(lib->XResGetClientPid(&values[i]));
+        lib->XResClientIdsDestroy(count, values);
         return pid > 0 ? pid : 0;
     }
 
@@ -201,28 +262,31 @@ void FocusWatcher::Disconnect() {
 
 bool FocusWatcher::Connect() {
     if (x_) return true;
+    const XLibrary* lib = XLibrary::Get();
+    if (lib == nullptr) return false;
     auto x = std::make_unique<X>();
-    x->display = XOpenDisplay(name_.c_str());
+    x->lib = lib;
+    x->display = lib->XOpenDisplay(name_.c_str());
     if (x->display == nullptr) {
         log::Debug("focus: " + name_ + " refused the connection\n");
         return false;
     }
-    XSetIOErrorExitHandler(
+    lib->XSetIOErrorExitHandler(
         x->display, [](Display*, void* self) { static_cast<X*>(self)->lost = true; }, x.get());
-    XSetErrorHandler(IgnoreXError);
-    XSetIOErrorHandler(ReportIOError);
+    lib->XSetErrorHandler(IgnoreXError);
+    lib->XSetIOErrorHandler(ReportIOError);
     x->root = DefaultRootWindow(x->display);
-    x->activeWindow = XInternAtom(x->display, "_NET_ACTIVE_WINDOW", False);
-    x->wmPid = XInternAtom(x->display, "_NET_WM_PID", False);
+    x->activeWindow = lib->XInternAtom(x->display, "_NET_ACTIVE_WINDOW", False);
+    x->wmPid = lib->XInternAtom(x->display, "_NET_WM_PID", False);
     int event = 0, error = 0, major = 0, minor = 0;
     // Client ids (and their pids) came with version 1.2 of the extension.
-    x->haveXRes = XResQueryExtension(x->display, &event, &error) &&
-                  XResQueryVersion(x->display, &major, &minor) && (major > 1 || (major == 1 && minor >= 2));
+    x->haveXRes = lib->xres && lib->XResQueryExtension(x->display, &event, &error) &&
+                  lib->XResQueryVersion(x->display, &major, &minor) && (major > 1 || (major == 1 && minor >= 2));
     if (!x->haveXRes)
         log::Warning("focus: the X server cannot tell the process of a window (no X-Resource 1.2); "
                      "only programs that set _NET_WM_PID switch the profile");
-    XSelectInput(x->display, x->root, PropertyChangeMask);
-    XFlush(x->display);
+    lib->XSelectInput(x->display, x->root, PropertyChangeMask);
+    lib->XFlush(x->display);
     if (x->lost) return false;
     x_ = std::move(x);
     ++connections_;
@@ -251,9 +315,9 @@ void FocusWatcher::OnReadable() {
     for (;;) {
         if (!x_) return;
         bool changed = false;
-        while (!x_->lost && XPending(x_->display) > 0) {
+        while (!x_->lost && x_->lib->XPending(x_->display) > 0) {
             XEvent event;
-            XNextEvent(x_->display, &event);
+            x_->lib->XNextEvent(x_->display, &event);
             if (event.type == PropertyNotify && event.xproperty.window == x_->root &&
                 event.xproperty.atom == x_->activeWindow)
                 changed = true;

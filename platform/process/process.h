@@ -45,4 +45,29 @@ std::vector<RunningProcess> UserProcesses(unsigned uid, const std::string& procR
 // The processes of the user this program runs as, this process left out.
 std::vector<RunningProcess> OtherUserProcesses(const std::string& procRoot = kProcRoot);
 
+// A program run with its arguments (its path first) in this process's
+// environment, its output going where this process's goes. Its end is
+// waited for by Wait(), or heard of without waiting through EndFd(); the
+// destructor waits for a child still running.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // False when the program could not be started.
+    bool Start(const std::vector<std::string>& argv);
+    // A descriptor that becomes readable when the child ends, so an event
+    // loop can wait for it; -1 when the kernel offers none.
+    int EndFd() const { return endFd_; }
+    // Waits for the end: the exit status, -1 when the child was ended by a
+    // signal or never started.
+    int Wait();
+
+private:
+    int pid_ = -1;
+    int endFd_ = -1;
+};
+
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include "platform/paths/paths.h"
 #include "platform/tray/tray.h"
 #include "platform/log/log.h"
+#include "platform/memory/memory.h"
 #include "service/desktop_settings.h"
 #include "service/hid_link.h"
 #include "service/protocol.h"
@@ -95,6 +96,9 @@ bool CMyWnd::Create() {
     }
     ApplyDesktop();
     StartFollowingFocus();
+    // The start read files, the mouse's reports and the process list; what
+    // that left free in the allocator goes back before the service idles.
+    platform::ReleaseFreeMemory();
     platform::log::Debug("OnCreate over\n");
     return true;
 }
@@ -205,13 +209,51 @@ void CMyWnd::ShowLevelNotice(int level) {
 }
 
 void CMyWnd::ApplyDesktop() {
-    if (!desktop_) desktop_ = std::make_unique<platform::LinuxDesktopMouse>(platform::DesktopMouseFile());
+    if (!desktop_) {
+        const std::string folder = platform::ProgramFolder();
+        desktop_ = std::make_unique<platform::LinuxDesktopMouse>(
+            platform::DesktopMouseFile(), folder.empty() ? std::string() : folder + platform::kGnomeMouseHelper,
+            [this](const std::vector<std::string>& argv) { RunGnomeHelper(argv); });
+    }
     ApplyDesktopSettings(DesktopValuesOf(sync_->working()), *desktop_);
+}
+
+void CMyWnd::RunGnomeHelper(const std::vector<std::string>& argv) {
+    gnomeHelperNext_ = argv;
+    if (!gnomeHelper_) StartNextGnomeHelper();
+}
+
+void CMyWnd::StartNextGnomeHelper() {
+    if (gnomeHelperNext_.empty()) return;
+    auto helper = std::make_unique<platform::ChildProcess>();
+    const bool started = helper->Start(gnomeHelperNext_);
+    gnomeHelperNext_.clear();
+    if (!started) return;
+    // Without a way to hear of its end the helper is waited for (its
+    // destructor waits).
+    if (helper->EndFd() < 0) return;
+    gnomeHelper_ = std::move(helper);
+    gnomeHelperEnd_ = std::make_unique<QSocketNotifier>(gnomeHelper_->EndFd(), QSocketNotifier::Read);
+    connect(gnomeHelperEnd_.get(), &QSocketNotifier::activated, this, [this] { OnGnomeHelperEnded(); });
+}
+
+void CMyWnd::OnGnomeHelperEnded() {
+    // The notifier is inside its own signal: it goes once that is over.
+    gnomeHelperEnd_->setEnabled(false);
+    gnomeHelperEnd_.release()->deleteLater();
+    gnomeHelper_.reset();  // reaps it
+    StartNextGnomeHelper();
 }
 
 void CMyWnd::Destroy() {
     if (!created_ || destroyed_) return;
     destroyed_ = true;
+    // The desktop values of the last apply still land when the service
+    // ends: the running helper and the one waiting are waited for.
+    gnomeHelperEnd_.reset();
+    gnomeHelper_.reset();
+    if (!gnomeHelperNext_.empty()) platform::ChildProcess().Start(gnomeHelperNext_);
+    gnomeHelperNext_.clear();
     platform::PostMessage(messages::kGamingTitle, msg::WM_COMMAND, messages::kServiceEnding, 0);
     platform::PostMessage(messages::kOsdTitle, msg::WM_DESTROY, 0, 0);
     platform::PostMessage(messages::kOsdTitle, msg::WM_CLOSE, 0, 0);

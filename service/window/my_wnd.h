@@ -4,10 +4,12 @@
 // reset requests, the input listener's level changes and the device notices,
 // and that owns the HID link, the settings model and the tray icon.
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/messaging/messaging.h"
 #include "service/messages.h"
@@ -17,6 +19,7 @@ namespace platform {
 class DesktopMouse;
 class FocusWatcher;
 class Notifier;
+class ChildProcess;
 class ToplevelWatcher;
 class TrayIcon;
 namespace hid {
@@ -65,6 +68,12 @@ public:
 private:
     void OnDeviceChange();
     void ApplyDesktop();
+    // Runs the GNOME settings helper without holding up the event loop:
+    // one run at a time; values that come while one runs wait for its end,
+    // and only the newest of them.
+    void RunGnomeHelper(const std::vector<std::string>& argv);
+    void StartNextGnomeHelper();
+    void OnGnomeHelperEnded();
     void StartFollowingFocus();
     // The slot bound to the focused program, -1 when none is.
     int FocusedProgramSlot() const;
@@ -87,6 +96,9 @@ private:
     std::unique_ptr<platform::ToplevelWatcher> toplevels_;
     std::unique_ptr<platform::Notifier> notifier_;
     QTimer focusSettle_;
+    std::unique_ptr<platform::ChildProcess> gnomeHelper_;
+    std::unique_ptr<QSocketNotifier> gnomeHelperEnd_;
+    std::vector<std::string> gnomeHelperNext_;
     store::FocusSources focusSources_;
     // The app id of the native window the compositor activated last.
     std::string activeAppId_;

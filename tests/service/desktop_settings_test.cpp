@@ -98,6 +98,7 @@ public:
         calls.push_back("wheel");
         wheel = lines;
     }
+    void Commit() override { calls.push_back("commit"); }
 };
 
 struct LogicCase {
@@ -137,7 +138,8 @@ TEST(DesktopSettingsLogic, ValuesReachTheDesktopAndTheStore) {
         EXPECT_EQ(d.accel, c.accel);
         EXPECT_EQ(d.speed, c.speed);
         EXPECT_EQ(d.wheel, c.wheel);
-        EXPECT_EQ(d.calls, (std::vector<std::string>{"doubleclick", "acceleration", "speed", "wheel"}));
+        // The session values take effect together, once all are set.
+        EXPECT_EQ(d.calls, (std::vector<std::string>{"doubleclick", "acceleration", "speed", "wheel", "commit"}));
     }
 }
 
@@ -165,12 +167,13 @@ TEST(DesktopSettingsLogic, AnUnusableStoreSkipsOnlyTheStoredValues) {
 // ---- The Linux desktop ------------------------------------------------------
 
 std::string StoredFile(const TempDir& dir) { return dir.path() + "/Talvex/Fennimo/DesktopMouse"; }
+std::string GnomeHelper() { return std::string(FENNIMO_PROGRAM_DIR) + platform::kGnomeMouseHelper; }
 
 TEST(LinuxDesktopStore, WritesTheTextValuesAndCreatesItsFolder) {
     TempDir dir;
     const std::string file = StoredFile(dir);
     {
-        platform::LinuxDesktopMouse desktop(file);
+        platform::LinuxDesktopMouse desktop(file, GnomeHelper());
         service::ApplyDesktopSettings({4, 5, 1, 3, 0}, desktop);  // first run: no folder yet
         service::ApplyDesktopSettings({4, 5, 1, 3, 0}, desktop);
     }
@@ -188,7 +191,7 @@ TEST(LinuxDesktopStore, WritesTheTextValuesAndCreatesItsFolder) {
 TEST(LinuxDesktopStore, LaterAppliesReplaceValuesInPlace) {
     TempDir dir;
     const std::string file = StoredFile(dir);
-    platform::LinuxDesktopMouse desktop(file);
+    platform::LinuxDesktopMouse desktop(file, GnomeHelper());
     service::ApplyDesktopSettings({4, 5, 1, 3, 0}, desktop);
     service::ApplyDesktopSettings({9, 5, 0, 3, 1}, desktop);
     const auto ini = platform::ini::File::Load(file);
@@ -202,7 +205,7 @@ TEST(LinuxDesktopStore, AnUnwritablePlaceIsSilent) {
     TempDir dir;
     // A file where the folder should be: nothing can be created below it.
     std::ofstream(dir.path() + "/Talvex") << "x";
-    platform::LinuxDesktopMouse desktop(StoredFile(dir));
+    platform::LinuxDesktopMouse desktop(StoredFile(dir), GnomeHelper());
     service::ApplyDesktopSettings({4, 5, 1, 3, 0}, desktop);
     EXPECT_TRUE(fs::is_regular_file(dir.path() + "/Talvex"));
 }
@@ -251,7 +254,7 @@ TEST(LinuxDesktopGnome, KeysReadBackFromTheSettingsBackend) {
     for (const GnomeCase& c : kGnomeCases) {
         SCOPED_TRACE(c.name);
         {
-            platform::LinuxDesktopMouse desktop(StoredFile(dir));
+            platform::LinuxDesktopMouse desktop(StoredFile(dir), GnomeHelper());
             service::ApplyDesktopSettings(c.values, desktop);
         }
         EXPECT_EQ(GnomeKey("double-click"), c.doubleClick);
@@ -306,7 +309,7 @@ TEST(LinuxDesktopX11, PrecisionTurnsCorePointerAccelerationOnAndOff) {
     if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
     ::setenv("DISPLAY", x.display().c_str(), 1);
     TempDir dir;
-    platform::LinuxDesktopMouse desktop(StoredFile(dir));
+    platform::LinuxDesktopMouse desktop(StoredFile(dir), GnomeHelper());
     Display* probe = XOpenDisplay(x.display().c_str());
     ASSERT_NE(probe, nullptr);
     int num = 0, den = 0, threshold = 0;

@@ -123,6 +123,8 @@ public:
         fs::permissions(root_ + "/runtime", fs::perms::owner_all);
         fs::create_directories(root_ + "/program/Lan");
         fs::copy_file(std::string(FENNIMO_PROGRAM_DIR) + "hid", root_ + "/program/hid");
+        // The helper that writes the GNOME settings for it.
+        fs::copy_file(std::string(FENNIMO_PROGRAM_DIR) + "hid-gnome-mouse", root_ + "/program/hid-gnome-mouse");
         // A stand-in for the configuration program that only says it ran.
         const std::string gaming = root_ + "/program/Gaming";
         std::ofstream(gaming) << "#!/bin/sh\necho started >> \"" << GamingMarker() << "\"\n";

@@ -47,6 +47,19 @@ public Q_SLOTS:
     }
 };
 
+// Plays the desktop's notification service; it only counts the notices.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    int notices = 0;
+public Q_SLOTS:
+    uint Notify(const QString&, uint, const QString&, const QString&, const QString&, const QStringList&,
+                const QVariantMap&, int) {
+        return static_cast<uint>(++notices);
+    }
+};
+
 QCoreApplication& App() {
     static int argc = 1;
     static char name[] = "tray_test";
@@ -228,12 +241,25 @@ TEST_F(TrayTest, UnplugRemovesTheIconAndPlugBringsItBack) {
 
 TEST_F(TrayTest, WithoutTheTrayFlagNoIconAppears) {
     ASSERT_TRUE(platform::ini::WriteInt(fixture.SettingsFile(), "Setting", "Show_TrayIcon", 0));
+    // Notices on: a level notice is the barrier below.
+    ASSERT_TRUE(platform::ini::WriteInt(fixture.SettingsFile(), "Setting", "Show_OSD", 1));
     StartHost();
+    FakeNotifications notifications;
+    ASSERT_TRUE(connection->registerObject("/org/freedesktop/Notifications", &notifications,
+                                           QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(connection->registerService("org.freedesktop.Notifications"));
     fixture.StartHid();
     ASSERT_TRUE(fixture.WaitDevice(1));
     EXPECT_EQ(fixture.Send(1279).output, "1\n");
-    Spin([] { return false; }, 500ms);
+    // The start and the apply are over, so any registration they made is
+    // on its way. The level notice leaves hid later on the same bus
+    // connection, and the bus keeps one sender's messages to one receiver
+    // in order: once the notice is here, a registration would be too.
+    ASSERT_EQ(fixture.mouse().Command("level", {"3"}).status, 0);
+    ASSERT_TRUE(Spin([&] { return notifications.notices > 0; }));
+    EXPECT_EQ(watcher.asked, 0);
     EXPECT_TRUE(watcher.items.isEmpty());
+    EXPECT_TRUE(connection->interface()->registeredServiceNames().value().filter("StatusNotifierItem").isEmpty());
 }
 
 // The group calls a notification host makes (EventGroup when an entry is
