@@ -147,9 +147,14 @@ std::vector<TestProcess> ProcessesOfThisTest() {
     return found;
 }
 
+// The programs the run started and keeps running. hid's desktop-settings
+// helper lives only while it writes one apply's values, so it may or may not
+// be caught; whether everything ended is asked of ProcessesOfThisTest, which
+// still counts it.
 std::vector<std::string> Programs(const std::vector<TestProcess>& processes) {
     std::vector<std::string> names;
-    for (const auto& p : processes) names.push_back(p.program);
+    for (const auto& p : processes)
+        if (p.program != "hid-gnome-mouse") names.push_back(p.program);
     std::sort(names.begin(), names.end());
     return names;
 }
