@@ -48,11 +48,14 @@ inline std::unique_ptr<Process> StartOpenbox() {
 }
 
 // The id of the window titled exactly `title` on the display named by
-// DISPLAY, once it is there; empty when it did not come.
+// DISPLAY, once it is mapped; empty when it did not come. A window that
+// exists but is not mapped yet does not count: the window manager focuses a
+// new window when it maps it, so a slow program mapping after the test moved
+// the focus would take the focus back.
 inline std::string WaitForWindow(const std::string& title) {
     std::string id;
     WaitFor([&] {
-        const auto r = RunCommand({"/usr/bin/xdotool", "search", "--name", "^" + title + "$"});
+        const auto r = RunCommand({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
         id = r.output.substr(0, r.output.find('\n'));
         return r.status == 0 && !id.empty();
     });
