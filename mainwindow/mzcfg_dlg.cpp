@@ -33,6 +33,7 @@
 #include "mainwindow/outcome_warnings.h"
 #include "mainwindow/placing.h"
 #include "mainwindow/profile_ops.h"
+#include "platform/fonts/font_config.h"
 #include "platform/memory/memory.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
@@ -300,7 +301,12 @@ void CMzcfgDlg::BuildControls() {
     // the pictures are in.
     if (knob_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/ball.png"), knob_);
     if (disabledKnob_.isNull()) skin::LoadAlphaImage(skin::ProgramPath("skins/ball_disabled.png"), disabledKnob_);
-    if (!allPictures_) (void)QFontMetrics(skin::SkinFont(12)).height();
+    if (!allPictures_) {
+        // The configuration loading since the program started must be in,
+        // or the toolkit would load its own copy alongside.
+        platform::FinishLoadingFontConfiguration();
+        (void)QFontMetrics(skin::SkinFont(12)).height();
+    }
     mouseSkin_.Begin(
         this,
         [this] {

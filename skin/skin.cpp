@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "platform/memory/memory.h"
 #include "platform/paths/paths.h"
 #include "skin/language.h"
 
@@ -119,11 +121,58 @@ QImage WidgetCanvas(const QWidget* widget, const QSize& size, const QColor& fill
 // ---- Pictures ------------------------------------------------------------------
 
 namespace {
-// The file decoded as it is stored (a one-bit mask stays one bit a pixel).
+// Pictures from this size on are as large as a window.
+constexpr std::size_t kLargePictureBytes = 1024 * 1024;
+
+struct LargeBlock {
+    void* data;
+    std::size_t bytes;
+};
+
+// An image of `size` and `format` on a block of its own (MapLargeBlock), for
+// a decoder to write into; null for a small picture, a format other than
+// 32 bits a pixel, or when no block can be had.
+QImage LargeImage(const QSize& size, QImage::Format format) {
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return QImage();
+    if (size.width() <= 0 || size.height() <= 0) return QImage();
+    const std::size_t bytesPerLine = static_cast<std::size_t>(size.width()) * 4;
+    const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(size.height());
+    if (bytes < kLargePictureBytes) return QImage();
+    void* data = platform::MapLargeBlock(bytes);
+    if (data == nullptr) return QImage();
+    return QImage(
+        static_cast<uchar*>(data), size.width(), size.height(), static_cast<qsizetype>(bytesPerLine), format,
+        [](void* info) {
+            const auto* block = static_cast<LargeBlock*>(info);
+            platform::UnmapLargeBlock(block->data, block->bytes);
+            delete block;
+        },
+        new LargeBlock{data, bytes});
+}
+
+// The file decoded as it is stored (a one-bit mask stays one bit a pixel). A
+// picture as large as a window is decoded straight into a block of its own.
 QImage ReadPictureFile(const QString& path) {
-    QImage loaded;
-    if (!path.isEmpty()) loaded.load(path);
+    if (path.isEmpty()) return QImage();
+    QImageReader reader(path);
+    // The reader fills an image that already has the size and format it
+    // decodes to, instead of allocating one.
+    QImage loaded = LargeImage(reader.size(), reader.imageFormat());
+    if (!reader.read(&loaded)) return QImage();
     return loaded;
+}
+
+// `picture` in `format` (ARGB32 or its premultiplied form). A picture without
+// alpha has alpha 255 everywhere, the same bits in either format: it is only
+// relabelled, which keeps it on its own block where converting would copy it.
+QImage WithAlphaFormat(QImage picture, QImage::Format format) {
+    if (picture.format() == QImage::Format_RGB32) {
+        picture.reinterpretAsFormat(format);
+        return picture;
+    }
+    return std::move(picture).convertToFormat(format);
 }
 
 // The picture the screen wants of `path`: its double-size file, marked with
@@ -152,7 +201,7 @@ QImage ReadScreenPicture(const QString& path) {
 bool LoadPicture(const QString& path, QImage& bitmap, QSize* size) {
     QImage loaded = ReadScreenPicture(path);
     // Converting the decoded image itself saves a second full-size buffer.
-    if (!loaded.isNull()) loaded = std::move(loaded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!loaded.isNull()) loaded = WithAlphaFormat(std::move(loaded), QImage::Format_ARGB32_Premultiplied);
     bitmap = std::move(loaded);
     if (size) *size = PictureSize(bitmap);
     return !bitmap.isNull();
@@ -166,7 +215,7 @@ bool LoadAlphaImage(const QString& path, QImage& bitmap) {
     }
     // Qt's own premultiplication rounds; the skin pictures are blended with
     // the truncating rule c * a / 255, so apply it by hand.
-    loaded = std::move(loaded).convertToFormat(QImage::Format_ARGB32);
+    loaded = WithAlphaFormat(std::move(loaded), QImage::Format_ARGB32);
     if (loaded.isNull()) {
         bitmap = QImage();
         return false;

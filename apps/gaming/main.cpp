@@ -2,12 +2,15 @@
 #include <QApplication>
 
 #include "mainwindow/mzcfg_app.h"
+#include "platform/fonts/font_config.h"
 #include "platform/memory/memory.h"
 
 int main(int argc, char** argv) {
     // The window's pictures are decoded on worker threads into large
     // temporary blocks.
     platform::ReturnLargeBlocksWhenFreed();
+    // Meanwhile the toolkit connects to the display.
+    platform::StartLoadingFontConfiguration();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Gaming"));
     // The installed desktop entry (talvex-fennimo.desktop): Wayland

@@ -1,6 +1,8 @@
 #pragma once
 // The process's memory as the system sees it.
 
+#include <cstddef>
+
 namespace platform {
 
 // Gives every large block (a decoded picture) a mapping of its own, which
@@ -16,5 +18,13 @@ void ReturnLargeBlocksWhenFreed();
 // decoding pictures; it takes a few milliseconds. Does nothing where the C
 // library has no such call.
 void ReleaseFreeMemory();
+
+// A zeroed block of `bytes` for a full-window picture, in a mapping of its
+// own that the kernel may back with huge pages. Decoding writes such a block
+// from end to end at once, and faulting it in one small page at a time is a
+// large part of the time a decode takes. Null when no mapping can be had;
+// the block goes back with UnmapLargeBlock and the same size.
+void* MapLargeBlock(std::size_t bytes);
+void UnmapLargeBlock(void* block, std::size_t bytes);
 
 }  // namespace platform

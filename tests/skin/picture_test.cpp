@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/paths/paths.h"
@@ -61,6 +63,71 @@ TEST_F(Pictures, FormatsLoadWithTheirSize) {
         EXPECT_EQ(size, QSize(17, 9));
         EXPECT_EQ(bitmap.size(), QSize(17, 9));
     }
+}
+
+// A picture as large as a window decodes onto a block of its own; what it
+// holds must be what Qt's own decoding and conversion give, the block must
+// stay with every copy until the last one goes, and a file cut short after
+// its header still loads as nothing.
+TEST_F(Pictures, WindowSizePicturesLoadAsQtDecodesThem) {
+    // Every pixel different, with alpha from 0 to 255 where the file keeps it.
+    QImage source(700, 420, QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgba(x % 256, y % 256, (x * 7 + y) % 256, (x + 3 * y) % 256));
+    struct Case {
+        const char* name;
+        QImage image;
+    };
+    const Case cases[] = {
+        {"rgba.png", source},
+        {"rgb.png", source.convertToFormat(QImage::Format_RGB32)},
+        {"rgb.jpg", source.convertToFormat(QImage::Format_RGB32)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Save(c.image, folder_ / c.name);
+        const QImage decoded(path);
+        ASSERT_FALSE(decoded.isNull());
+
+        QImage picture;
+        ASSERT_TRUE(skin::LoadPicture(path, picture));
+        EXPECT_EQ(picture.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(picture, decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+        QImage expected = decoded.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < expected.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(expected.scanLine(y));
+            for (int x = 0; x < expected.width(); ++x) {
+                const unsigned a = qAlpha(row[x]);
+                row[x] = qRgba(static_cast<int>(qRed(row[x]) * a / 255), static_cast<int>(qGreen(row[x]) * a / 255),
+                               static_cast<int>(qBlue(row[x]) * a / 255), static_cast<int>(a));
+            }
+        }
+        expected.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage alpha;
+        ASSERT_TRUE(skin::LoadAlphaImage(path, alpha));
+        EXPECT_EQ(alpha, expected);
+
+        // A copy outlives the picture it was made from, and changing it
+        // leaves the other alone.
+        QImage copy = alpha;
+        alpha = QImage();
+        EXPECT_EQ(copy, expected);
+        QImage changed = copy;
+        changed.setPixel(0, 0, qRgba(1, 2, 3, 255));
+        EXPECT_EQ(copy, expected);
+    }
+
+    std::ifstream file(folder_ / "rgba.png", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 200u);
+    const QString cut = QString::fromStdString(folder_.Write("cut-large.png", whole.substr(0, 200)));
+    QImage bitmap = Filled(3, 3, Qt::red);
+    EXPECT_FALSE(skin::LoadPicture(cut, bitmap));
+    EXPECT_TRUE(bitmap.isNull());
+    EXPECT_FALSE(skin::LoadAlphaImage(cut, bitmap));
+    EXPECT_TRUE(bitmap.isNull());
 }
 
 // On a screen of ratio 1 a double-size file beside a picture is never read.
