@@ -49,7 +49,7 @@ TiledPicture TilePool::Add(const QImage& source) {
     out.pool_ = shared_from_this();
     out.size_ = size_;
     out.ratio_ = source.devicePixelRatio() >= 2.0 ? 2 : 1;
-    out.tiles_.resize(kept_.size());
+    std::vector<TiledPicture::Tile> placed(kept_.size());
     bool opaque = true;
 
     // A row of tiles is gathered and sorted into flat and other tiles
@@ -79,13 +79,13 @@ TiledPicture TilePool::Add(const QImage& source) {
             }
             const std::size_t place = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                                       static_cast<std::size_t>(column);
-            out.tiles_[place] = flat ? TiledPicture::Tile{TiledPicture::kFlat, first} : TiledPicture::Tile{0, 0};
+            placed[place] = flat ? TiledPicture::Tile{TiledPicture::kFlat, first} : TiledPicture::Tile{0, 0};
         }
         std::lock_guard lock(mutex_);
         for (int column = 0; column < columns_; ++column) {
             const std::size_t place = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                                       static_cast<std::size_t>(column);
-            if (out.tiles_[place].pixels == TiledPicture::kFlat) continue;
+            if (placed[place].pixels == TiledPicture::kFlat) continue;
             const QRgb* tile = tiles.data() + static_cast<std::size_t>(column) * kTilePixels;
             std::vector<std::uint32_t>& kept = kept_[place];
             const auto same = std::find_if(kept.begin(), kept.end(), [&](std::uint32_t index) {
@@ -98,10 +98,11 @@ TiledPicture TilePool::Add(const QImage& source) {
                 index = Store(tile);
                 kept.push_back(index);
             }
-            out.tiles_[place].pixels = index;
+            placed[place].pixels = index;
         }
     }
     out.opaque_ = opaque;
+    out.tiles_ = std::make_shared<const std::vector<TiledPicture::Tile>>(std::move(placed));
     return out;
 }
 
@@ -122,7 +123,7 @@ void TiledPicture::CopyInto(const QRect& area, QImage& target) const {
             const int tileLeft = column * kTile;
             const int left = std::max(inside.left(), tileLeft);
             const int width = std::min(inside.right(), tileLeft + kTile - 1) - left + 1;
-            const Tile& tile = tiles_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+            const Tile& tile = (*tiles_)[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
                                       static_cast<std::size_t>(column)];
             const qsizetype stride = target.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
             QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(top - area.top())) + (left - area.left());
@@ -213,9 +214,9 @@ bool TiledPicture::SameIn(const TiledPicture& other, const QRect& logical) const
     const int columns = TilesFor(size_.width());
     for (int row = inside.top() / kTile; row <= inside.bottom() / kTile; ++row) {
         const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
-        const auto from = tiles_.begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(inside.left() / kTile));
-        const auto to = tiles_.begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(inside.right() / kTile) + 1);
-        const auto theirs = other.tiles_.begin() + (from - tiles_.begin());
+        const auto from = tiles_->begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(inside.left() / kTile));
+        const auto to = tiles_->begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(inside.right() / kTile) + 1);
+        const auto theirs = other.tiles_->begin() + (from - tiles_->begin());
         if (!std::equal(from, to, theirs)) return false;
     }
     return true;
@@ -225,7 +226,7 @@ bool TiledPicture::operator==(const TiledPicture& other) const {
     if (size_ != other.size_ || ratio_ != other.ratio_ || isNull() != other.isNull()) return false;
     if (isNull()) return true;
     // In one pool equal tiles are the same tile.
-    if (pool_ && pool_ == other.pool_) return tiles_ == other.tiles_;
+    if (pool_ && pool_ == other.pool_) return tiles_ == other.tiles_ || *tiles_ == *other.tiles_;
     return ToImage() == other.ToImage();
 }
 

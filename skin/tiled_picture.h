@@ -87,7 +87,9 @@ private:
     std::shared_ptr<TilePool> pool_;
     QSize size_;     // in pixels
     int ratio_ = 1;  // pixels per logical pixel
-    std::vector<Tile> tiles_;  // row by row
+    // Row by row; shared by copies, so that every button drawing a part of
+    // a window picture refers to it without a table of its own.
+    std::shared_ptr<const std::vector<Tile>> tiles_;
     bool opaque_ = false;      // every pixel has alpha 255
     QImage whole_;             // a picture not tiled (yet)
 };

@@ -168,7 +168,7 @@ TEST(TiledPictures, StateImagesComeFromThePicturesPresent) {
     screen.down = pool->Add(down);
     skin::StateImages images;
     const QImage kept = Filled(5, 5, Qt::green);
-    images[skin::ButtonState::Hover] = kept;
+    images.Set(skin::ButtonState::Hover, kept);
     const QRect at(10, 6, 20, 12);
     skin::SetStateImages(nullptr, images, screen, at);
     EXPECT_EQ(images[skin::ButtonState::Normal], main.copy(at));
@@ -206,10 +206,9 @@ TEST(TiledPictures, StatesAlikeInsideAButtonShareTheirPiece) {
         EXPECT_EQ(images[skin::ButtonState::Hover], over.copy(c.at));
         EXPECT_EQ(images[skin::ButtonState::Pressed], main.copy(c.at));
         EXPECT_EQ(images[skin::ButtonState::Disabled], disabled.copy(c.at));
-        const qint64 normalKey = images[skin::ButtonState::Normal].cacheKey();
-        EXPECT_EQ(images[skin::ButtonState::Pressed].cacheKey(), normalKey);
-        EXPECT_EQ(images[skin::ButtonState::Hover].cacheKey() == normalKey, c.hoverShared);
-        EXPECT_NE(images[skin::ButtonState::Disabled].cacheKey(), normalKey);
+        EXPECT_TRUE(images.Shared(skin::ButtonState::Pressed, skin::ButtonState::Normal));
+        EXPECT_EQ(images.Shared(skin::ButtonState::Hover, skin::ButtonState::Normal), c.hoverShared);
+        EXPECT_FALSE(images.Shared(skin::ButtonState::Disabled, skin::ButtonState::Normal));
     }
     // Equal pictures of two pools are not known to be equal without
     // comparing pixels, so they get pieces of their own.
@@ -218,7 +217,7 @@ TEST(TiledPictures, StatesAlikeInsideAButtonShareTheirPiece) {
     skin::StateImages images;
     skin::SetStateImages(nullptr, images, mixed, QRect(2, 2, 28, 12));
     EXPECT_EQ(images[skin::ButtonState::Hover], main.copy(2, 2, 28, 12));
-    EXPECT_NE(images[skin::ButtonState::Hover].cacheKey(), images[skin::ButtonState::Normal].cacheKey());
+    EXPECT_FALSE(images.Shared(skin::ButtonState::Hover, skin::ButtonState::Normal));
 
     // Whole pictures (a first frame's) share when they are one picture.
     const TiledPicture whole = TiledPicture::Whole(main);
