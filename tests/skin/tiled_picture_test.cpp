@@ -126,6 +126,18 @@ TEST(TiledPictures, AlikePicturesShareTheirTiles) {
     auto other = std::make_shared<TilePool>(size);
     EXPECT_EQ(other->Add(over), hover);
 
+    // Tiles without transparency take three bytes a pixel, and are not
+    // taken for translucent tiles of the same colours.
+    auto solid = std::make_shared<TilePool>(size);
+    const QImage opaque = base.convertToFormat(QImage::Format_RGB32);
+    const TiledPicture kept = solid->Add(opaque);
+    EXPECT_EQ(solid->PixelBytes(), 9 * TilePool::kOpaqueTileBytes);
+    EXPECT_EQ(kept.ToImage(), opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QImage seeThrough = opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    seeThrough.setPixel(40, 40, qRgba(0, 0, 0, 0));
+    solid->Add(seeThrough);
+    EXPECT_EQ(solid->PixelBytes(), 9 * TilePool::kOpaqueTileBytes + kTileBytes);
+
     // What does not fit the pool is not kept.
     EXPECT_TRUE(pool->Add(QImage()).isNull());
     EXPECT_TRUE(pool->Add(Busy(63, 48, 1)).isNull());
