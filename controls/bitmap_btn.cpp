@@ -155,7 +155,7 @@ QImage CBitmapBtn::Compose() const {
 
     QImage canvas = BlankCanvas(this);
     QPainter p(&canvas);
-    if (!images_[state].isNull()) p.drawImage(0, 0, images_[state]);
+    images_.Draw(p, state);
     if (caption_.isEmpty()) return canvas;
 
     COLORREF colour = normalTextColour_;
@@ -366,7 +366,7 @@ QImage CBitmapListBtn::Compose() const {
 
     QImage canvas = BlankCanvas(this);
     QPainter p(&canvas);
-    if (!images_[state].isNull()) p.drawImage(0, 0, images_[state]);
+    images_.Draw(p, state);
     int left = 0;
     if (!picture_.isNull()) {
         if (pictureId_ != 1) p.drawImage(pictureX_, pictureY_, picture_);
@@ -418,7 +418,7 @@ QImage CPngListBtn::Compose() const {
     QPainter p(&canvas);
     if (!background_.isNull()) p.drawImage(0, 0, background_);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (!images_[state].isNull()) p.drawImage(0, 0, images_[state]);
+    images_.Draw(p, state);
     if (!caption_.isEmpty()) {
         const QFont font = skin::SkinFont(fontHeight_, fontWeight_);
         p.setFont(font);

@@ -109,7 +109,6 @@ protected:
     // The default double click: one BN_DOUBLECLICKED per distinct tick.
     void HandleDoubleClick();
 
-    const QImage& StateImage(skin::ButtonState s) const { return images_[s]; }
 
     QRect textRect_;
     bool useTextRect_ = false;

@@ -48,7 +48,7 @@ QImage CBitmapBtn2::Compose() const {
 
     QImage canvas = skin::WidgetCanvas(this, size(), Qt::transparent);
     QPainter p(&canvas);
-    if (!StateImage(state).isNull()) p.drawImage(0, 0, StateImage(state));
+    images_.Draw(p, state);
     if (caption_.isEmpty() || textAlign_ < 0 || textAlign_ > 4) return canvas;
 
     QRect rect = useTextRect_ ? textRect_ : QRect(0, 0, width(), height());

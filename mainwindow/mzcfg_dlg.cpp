@@ -473,11 +473,11 @@ QImage CMzcfgDlg::ComposeLayer(const QString& path, const QImage& frame, int rat
     }
     // An opaque layer (any picture without transparency) is kept without
     // alpha: it is then copied rather than blended, and the page picture
-    // under it need not be painted at all.
+    // under it need not be painted at all. Three bytes a pixel hold it
+    // exactly, a quarter less than four: it stays as long as the window.
     if (layer.hasAlphaChannel()) {
-        // Converted and relabelled in place: the layer is as large as the
-        // window's background area, and a copy of it costs more than the
-        // check.
+        // Converted in place: the layer is as large as the window's
+        // background area, and a copy of it costs more than the check.
         if (layer.format() != QImage::Format_ARGB32_Premultiplied)
             layer = std::move(layer).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         bool opaque = true;
@@ -490,10 +490,9 @@ QImage CMzcfgDlg::ComposeLayer(const QString& path, const QImage& frame, int rat
                 }
             }
         }
-        // Premultiplied pixels of alpha 255 are the same words as RGB32 ones.
-        if (opaque) layer.reinterpretAsFormat(QImage::Format_RGB32);
+        if (!opaque) return layer;
     }
-    return layer;
+    return std::move(layer).convertToFormat(QImage::Format_RGB888);
 }
 
 void CMzcfgDlg::UpdateBackgroundLayer() {

@@ -354,19 +354,59 @@ bool CutImage(QImage& target, const QImage& source, int left, int top, int right
     return true;
 }
 
+QImage StateImages::operator[](ButtonState s) const {
+    const State& state = At(s);
+    return state.source.isNull() ? state.own : state.source.Copy(state.area);
+}
+
+bool StateImages::IsNull(ButtonState s) const {
+    const State& state = At(s);
+    return state.source.isNull() ? state.own.isNull() : state.area.isEmpty();
+}
+
+QSize StateImages::Size(ButtonState s) const {
+    if (IsNull(s)) return QSize();
+    const State& state = At(s);
+    return state.source.isNull() ? PictureSize(state.own) : state.area.size();
+}
+
+void StateImages::Set(ButtonState s, const QImage& picture) { At(s) = {picture, {}, {}}; }
+
+void StateImages::SetPart(ButtonState s, const TiledPicture& source, const QRect& area) {
+    At(s) = {QImage(), source, area};
+}
+
+bool StateImages::Shared(ButtonState a, ButtonState b) const {
+    const State& x = At(a);
+    const State& y = At(b);
+    if (!x.source.isNull() || !y.source.isNull()) return x.area == y.area && x.source.SameIn(y.source, x.area);
+    return !x.own.isNull() && x.own.cacheKey() == y.own.cacheKey();
+}
+
+void StateImages::Draw(QPainter& painter, ButtonState s, const QPoint& at) const {
+    if (IsNull(s)) return;
+    const State& state = At(s);
+    if (state.source.isNull())
+        painter.drawImage(at, state.own);
+    else
+        state.source.Draw(painter, at, state.area);
+}
+
 void SetStateImages(QWidget* button, StateImages& images, const QImage& normal, const QImage& hover,
                     const QImage& pressed, const QImage& disabled, int left, int top, int right,
                     int bottom) {
     const QImage* sources[4] = {&normal, &hover, &pressed, &disabled};
     for (std::size_t i = 0; i < 4; ++i) {
+        const auto state = static_cast<ButtonState>(i);
         // States with one source (a button without its own hover picture,
         // a picture serving every state) share one cut piece.
         std::size_t same = 0;
         while (same < i && !(sources[same]->cacheKey() == sources[i]->cacheKey() && !sources[i]->isNull())) ++same;
+        QImage piece;
         if (same < i)
-            images.images[i] = images.images[same];
-        else
-            CutImage(images.images[i], *sources[i], left, top, right, bottom);
+            images.Share(state, static_cast<ButtonState>(same));
+        else if (CutImage(piece, *sources[i], left, top, right, bottom))
+            images.Set(state, piece);
     }
     if (button) {
         button->setFocusPolicy(Qt::NoFocus);
@@ -382,7 +422,10 @@ void SetStateImages(QWidget* button, StateImages& images, const QImage& normal, 
 
 void SetStatePictures(QWidget* button, StateImages& images, const QImage& normal, const QImage& hover,
                       const QImage& pressed, const QImage& disabled) {
-    images = {{normal, hover, pressed, disabled}};
+    images.Set(ButtonState::Normal, normal);
+    images.Set(ButtonState::Hover, hover);
+    images.Set(ButtonState::Pressed, pressed);
+    images.Set(ButtonState::Disabled, disabled);
     if (button) button->update();
 }
 
@@ -477,7 +520,7 @@ ButtonPictures LoadButtonPictures(std::string_view baseName, bool normalOnly) {
     auto path = [&](const char* suffix) { return SkinPicturePath(base + suffix); };
 
     const QImage normal = LoadButtonPictureFile(path("_normal.png"));
-    out.states[ButtonState::Normal] = normal;
+    out.states.Set(ButtonState::Normal, normal);
     const struct {
         ButtonState state;
         const char* suffix;
@@ -485,11 +528,8 @@ ButtonPictures LoadButtonPictures(std::string_view baseName, bool normalOnly) {
                   {ButtonState::Pressed, "_down.png"},
                   {ButtonState::Disabled, "_disable.png"}};
     for (const auto& o : others) {
-        QImage& slot = out.states[o.state];
-        slot = normal;
-        if (normalOnly) continue;
         const QString p = path(o.suffix);
-        if (QFileInfo::exists(p)) slot = LoadButtonPictureFile(p);
+        out.states.Set(o.state, !normalOnly && QFileInfo::exists(p) ? LoadButtonPictureFile(p) : normal);
     }
     const QString mask = path("_mask.bmp");
     if (QFileInfo::exists(mask)) out.maskPath = mask;
@@ -788,12 +828,15 @@ void SetStateImages(QWidget* button, StateImages& images, const ScreenTiles& fro
     for (std::size_t i = 0; i < std::size(states); ++i) {
         if (states[i].source.isNull()) continue;
         // A state whose picture equals an earlier state's inside the
-        // button shares that state's piece: most buttons look alike in
+        // button shows that state's part: most buttons look alike in
         // several states, and some pages give one picture for all four.
         std::size_t same = 0;
         while (same < i && (states[same].source.isNull() || !states[same].source.SameIn(states[i].source, rect)))
             ++same;
-        images[states[i].state] = same < i ? images[states[same].state] : states[i].source.Copy(rect);
+        if (same < i)
+            images.Share(states[i].state, states[same].state);
+        else
+            images.SetPart(states[i].state, states[i].source, rect);
     }
     if (button) {
         button->setFocusPolicy(Qt::NoFocus);

@@ -146,11 +146,38 @@ bool CutImage(QImage& target, const QImage& source, int left, int top, int right
 
 enum class ButtonState { Normal = 0, Hover = 1, Pressed = 2, Disabled = 3 };
 
-// The four state pictures of an image button.
-struct StateImages {
-    std::array<QImage, 4> images;
-    QImage& operator[](ButtonState s) { return images[static_cast<std::size_t>(s)]; }
-    const QImage& operator[](ButtonState s) const { return images[static_cast<std::size_t>(s)]; }
+// The four state pictures of an image button. A state shows a picture of
+// its own, or a part of one of its window's tiled pictures: that part is
+// drawn from the tiles the window keeps anyway, so a button cut from its
+// window holds no pixels of its own.
+class StateImages {
+public:
+    // The state's picture; a part of a tiled picture is cut anew at each
+    // call (for whoever needs the pixels; painting uses Draw).
+    QImage operator[](ButtonState s) const;
+    bool IsNull(ButtonState s) const;
+    // Logical size of the state's picture (empty when null).
+    QSize Size(ButtonState s) const;
+    void Set(ButtonState s, const QImage& picture);
+    // The logical rectangle `area` of `source`.
+    void SetPart(ButtonState s, const TiledPicture& source, const QRect& area);
+    // `to` shows what `from` shows.
+    void Share(ButtonState to, ButtonState from) { At(to) = At(from); }
+    // True when the two states show one picture (not merely equal pixels).
+    bool Shared(ButtonState a, ButtonState b) const;
+    // Draws the state's picture with its top left corner at `at`, as
+    // QPainter::drawImage(at, picture) would.
+    void Draw(QPainter& painter, ButtonState s, const QPoint& at = QPoint()) const;
+
+private:
+    struct State {
+        QImage own;
+        TiledPicture source;  // when not null: `own` is null and the part `area` of it shows
+        QRect area;
+    };
+    State& At(ButtonState s) { return states_[static_cast<std::size_t>(s)]; }
+    const State& At(ButtonState s) const { return states_[static_cast<std::size_t>(s)]; }
+    std::array<State, 4> states_;
 };
 
 // Cuts the same rectangle from the four sources into `images` (a source that
@@ -307,8 +334,8 @@ struct ScreenTiles {
     TiledPicture down;
     TiledPicture disabled;
 };
-// Cuts an image button's four state pictures from `from` at `rect`; a null
-// source leaves that state's picture as it was. The button leaves the
+// Gives an image button's four states the parts of `from` at `rect`; a
+// null source leaves that state's picture as it was. The button leaves the
 // keyboard focus chain and repaints, as with SetStateImages.
 void SetStateImages(QWidget* button, StateImages& images, const ScreenTiles& from, const QRect& rect);
 

@@ -21,21 +21,66 @@ TilePool::TilePool(QSize size)
       rows_(TilesFor(size_.height())),
       kept_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
 
-const QRgb* TilePool::Pixels(std::uint32_t index) const {
-    return blocks_[index / kTilesPerBlock].get() + static_cast<std::size_t>(index % kTilesPerBlock) * kTilePixels;
-}
-
-std::uint32_t TilePool::Store(const QRgb* tile) {
-    if (count_ % kTilesPerBlock == 0)
-        blocks_.push_back(std::unique_ptr<QRgb[]>(new QRgb[static_cast<std::size_t>(kTilesPerBlock) * kTilePixels]));
-    const std::uint32_t index = count_++;
-    std::memcpy(const_cast<QRgb*>(Pixels(index)), tile, sizeof(QRgb) * kTilePixels);
+std::uint32_t TilePool::Store::Add(const unsigned char* tile) {
+    if (count % kTilesPerBlock == 0)
+        blocks.push_back(std::unique_ptr<unsigned char[]>(new unsigned char[kTilesPerBlock * bytes]));
+    const std::uint32_t index = count++;
+    std::memcpy(const_cast<unsigned char*>(At(index)), tile, bytes);
     return index;
 }
 
 std::size_t TilePool::PixelBytes() const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(count_) * kTilePixels * sizeof(QRgb);
+    return tiles_.count * tiles_.bytes + opaqueTiles_.count * opaqueTiles_.bytes;
+}
+
+namespace {
+// An opaque tile's pixels as red, green and blue bytes.
+void Pack(const QRgb* tile, unsigned char* out) {
+    for (int i = 0; i < TilePool::kTilePixels; ++i, out += 3) {
+        out[0] = static_cast<unsigned char>(qRed(tile[i]));
+        out[1] = static_cast<unsigned char>(qGreen(tile[i]));
+        out[2] = static_cast<unsigned char>(qBlue(tile[i]));
+    }
+}
+}  // namespace
+
+std::uint32_t TilePool::Keep(std::size_t place, const QRgb* tile, bool opaque) {
+    unsigned char packed[kOpaqueTileBytes];
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(tile);
+    if (opaque) {
+        Pack(tile, packed);
+        bytes = packed;
+    }
+    Store& store = opaque ? opaqueTiles_ : tiles_;
+    const std::uint32_t kind = opaque ? kOpaque : 0;
+    std::vector<std::uint32_t>& kept = kept_[place];
+    const auto same = std::find_if(kept.begin(), kept.end(), [&](std::uint32_t index) {
+        return (index & kOpaque) == kind && std::memcmp(store.At(index & ~kOpaque), bytes, store.bytes) == 0;
+    });
+    if (same != kept.end()) return *same;
+    const std::uint32_t index = store.Add(bytes) | kind;
+    kept.push_back(index);
+    return index;
+}
+
+void TilePool::ReadTile(std::uint32_t index, int left, int top, int width, int rows, QRgb* out,
+                        qsizetype stride) const {
+    if (index & kOpaque) {
+        const unsigned char* in = opaqueTiles_.At(index & ~kOpaque) + (top * kTile + left) * 3;
+        for (int y = 0; y < rows; ++y, out += stride, in += kTile * 3)
+            for (int x = 0; x < width; ++x) out[x] = qRgb(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+        return;
+    }
+    const QRgb* in = reinterpret_cast<const QRgb*>(tiles_.At(index)) + top * kTile + left;
+    if (width == kTile) {
+        // Whole tile rows: a copy of known size, which compiles to a few
+        // moves instead of a call.
+        for (int y = 0; y < rows; ++y, out += stride, in += kTile) std::memcpy(out, in, sizeof(QRgb) * kTile);
+    } else {
+        for (int y = 0; y < rows; ++y, out += stride, in += kTile)
+            std::memcpy(out, in, sizeof(QRgb) * static_cast<std::size_t>(width));
+    }
 }
 
 TiledPicture TilePool::Add(const QImage& source) {
@@ -49,13 +94,14 @@ TiledPicture TilePool::Add(const QImage& source) {
     out.pool_ = shared_from_this();
     out.size_ = size_;
     out.ratio_ = source.devicePixelRatio() >= 2.0 ? 2 : 1;
-    out.tiles_.resize(kept_.size());
+    std::vector<TiledPicture::Tile> placed(kept_.size());
     bool opaque = true;
 
     // A row of tiles is gathered and sorted into flat and other tiles
     // without the lock; only finding or keeping the others takes it, so that
     // workers adding pictures at once take turns row by row.
     std::vector<QRgb> tiles(static_cast<std::size_t>(columns_) * kTilePixels);
+    std::vector<char> opaqueTiles(static_cast<std::size_t>(columns_));
     for (int row = 0; row < rows_; ++row) {
         const int top = row * kTile;
         const int height = std::min(kTile, size_.height() - top);
@@ -71,37 +117,30 @@ TiledPicture TilePool::Add(const QImage& source) {
             QRgb* tile = tiles.data() + static_cast<std::size_t>(column) * kTilePixels;
             const QRgb first = reinterpret_cast<const QRgb*>(picture.constScanLine(top))[left];
             bool flat = true;
+            bool opaqueTile = true;
             for (int y = 0; y < height; ++y) {
                 const QRgb* line = reinterpret_cast<const QRgb*>(picture.constScanLine(top + y)) + left;
                 std::memcpy(tile + y * kTile, line, sizeof(QRgb) * static_cast<std::size_t>(width));
                 if (flat) flat = std::all_of(line, line + width, [first](QRgb p) { return p == first; });
-                if (opaque) opaque = std::all_of(line, line + width, [](QRgb p) { return qAlpha(p) == 255; });
+                if (opaqueTile) opaqueTile = std::all_of(line, line + width, [](QRgb p) { return qAlpha(p) == 255; });
             }
+            opaqueTiles[static_cast<std::size_t>(column)] = opaqueTile;
+            opaque = opaque && opaqueTile;
             const std::size_t place = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                                       static_cast<std::size_t>(column);
-            out.tiles_[place] = flat ? TiledPicture::Tile{TiledPicture::kFlat, first} : TiledPicture::Tile{0, 0};
+            placed[place] = flat ? TiledPicture::Tile{TiledPicture::kFlat, first} : TiledPicture::Tile{0, 0};
         }
         std::lock_guard lock(mutex_);
         for (int column = 0; column < columns_; ++column) {
             const std::size_t place = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                                       static_cast<std::size_t>(column);
-            if (out.tiles_[place].pixels == TiledPicture::kFlat) continue;
+            if (placed[place].pixels == TiledPicture::kFlat) continue;
             const QRgb* tile = tiles.data() + static_cast<std::size_t>(column) * kTilePixels;
-            std::vector<std::uint32_t>& kept = kept_[place];
-            const auto same = std::find_if(kept.begin(), kept.end(), [&](std::uint32_t index) {
-                return std::memcmp(Pixels(index), tile, sizeof(QRgb) * kTilePixels) == 0;
-            });
-            std::uint32_t index;
-            if (same != kept.end()) {
-                index = *same;
-            } else {
-                index = Store(tile);
-                kept.push_back(index);
-            }
-            out.tiles_[place].pixels = index;
+            placed[place].pixels = Keep(place, tile, opaqueTiles[static_cast<std::size_t>(column)]);
         }
     }
     out.opaque_ = opaque;
+    out.tiles_ = std::make_shared<const std::vector<TiledPicture::Tile>>(std::move(placed));
     return out;
 }
 
@@ -122,7 +161,7 @@ void TiledPicture::CopyInto(const QRect& area, QImage& target) const {
             const int tileLeft = column * kTile;
             const int left = std::max(inside.left(), tileLeft);
             const int width = std::min(inside.right(), tileLeft + kTile - 1) - left + 1;
-            const Tile& tile = tiles_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+            const Tile& tile = (*tiles_)[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
                                       static_cast<std::size_t>(column)];
             const qsizetype stride = target.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
             QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(top - area.top())) + (left - area.left());
@@ -130,16 +169,7 @@ void TiledPicture::CopyInto(const QRect& area, QImage& target) const {
                 for (int y = top; y <= bottom; ++y, out += stride) std::fill_n(out, width, tile.colour);
                 continue;
             }
-            const QRgb* in = pool_->Pixels(tile.pixels) + (top - tileTop) * kTile + (left - tileLeft);
-            if (width == kTile) {
-                // Whole tile rows: a copy of known size, which compiles to a
-                // few moves instead of a call.
-                for (int y = top; y <= bottom; ++y, out += stride, in += kTile)
-                    std::memcpy(out, in, sizeof(QRgb) * kTile);
-            } else {
-                for (int y = top; y <= bottom; ++y, out += stride, in += kTile)
-                    std::memcpy(out, in, sizeof(QRgb) * static_cast<std::size_t>(width));
-            }
+            pool_->ReadTile(tile.pixels, left - tileLeft, top - tileTop, width, bottom - top + 1, out, stride);
         }
     }
 }
@@ -213,9 +243,9 @@ bool TiledPicture::SameIn(const TiledPicture& other, const QRect& logical) const
     const int columns = TilesFor(size_.width());
     for (int row = inside.top() / kTile; row <= inside.bottom() / kTile; ++row) {
         const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
-        const auto from = tiles_.begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(inside.left() / kTile));
-        const auto to = tiles_.begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(inside.right() / kTile) + 1);
-        const auto theirs = other.tiles_.begin() + (from - tiles_.begin());
+        const auto from = tiles_->begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(inside.left() / kTile));
+        const auto to = tiles_->begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(inside.right() / kTile) + 1);
+        const auto theirs = other.tiles_->begin() + (from - tiles_->begin());
         if (!std::equal(from, to, theirs)) return false;
     }
     return true;
@@ -225,7 +255,7 @@ bool TiledPicture::operator==(const TiledPicture& other) const {
     if (size_ != other.size_ || ratio_ != other.ratio_ || isNull() != other.isNull()) return false;
     if (isNull()) return true;
     // In one pool equal tiles are the same tile.
-    if (pool_ && pool_ == other.pool_) return tiles_ == other.tiles_;
+    if (pool_ && pool_ == other.pool_) return tiles_ == other.tiles_ || *tiles_ == *other.tiles_;
     return ToImage() == other.ToImage();
 }
 

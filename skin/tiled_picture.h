@@ -10,7 +10,8 @@
 // pool is kept once. A dozen window pictures then take about as much memory
 // as one of them decoded.
 //
-// Pictures are premultiplied ARGB32, as LoadPicture gives them. Painting and
+// Pictures are premultiplied ARGB32, as LoadPicture gives them; a tile
+// without transparency keeps three bytes a pixel. Painting and
 // cutting read the tiles directly; no full-size picture is made again. A
 // picture keeps the device pixel ratio it was added with (a double-size
 // picture has 2): its size, rectangles and points are logical pixels, and
@@ -87,7 +88,9 @@ private:
     std::shared_ptr<TilePool> pool_;
     QSize size_;     // in pixels
     int ratio_ = 1;  // pixels per logical pixel
-    std::vector<Tile> tiles_;  // row by row
+    // Row by row; shared by copies, so that every button drawing a part of
+    // a window picture refers to it without a table of its own.
+    std::shared_ptr<const std::vector<Tile>> tiles_;
     bool opaque_ = false;      // every pixel has alpha 255
     QImage whole_;             // a picture not tiled (yet)
 };
@@ -108,21 +111,42 @@ public:
     // Bytes of pixels held, for whoever measures the saving.
     std::size_t PixelBytes() const;
 
+    static constexpr int kTilePixels = TiledPicture::kTileSize * TiledPicture::kTileSize;
+    // What a tile's pixels take: opaque tiles (most of a skin's pictures)
+    // are kept as red, green and blue only, which give the same pixels back.
+    static constexpr std::size_t kTileBytes = kTilePixels * sizeof(QRgb);
+    static constexpr std::size_t kOpaqueTileBytes = kTilePixels * 3;
+
 private:
     friend class TiledPicture;
-    static constexpr int kTilePixels = TiledPicture::kTileSize * TiledPicture::kTileSize;
     // Tiles are kept in blocks, so that adding tiles never moves those kept.
     static constexpr std::uint32_t kTilesPerBlock = 128;
+    // Marks the index of an opaque tile.
+    static constexpr std::uint32_t kOpaque = 0x80000000u;
 
-    const QRgb* Pixels(std::uint32_t index) const;
-    std::uint32_t Store(const QRgb* tile);
+    // Blocks of tiles of one kind, `bytes` each.
+    struct Store {
+        std::size_t bytes;
+        std::vector<std::unique_ptr<unsigned char[]>> blocks;
+        std::uint32_t count = 0;
+        const unsigned char* At(std::uint32_t index) const {
+            return blocks[index / kTilesPerBlock].get() + static_cast<std::size_t>(index % kTilesPerBlock) * bytes;
+        }
+        std::uint32_t Add(const unsigned char* tile);
+    };
+    // Writes rows [top, top + rows) of the part of tile `index` that starts at
+    // column `left` and is `width` pixels wide to `out`, `stride` pixels a row.
+    void ReadTile(std::uint32_t index, int left, int top, int width, int rows, QRgb* out, qsizetype stride) const;
+    // Finds `tile` (kTilePixels pixels, row by row) among those kept for
+    // `place`, or keeps it; gives its index.
+    std::uint32_t Keep(std::size_t place, const QRgb* tile, bool opaque);
 
     const QSize size_;
     const int columns_;
     const int rows_;
     mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<QRgb[]>> blocks_;
-    std::uint32_t count_ = 0;
+    Store tiles_{kTileBytes, {}, 0};
+    Store opaqueTiles_{kOpaqueTileBytes, {}, 0};
     // For each tile place, the tiles with pixels kept for it so far.
     std::vector<std::vector<std::uint32_t>> kept_;
 };

@@ -1,6 +1,7 @@
 // Image buttons: debounce, notifications, state pictures and caption
 // colours, the list buttons' wheel and row pictures, the toggle button.
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPointer>
 #include <QStyleHints>
 #include <QWheelEvent>
@@ -163,6 +164,54 @@ TEST_F(ButtonTest, PictureAndCaptionColourFollowTheState) {
             return p.red() > 240 && p.green() > 240 && p.blue() > 240;
         });
         EXPECT_EQ(white > 0, c.whiteCaption) << c.name;
+    }
+}
+
+// Buttons cut from a window's tiled pictures draw each state's part of its
+// picture straight from the tiles: exactly the pixels of that part, also
+// translucent ones and where the button reaches past the picture's edge.
+TEST_F(ButtonTest, ButtonsDrawTheirPartOfTiledWindowPictures) {
+    const QSize size(64, 48);
+    const auto picture = [&](int seed) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const int alpha = (x + y) % 3 == 0 ? 128 : 255;
+                image.setPixel(x, y, qPremultiply(qRgba((x * 7 + seed * 40) % 256, (y * 5 + seed) % 256, seed * 60, alpha)));
+            }
+        return image;
+    };
+    const QImage pictures[4] = {picture(1), picture(2), picture(3), picture(4)};
+    auto pool = std::make_shared<skin::TilePool>(size);
+    const skin::ScreenTiles window{pool->Add(pictures[0]), pool->Add(pictures[1]), pool->Add(pictures[2]),
+                                   pool->Add(pictures[3])};
+    const struct {
+        const char* name;
+        std::function<void(CBitmapBtn*)> setup;
+        int picture;
+    } states[] = {
+        {"rest", [](CBitmapBtn*) {}, 0},
+        {"hover", [](CBitmapBtn* b) { b->SetHover(true); }, 1},
+        {"latched", [](CBitmapBtn* b) { b->SetLatched(true); }, 2},
+        {"disabled", [](CBitmapBtn* b) { b->setEnabled(false); }, 3},
+    };
+    const QRect places[] = {QRect(5, 3, 30, 20), QRect(40, 30, 30, 20)};  // the second reaches past the edge
+    for (const QRect& at : places) {
+        for (const auto& s : states) {
+            SCOPED_TRACE(testing::Message() << s.name << " at " << at.x() << "," << at.y());
+            CBitmapBtn b(&owner);
+            b.setGeometry(at);
+            b.SetStateImages(window, at);
+            s.setup(&b);
+            const QImage shown = b.Compose();
+            QImage expected(shown.size(), shown.format());
+            expected.setDevicePixelRatio(shown.devicePixelRatio());
+            expected.fill(Qt::transparent);
+            QPainter p(&expected);
+            p.drawImage(0, 0, pictures[s.picture].copy(at));
+            p.end();
+            EXPECT_EQ(shown, expected);
+        }
     }
 }
 

@@ -467,8 +467,9 @@ TEST_F(Pictures, CacheTilesWholePicturesLaterWithoutDecodingAgain) {
     EXPECT_EQ(tiledMain, main);
     EXPECT_EQ(tiledDown.ToImage(), second.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     EXPECT_EQ(cache.Decodes(), 3);  // the two pictures once, and the missing file
-    // Flat tiles cost nothing and the pictures share all tiles but one.
-    EXPECT_EQ(cache.PixelBytes(), 16u * 16u * 4u);
+    // Flat tiles cost nothing and the pictures share all tiles but one
+    // (opaque).
+    EXPECT_EQ(cache.PixelBytes(), skin::TilePool::kOpaqueTileBytes);
 }
 
 TEST_F(Pictures, CacheGoingAwayWaitsForItsWorkers) {

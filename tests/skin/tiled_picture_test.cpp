@@ -126,6 +126,18 @@ TEST(TiledPictures, AlikePicturesShareTheirTiles) {
     auto other = std::make_shared<TilePool>(size);
     EXPECT_EQ(other->Add(over), hover);
 
+    // Tiles without transparency take three bytes a pixel, and are not
+    // taken for translucent tiles of the same colours.
+    auto solid = std::make_shared<TilePool>(size);
+    const QImage opaque = base.convertToFormat(QImage::Format_RGB32);
+    const TiledPicture kept = solid->Add(opaque);
+    EXPECT_EQ(solid->PixelBytes(), 9 * TilePool::kOpaqueTileBytes);
+    EXPECT_EQ(kept.ToImage(), opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QImage seeThrough = opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    seeThrough.setPixel(40, 40, qRgba(0, 0, 0, 0));
+    solid->Add(seeThrough);
+    EXPECT_EQ(solid->PixelBytes(), 9 * TilePool::kOpaqueTileBytes + kTileBytes);
+
     // What does not fit the pool is not kept.
     EXPECT_TRUE(pool->Add(QImage()).isNull());
     EXPECT_TRUE(pool->Add(Busy(63, 48, 1)).isNull());
@@ -168,7 +180,7 @@ TEST(TiledPictures, StateImagesComeFromThePicturesPresent) {
     screen.down = pool->Add(down);
     skin::StateImages images;
     const QImage kept = Filled(5, 5, Qt::green);
-    images[skin::ButtonState::Hover] = kept;
+    images.Set(skin::ButtonState::Hover, kept);
     const QRect at(10, 6, 20, 12);
     skin::SetStateImages(nullptr, images, screen, at);
     EXPECT_EQ(images[skin::ButtonState::Normal], main.copy(at));
@@ -206,10 +218,9 @@ TEST(TiledPictures, StatesAlikeInsideAButtonShareTheirPiece) {
         EXPECT_EQ(images[skin::ButtonState::Hover], over.copy(c.at));
         EXPECT_EQ(images[skin::ButtonState::Pressed], main.copy(c.at));
         EXPECT_EQ(images[skin::ButtonState::Disabled], disabled.copy(c.at));
-        const qint64 normalKey = images[skin::ButtonState::Normal].cacheKey();
-        EXPECT_EQ(images[skin::ButtonState::Pressed].cacheKey(), normalKey);
-        EXPECT_EQ(images[skin::ButtonState::Hover].cacheKey() == normalKey, c.hoverShared);
-        EXPECT_NE(images[skin::ButtonState::Disabled].cacheKey(), normalKey);
+        EXPECT_TRUE(images.Shared(skin::ButtonState::Pressed, skin::ButtonState::Normal));
+        EXPECT_EQ(images.Shared(skin::ButtonState::Hover, skin::ButtonState::Normal), c.hoverShared);
+        EXPECT_FALSE(images.Shared(skin::ButtonState::Disabled, skin::ButtonState::Normal));
     }
     // Equal pictures of two pools are not known to be equal without
     // comparing pixels, so they get pieces of their own.
@@ -218,7 +229,7 @@ TEST(TiledPictures, StatesAlikeInsideAButtonShareTheirPiece) {
     skin::StateImages images;
     skin::SetStateImages(nullptr, images, mixed, QRect(2, 2, 28, 12));
     EXPECT_EQ(images[skin::ButtonState::Hover], main.copy(2, 2, 28, 12));
-    EXPECT_NE(images[skin::ButtonState::Hover].cacheKey(), images[skin::ButtonState::Normal].cacheKey());
+    EXPECT_FALSE(images.Shared(skin::ButtonState::Hover, skin::ButtonState::Normal));
 
     // Whole pictures (a first frame's) share when they are one picture.
     const TiledPicture whole = TiledPicture::Whole(main);

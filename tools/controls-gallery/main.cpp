@@ -95,7 +95,8 @@ void AddPngButtons(QWidget* w, int top) {
     for (int i = 0; i < 4; ++i) {
         auto* b = new CPngListBtn(w);
         b->setGeometry(x, top + 22, normal.width(), normal.height());
-        b->SetStatePictures(pics.states.images[0], pics.states.images[1], pics.states.images[2], pics.states.images[3]);
+        b->SetStatePictures(pics.states[skin::ButtonState::Normal], pics.states[skin::ButtonState::Hover],
+                            pics.states[skin::ButtonState::Pressed], pics.states[skin::ButtonState::Disabled]);
         b->SetBackground(page, QRect(0, 0, normal.width(), normal.height()));
         b->SetRowCaption(QString::number(i + 1), 0);
         b->SetTextAlign(CBitmapBtn::kAlignCentre);
@@ -109,7 +110,8 @@ void AddPngButtons(QWidget* w, int top) {
     for (int i = 0; i < 3; ++i) {
         auto* b = new CBitmapBtn2(w);
         b->setGeometry(x, top + 22, normal.width(), normal.height());
-        b->SetStatePictures(pics.states.images[0], pics.states.images[1], pics.states.images[2], pics.states.images[3]);
+        b->SetStatePictures(pics.states[skin::ButtonState::Normal], pics.states[skin::ButtonState::Hover],
+                            pics.states[skin::ButtonState::Pressed], pics.states[skin::ButtonState::Disabled]);
         b->SetCaption(QStringLiteral("T"));
         b->toggleOnClick = true;
         b->SetLatched(i == 1);
