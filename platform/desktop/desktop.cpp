@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -114,12 +113,20 @@ void LinuxDesktopMouse::SetAcceleration(int threshold1, int /*threshold2*/, int 
 }
 
 void LinuxDesktopMouse::SetPointerSpeed(int speed) {
-    const double value = std::clamp((speed - 10) / 10.0, -1.0, 1.0);
-    // The shortest text that reads back as the same double, with a point
-    // whatever the locale says.
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    gnomePending_.emplace_back("speed", std::string(text, end));
+    // GNOME's speed runs from -1 to 1 in tenths here, written with a point
+    // whatever the locale says and as short as the number allows ("-0.8",
+    // "0", "1"). Whole numbers only: the service has no other use for the
+    // library's floating-point formatting, whose code would stay mapped for
+    // this one value.
+    const int tenths = std::clamp(speed - 10, -10, 10);
+    const int magnitude = tenths < 0 ? -tenths : tenths;
+    std::string text = tenths < 0 ? "-" : "";
+    text += std::to_string(magnitude / 10);
+    if (magnitude % 10 != 0) {
+        text += '.';
+        text += std::to_string(magnitude % 10);
+    }
+    gnomePending_.emplace_back("speed", std::move(text));
 }
 
 void LinuxDesktopMouse::Commit() {
