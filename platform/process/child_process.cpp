@@ -51,9 +51,9 @@ bool StartDetached(const std::vector<std::string>& argv, const std::string& fold
         ::setsid();
         const pid_t child = ::fork();
         if (child == 0) {
-            if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
-            ::execve(args[0], args.data(), environ);
-            // The exec failed: the pipe, still open, says so.
+            if (folder.empty() || ::chdir(folder.c_str()) == 0) ::execve(args[0], args.data(), environ);
+            // The folder or the program could not be used: the pipe, still
+            // open, says so.
             const char failed = 1;
             (void)!::write(ready[1], &failed, 1);
             ::_exit(127);
