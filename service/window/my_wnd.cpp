@@ -166,11 +166,9 @@ void CMyWnd::FollowFocus() {
 
 bool CMyWnd::NoticesWanted() const {
     // Gaming's preference dialog writes the switch at once, without an
-    // apply, so it is read from the file for each notice.
-    SettingsRecord s = DefaultSettingsRecord();
-    ReadSettings(sync_->mainSettingsPath(), s);
-    ValidateSettings(s);
-    return s.onScreenDisplay == 1;
+    // apply, so it is read from the file for each notice (the header alone:
+    // a whole settings record on the stack would leave its pages resident).
+    return ReadSettingsHeader(sync_->mainSettingsPath()).onScreenDisplay == 1;
 }
 
 QString CMyWnd::NoticeFormat(const char* key, const char* fallback) const {
