@@ -38,7 +38,6 @@ int SettingsSync::LiveSection() const { return settings_.sectionNumbers[static_c
 
 void SettingsSync::Load() {
     LoadSettings(mainPath_, settings_);
-    saved_ = settings_;
     working_ = settings_.profiles[static_cast<std::size_t>(LiveSlot())];
 }
 
@@ -62,7 +61,9 @@ bool SettingsSync::ReadBack() {
 
     protocol::DecodeSettingsReport(settingsReport, working_);
     const auto decoded = protocol::DecodeButtonReport(buttonReport);
-    const ProfileRecord& stored = saved_.profiles[static_cast<std::size_t>(LiveSlot())];
+    // The settings record changes only with a Load: it holds the live
+    // profile as stored then.
+    const ProfileRecord& stored = settings_.profiles[static_cast<std::size_t>(LiveSlot())];
     for (int b = 1; b <= kButtons; ++b) {
         ButtonRecord d = decoded[b - 1];
         const ButtonRecord& s = stored.buttons[b - 1];

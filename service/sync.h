@@ -76,7 +76,6 @@ private:
     std::string mainPath_;
     std::string recoilPath_;
     SettingsRecord settings_ = DefaultSettingsRecord();
-    SettingsRecord saved_ = DefaultSettingsRecord();  // as of the last Load
     ProfileRecord working_ = DefaultProfileRecord();
     int liveSlot_ = -1;  // chosen by a program; -1: the active slot
     std::uint32_t lastReadBack_ = 0;

@@ -1,12 +1,9 @@
 #include "skin/language.h"
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <list>
 #include <memory>
 #include <mutex>
-#include <system_error>
 
 #include "platform/clock/clock.h"
 #include "platform/ini/ini.h"
@@ -15,32 +12,9 @@
 namespace skin {
 namespace {
 
-// What identifies one version of a file on disk. A write through the ini
-// layer replaces the file by a rename, which changes at least the
-// modification time; an edit in place changes the time or the size.
-struct FileSignature {
-    bool exists = false;
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type mtime{};
-    bool operator==(const FileSignature&) const = default;
-};
-
-FileSignature SignatureOf(const std::string& path) {
-    FileSignature s;
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::is_regular_file(status)) return s;
-    s.size = std::filesystem::file_size(path, ec);
-    if (ec) return s;
-    s.mtime = std::filesystem::last_write_time(path, ec);
-    if (ec) return s;
-    s.exists = true;
-    return s;
-}
-
 struct CachedFile {
     std::string path;
-    FileSignature signature;
+    platform::FileStamp signature;
     std::uint32_t checkedAt = 0;  // tick count of the last signature check
     std::shared_ptr<const platform::ini::File> file;
 };
@@ -67,7 +41,7 @@ std::shared_ptr<const platform::ini::File> ParsedFile(const std::string& path) {
         g_cache.splice(g_cache.begin(), g_cache, it);
         return g_cache.front().file;
     }
-    const FileSignature now = SignatureOf(path);
+    const platform::FileStamp now = platform::StampOf(path);
     if (it != g_cache.end()) {
         if (it->signature == now) {
             it->checkedAt = tick;

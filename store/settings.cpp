@@ -306,7 +306,9 @@ void ValidateProfile(ProfileRecord& p, bool forceDefaults) {
     }
 }
 
-void ValidateSettings(SettingsRecord& s) {
+namespace {
+
+void ValidateHeader(SettingsHeader& s) {
     if (!InRange(s.profileCount, 1, kProfileSlots)) s.profileCount = 1;
     if (!InRange(s.currentProfile, 0, s.profileCount - 1)) s.currentProfile = 0;
     if (!InRange(s.activeProfile, 0, s.profileCount - 1)) s.activeProfile = 0;
@@ -316,6 +318,20 @@ void ValidateSettings(SettingsRecord& s) {
     } else if (!InRange(s.onScreenDisplay, 0, 1)) {
         s.onScreenDisplay = 1;
     }
+}
+
+}  // namespace
+
+SettingsHeader ReadSettingsHeader(const std::string& path) {
+    const platform::ini::File f = platform::ini::File::Load(path);
+    SettingsHeader s;
+    VisitHeaderFields(s, [&](const std::string& key, auto& field, int def) { ReadField(f, kHeader, key, field, def); });
+    ValidateHeader(s);
+    return s;
+}
+
+void ValidateSettings(SettingsRecord& s) {
+    ValidateHeader(s);
     // A slot whose section number is out of range, or already taken by an
     // earlier slot, gets the lowest section number no other used slot holds.
     // Two slots sharing a section would overwrite each other's profile at

@@ -99,7 +99,9 @@ struct ProfileRecord {
 
 // ---- Settings record -------------------------------------------------------
 // As above: DefaultSettingsRecord() is the missing file's content.
-struct SettingsRecord {
+// The header section's values, also read on their own (ReadSettingsHeader):
+// the whole record is large.
+struct SettingsHeader {
     std::int32_t languageId = 2;      // "lan_id"
     std::int32_t trayIcon = 1;        // "Show_TrayIcon"
     std::int32_t onScreenDisplay = 1; // "Show_OSD"
@@ -107,6 +109,11 @@ struct SettingsRecord {
     std::int32_t currentProfile = 0;  // "Current"
     std::int32_t activeProfile = 0;   // "Active"
     WideText<kPathChars> backgroundPicture{};  // "BGFilesPath"
+
+    friend bool operator==(const SettingsHeader&, const SettingsHeader&) = default;
+};
+
+struct SettingsRecord : SettingsHeader {
     std::array<std::int32_t, kProfileSlots> sectionNumbers{};  // "0".."5"
     std::array<ProfileRecord, kProfileSlots> profiles{};
 
@@ -157,6 +164,10 @@ platform::ini::WriteOutcome WriteProfile(const ProfileRecord& profile, const std
 // Range rules and replacements. ValidateSettings validates the header and
 // each used slot's profile without forced defaults.
 void ValidateSettings(SettingsRecord& settings);
+
+// The header of the file at `path` alone, read and validated as ReadSettings
+// and ValidateSettings leave it; the profiles are not read.
+SettingsHeader ReadSettingsHeader(const std::string& path);
 void ValidateProfile(ProfileRecord& profile, bool forceDefaults);
 
 // Single values written by the service.

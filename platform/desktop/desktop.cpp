@@ -1,12 +1,10 @@
 #include "platform/desktop/desktop.h"
 
-#include <X11/Xlib.h>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -14,6 +12,7 @@
 #include "platform/log/log.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
+#include "platform/xcb/xcb_library.h"
 
 namespace platform {
 
@@ -37,44 +36,21 @@ bool MakeFolders(const std::string& folder) {
     return ::mkdir(folder.c_str(), 0700) == 0 || IsFolder(folder);
 }
 
-// The few Xlib calls the pointer step needs. Xlib is loaded only when a
-// display is named: a service without a display (or on Wayland without
-// XWayland) never maps it.
-struct Xlib {
-    decltype(&XOpenDisplay) open = nullptr;
-    decltype(&XChangePointerControl) changePointer = nullptr;
-    decltype(&XSync) sync = nullptr;
-    decltype(&XCloseDisplay) close = nullptr;
-
-    static const Xlib* Get() {
-        static const Xlib lib = [] {
-            Xlib x;
-            void* handle = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-            if (handle == nullptr) return x;
-            x.open = reinterpret_cast<decltype(&XOpenDisplay)>(::dlsym(handle, "XOpenDisplay"));
-            x.changePointer =
-                reinterpret_cast<decltype(&XChangePointerControl)>(::dlsym(handle, "XChangePointerControl"));
-            x.sync = reinterpret_cast<decltype(&XSync)>(::dlsym(handle, "XSync"));
-            x.close = reinterpret_cast<decltype(&XCloseDisplay)>(::dlsym(handle, "XCloseDisplay"));
-            return x;
-        }();
-        return lib.open && lib.changePointer && lib.sync && lib.close ? &lib : nullptr;
-    }
-};
-
-// Runs `apply` on the X11 display named by DISPLAY, when there is one. The
+// Changes the core pointer's acceleration on the X11 display named by
+// DISPLAY, when there is one, and waits until the server has it. The
 // connection lives only for the call: the service keeps no display open.
-template <typename F>
-void WithDisplay(F apply) {
+void ChangePointerControl(int numerator, int denominator, int threshold) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') return;
-    const Xlib* x = Xlib::Get();
+    const xcb::Library* x = xcb::Library::Get();
     if (x == nullptr) return;
-    Display* display = x->open(name);
-    if (display == nullptr) return;
-    apply(*x, display);
-    x->sync(display, False);
-    x->close(display);
+    xcb_connection_t* c = x->Connect(name);
+    if (c == nullptr) return;
+    const auto request = x->xcb_change_pointer_control_checked(c, static_cast<std::int16_t>(numerator),
+                                                               static_cast<std::int16_t>(denominator),
+                                                               static_cast<std::int16_t>(threshold), 1, 1);
+    std::free(x->xcb_request_check(c, request));
+    x->xcb_disconnect(c);
 }
 
 // The desktop's settings daemon is reached over the session bus; without
@@ -130,21 +106,27 @@ void LinuxDesktopMouse::SetAcceleration(int threshold1, int /*threshold2*/, int 
     const bool on = acceleration != 0;
     gnomePending_.emplace_back("accel-profile", on ? "'adaptive'" : "'flat'");
     // Core pointer: doubled speed beyond the first threshold, or none.
-    WithDisplay([&](const Xlib& x, Display* display) {
-        if (on)
-            x.changePointer(display, True, True, 2, 1, threshold1);
-        else
-            x.changePointer(display, True, True, 1, 1, 0);
-    });
+    if (on)
+        ChangePointerControl(2, 1, threshold1);
+    else
+        ChangePointerControl(1, 1, 0);
 }
 
 void LinuxDesktopMouse::SetPointerSpeed(int speed) {
-    const double value = std::clamp((speed - 10) / 10.0, -1.0, 1.0);
-    // The shortest text that reads back as the same double, with a point
-    // whatever the locale says.
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    gnomePending_.emplace_back("speed", std::string(text, end));
+    // GNOME's speed runs from -1 to 1 in tenths here, written with a point
+    // whatever the locale says and as short as the number allows ("-0.8",
+    // "0", "1"). Whole numbers only: the service has no other use for the
+    // library's floating-point formatting, whose code would stay mapped for
+    // this one value.
+    const int tenths = std::clamp(speed - 10, -10, 10);
+    const int magnitude = tenths < 0 ? -tenths : tenths;
+    std::string text = tenths < 0 ? "-" : "";
+    text += std::to_string(magnitude / 10);
+    if (magnitude % 10 != 0) {
+        text += '.';
+        text += std::to_string(magnitude % 10);
+    }
+    gnomePending_.emplace_back("speed", std::move(text));
 }
 
 void LinuxDesktopMouse::Commit() {

@@ -1,100 +1,29 @@
 #include "platform/focus/focus_watcher.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XRes.h>
-
-#include <dlfcn.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/log/log.h"
+#include "platform/xcb/xcb_library.h"
 
 namespace platform {
 
 namespace {
 
-// Xlib and its X-Resource extension are loaded when a display is first
-// watched: a service without a display (or on Wayland without XWayland)
-// never maps them.
-struct XLibrary {
-    decltype(&::XOpenDisplay) XOpenDisplay = nullptr;
-    decltype(&::XCloseDisplay) XCloseDisplay = nullptr;
-    decltype(&::XSetIOErrorExitHandler) XSetIOErrorExitHandler = nullptr;
-    decltype(&::XSetErrorHandler) XSetErrorHandler = nullptr;
-    decltype(&::XSetIOErrorHandler) XSetIOErrorHandler = nullptr;
-    decltype(&::XInternAtom) XInternAtom = nullptr;
-    decltype(&::XSelectInput) XSelectInput = nullptr;
-    decltype(&::XFlush) XFlush = nullptr;
-    decltype(&::XPending) XPending = nullptr;
-    decltype(&::XNextEvent) XNextEvent = nullptr;
-    decltype(&::XGetWindowProperty) XGetWindowProperty = nullptr;
-    decltype(&::XFree) XFree = nullptr;
-    // From libXRes; all null when it is missing.
-    decltype(&::XResQueryExtension) XResQueryExtension = nullptr;
-    decltype(&::XResQueryVersion) XResQueryVersion = nullptr;
-    decltype(&::XResQueryClientIds) XResQueryClientIds = nullptr;
-    decltype(&::XResGetClientPid) XResGetClientPid = nullptr;
-    decltype(&::XResClientIdsDestroy) XResClientIdsDestroy = nullptr;
-    bool xlib = false;
-    bool xres = false;
-
-    template <typename F>
-    static bool Bind(void* handle, const char* name, F& function) {
-        function = reinterpret_cast<F>(::dlsym(handle, name));
-        return function != nullptr;
-    }
-
-    // The loaded library, or null when Xlib cannot be loaded.
-    static const XLibrary* Get() {
-        static const XLibrary lib = [] {
-            XLibrary l;
-            void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-            if (x11 == nullptr) {
-                log::Warning(std::string("focus: cannot load Xlib: ") + ::dlerror());
-                return l;
-            }
-            l.xlib = Bind(x11, "XOpenDisplay", l.XOpenDisplay) & Bind(x11, "XCloseDisplay", l.XCloseDisplay) &
-                     Bind(x11, "XSetIOErrorExitHandler", l.XSetIOErrorExitHandler) &
-                     Bind(x11, "XSetErrorHandler", l.XSetErrorHandler) &
-                     Bind(x11, "XSetIOErrorHandler", l.XSetIOErrorHandler) & Bind(x11, "XInternAtom", l.XInternAtom) &
-                     Bind(x11, "XSelectInput", l.XSelectInput) & Bind(x11, "XFlush", l.XFlush) &
-                     Bind(x11, "XPending", l.XPending) & Bind(x11, "XNextEvent", l.XNextEvent) &
-                     Bind(x11, "XGetWindowProperty", l.XGetWindowProperty) & Bind(x11, "XFree", l.XFree);
-            if (void* xres = ::dlopen("libXRes.so.1", RTLD_LAZY | RTLD_LOCAL))
-                l.xres = Bind(xres, "XResQueryExtension", l.XResQueryExtension) &
-                         Bind(xres, "XResQueryVersion", l.XResQueryVersion) &
-                         Bind(xres, "XResQueryClientIds", l.XResQueryClientIds) &
-                         Bind(xres, "XResGetClientPid", l.XResGetClientPid) &
-                         Bind(xres, "XResClientIdsDestroy", l.XResClientIdsDestroy);
-            return l;
-        }();
-        return lib.xlib ? &lib : nullptr;
-    }
-};
-
 // A window can be destroyed between the event that names it and the
-// questions asked about it; Xlib's default handler would end the program.
-// Such errors are expected and only shown with debugging on.
-// A broken connection (the server ended) is Xlib's "I/O error": its default
-// handler says so and ends the program. The watcher's own connection has an
-// exit handler that marks it lost instead; for any other connection the
-// default exit handler still ends the program, as before.
-int ReportIOError(Display* display) {
-    log::Debug(std::string("focus: the connection to ") + DisplayString(display) + " broke\n");
-    return 0;
-}
-
-int IgnoreXError(Display*, XErrorEvent* e) {
+// questions asked about it; such errors are expected and only shown with
+// debugging on.
+void ReportXError(const xcb_generic_error_t* e) {
     if (log::DebugEnabled())
         log::Debug("focus: X error " + std::to_string(e->error_code) + " on request " +
-                   std::to_string(e->request_code) + "\n");
-    return 0;
+                   std::to_string(e->major_code) + "\n");
 }
 
 // Where local X servers listen: /tmp/.X11-unix/X<number>.
@@ -125,60 +54,89 @@ constexpr int kRetryIntervalMs = 200;
 }  // namespace
 
 struct FocusWatcher::X {
-    const XLibrary* lib = nullptr;
-    Display* display = nullptr;
-    // Set by Xlib when the connection broke (the server ended); Xlib then
-    // returns from the call instead of ending the program.
-    bool lost = false;
-    Window root = 0;
-    Atom activeWindow = 0;
-    Atom wmPid = 0;
-    bool haveXRes = false;
+    const xcb::Library* lib = nullptr;
+    // Null when the server cannot tell a window's process.
+    const xcb::ResLibrary* res = nullptr;
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t activeWindow = 0;
+    xcb_atom_t wmPid = 0;
 
     ~X() {
-        if (display != nullptr) lib->XCloseDisplay(display);
+        if (c != nullptr) lib->xcb_disconnect(c);
     }
 
-    // One 32-bit property value of `window`, as XGetWindowProperty hands
-    // format 32 out (in longs).
-    bool CardinalProperty(Window window, Atom property, Atom type, unsigned long& value) const {
-        Atom actualType = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int status = lib->XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format,
-                                              &count, &after, &data);
-        const bool ok = status == Success && data != nullptr && format == 32 && count == 1;
-        if (ok) value = *reinterpret_cast<unsigned long*>(data);
-        if (data != nullptr) lib->XFree(data);
+    // The connection broke (the server ended); every later call fails.
+    bool Lost() const { return lib->xcb_connection_has_error(c) != 0; }
+
+    xcb_intern_atom_cookie_t Intern(std::string_view name) const {
+        return lib->xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data());
+    }
+    xcb_atom_t Atom(xcb_intern_atom_cookie_t cookie) const {
+        xcb_intern_atom_reply_t* reply = lib->xcb_intern_atom_reply(c, cookie, nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    }
+
+    // One 32-bit property value of `window`.
+    bool CardinalProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint32_t& value) const {
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_property_reply_t* reply =
+            lib->xcb_get_property_reply(c, lib->xcb_get_property(c, 0, window, property, type, 0, 1), &error);
+        if (error != nullptr) ReportXError(error);
+        const bool ok = reply != nullptr && reply->format == 32 && lib->xcb_get_property_value_length(reply) == 4;
+        if (ok) value = *static_cast<const std::uint32_t*>(lib->xcb_get_property_value(reply));
+        std::free(reply);
+        std::free(error);
         return ok;
     }
 
-    Window Active() const {
-        unsigned long w = 0;
-        return CardinalProperty(root, activeWindow, XA_WINDOW, w) ? static_cast<Window>(w) : 0;
+    xcb_window_t Active() const {
+        std::uint32_t w = 0;
+        return CardinalProperty(root, activeWindow, XCB_ATOM_WINDOW, w) ? w : 0;
     }
 
-    int PidFromServer(Window window) const {
-        if (!haveXRes) return 0;
-        XResClientIdSpec query{};
-        query.client = window;
-        query.mask = XRES_CLIENT_ID_PID_MASK;
-        long count = 0;
-        XResClientIdValue* values = nullptr;
-        if (lib->XResQueryClientIds(display, 1, &query, &count, &values) != Success) return 0;
+    // Whether the server's X-Resource extension tells client pids (version
+    // 1.2 and later).
+    bool ServerTellsPids() const {
+        if (res == nullptr) return false;
+        // Requests of an extension the server lacks would close the
+        // connection: its presence is asked first.
+        const xcb_query_extension_reply_t* ext = lib->xcb_get_extension_data(c, res->xcb_res_id);
+        if (ext == nullptr || !ext->present) return false;
+        xcb_res_query_version_reply_t* version =
+            res->xcb_res_query_version_reply(c, res->xcb_res_query_version(c, 1, 2), nullptr);
+        const bool ok = version != nullptr && (version->server_major > 1 ||
+                                               (version->server_major == 1 && version->server_minor >= 2));
+        std::free(version);
+        return ok;
+    }
+
+    int PidFromServer(xcb_window_t window) const {
+        if (res == nullptr) return 0;
+        xcb_res_client_id_spec_t query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        xcb_generic_error_t* error = nullptr;
+        xcb_res_query_client_ids_reply_t* reply =
+            res->xcb_res_query_client_ids_reply(c, res->xcb_res_query_client_ids(c, 1, &query), &error);
+        if (error != nullptr) ReportXError(error);
+        std::free(error);
+        if (reply == nullptr) return 0;
         int pid = 0;
-        for (long i = 0; i < count && pid <= 0; ++i)
-            if (values[i].spec.mask & XRES_CLIENT_ID_PID_MASK) pid = static_cast<int>(lib->XResGetClientPid(&values[i]));
-        lib->XResClientIdsDestroy(count, values);
+        for (auto it = res->xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0 && pid <= 0;
+             res->xcb_res_client_id_value_next(&it))
+            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                res->xcb_res_client_id_value_value_length(it.data) >= 1)
+                pid = static_cast<int>(*res->xcb_res_client_id_value_value(it.data));
+        std::free(reply);
         return pid > 0 ? pid : 0;
     }
 
-    int Pid(Window window) const {
+    int Pid(xcb_window_t window) const {
         if (window == 0) return 0;
         if (const int pid = PidFromServer(window); pid > 0) return pid;
-        unsigned long pid = 0;
-        return CardinalProperty(window, wmPid, XA_CARDINAL, pid) ? static_cast<int>(pid) : 0;
+        std::uint32_t pid = 0;
+        return CardinalProperty(window, wmPid, XCB_ATOM_CARDINAL, pid) ? static_cast<int>(pid) : 0;
     }
 };
 
@@ -262,32 +220,30 @@ void FocusWatcher::Disconnect() {
 
 bool FocusWatcher::Connect() {
     if (x_) return true;
-    const XLibrary* lib = XLibrary::Get();
+    const xcb::Library* lib = xcb::Library::Get();
     if (lib == nullptr) return false;
     auto x = std::make_unique<X>();
     x->lib = lib;
-    x->display = lib->XOpenDisplay(name_.c_str());
-    if (x->display == nullptr) {
+    x->c = lib->Connect(name_, &x->root);
+    if (x->c == nullptr) {
         log::Debug("focus: " + name_ + " refused the connection\n");
         return false;
     }
-    lib->XSetIOErrorExitHandler(
-        x->display, [](Display*, void* self) { static_cast<X*>(self)->lost = true; }, x.get());
-    lib->XSetErrorHandler(IgnoreXError);
-    lib->XSetIOErrorHandler(ReportIOError);
-    x->root = DefaultRootWindow(x->display);
-    x->activeWindow = lib->XInternAtom(x->display, "_NET_ACTIVE_WINDOW", False);
-    x->wmPid = lib->XInternAtom(x->display, "_NET_WM_PID", False);
-    int event = 0, error = 0, major = 0, minor = 0;
-    // Client ids (and their pids) came with version 1.2 of the extension.
-    x->haveXRes = lib->xres && lib->XResQueryExtension(x->display, &event, &error) &&
-                  lib->XResQueryVersion(x->display, &major, &minor) && (major > 1 || (major == 1 && minor >= 2));
-    if (!x->haveXRes)
+    // Both names are asked before either answer is awaited: one round trip.
+    const auto active = x->Intern("_NET_ACTIVE_WINDOW");
+    const auto wmPid = x->Intern("_NET_WM_PID");
+    x->activeWindow = x->Atom(active);
+    x->wmPid = x->Atom(wmPid);
+    x->res = xcb::ResLibrary::Get();
+    if (!x->ServerTellsPids()) {
+        x->res = nullptr;
         log::Warning("focus: the X server cannot tell the process of a window (no X-Resource 1.2); "
                      "only programs that set _NET_WM_PID switch the profile");
-    lib->XSelectInput(x->display, x->root, PropertyChangeMask);
-    lib->XFlush(x->display);
-    if (x->lost) return false;
+    }
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    lib->xcb_change_window_attributes(x->c, x->root, XCB_CW_EVENT_MASK, &events);
+    lib->xcb_flush(x->c);
+    if (x->Lost()) return false;
     x_ = std::move(x);
     ++connections_;
     log::Debug("focus: watching " + name_ + " (connection " + std::to_string(connections_) + ")\n");
@@ -296,7 +252,7 @@ bool FocusWatcher::Connect() {
     folderNotifier_ = nullptr;
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -1;
-    notifier_ = new QSocketNotifier(ConnectionNumber(x_->display), QSocketNotifier::Read);
+    notifier_ = new QSocketNotifier(lib->xcb_get_file_descriptor(x_->c), QSocketNotifier::Read);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
     Report();
     OnReadable();
@@ -315,14 +271,17 @@ void FocusWatcher::OnReadable() {
     for (;;) {
         if (!x_) return;
         bool changed = false;
-        while (!x_->lost && x_->lib->XPending(x_->display) > 0) {
-            XEvent event;
-            x_->lib->XNextEvent(x_->display, &event);
-            if (event.type == PropertyNotify && event.xproperty.window == x_->root &&
-                event.xproperty.atom == x_->activeWindow)
-                changed = true;
+        while (xcb_generic_event_t* event = x_->lib->xcb_poll_for_event(x_->c)) {
+            const auto type = event->response_type & 0x7f;
+            if (type == 0) {
+                ReportXError(reinterpret_cast<const xcb_generic_error_t*>(event));
+            } else if (type == XCB_PROPERTY_NOTIFY) {
+                const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                if (e->window == x_->root && e->atom == x_->activeWindow) changed = true;
+            }
+            std::free(event);
         }
-        if (x_->lost) {
+        if (x_->Lost()) {
             // The server ended (XWayland goes with its compositor, or
             // crashed): no window of it has the focus any more, and a new
             // server under the same name is watched once it is there.
@@ -344,7 +303,7 @@ void FocusWatcher::OnReadable() {
 
 void FocusWatcher::Report() {
     const int pid = x_->Pid(x_->Active());
-    if (x_->lost) {
+    if (x_->Lost()) {
         OnReadable();
         return;
     }

@@ -1,5 +1,6 @@
 #include "platform/hid/hidraw_backend.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <libudev.h>
 #include <linux/hidraw.h>
@@ -10,19 +11,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "platform/hid/event_fd.h"
+#include "platform/ini/file_io.h"
 #include "platform/log/log.h"
 
 namespace platform::hid {
@@ -31,14 +32,12 @@ namespace {
 constexpr std::size_t kMaxDescriptorSize = 4096;
 constexpr std::size_t kMaxReportBytes = 16384;  // the kernel's largest HID buffer
 
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+// The content of a sysfs file when it holds at most `limit` bytes. Read with
+// the system's calls, as every file of the service is: C++ streams would
+// bring the library's locale machinery into the resident process.
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) {
     std::string content;
-    content.resize(limit + 1);
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<std::size_t>(in.gcount()));
-    if (content.size() > limit) return std::nullopt;
+    if (!ini::detail::ReadWholeFile(path, content) || content.size() > limit) return std::nullopt;
     return content;
 }
 
@@ -59,13 +58,13 @@ struct Node {
     ReportDescriptor descriptor;
 };
 
-std::optional<Node> ReadNode(const std::filesystem::path& sysClass, const std::string& name) {
-    const auto device = sysClass / name / "device";
-    auto uevent = ReadSmallFile(device / "uevent", 65536);
+std::optional<Node> ReadNode(const std::string& sysClass, const std::string& name) {
+    const std::string device = sysClass + "/" + name + "/device/";
+    auto uevent = ReadSmallFile(device + "uevent", 65536);
     if (!uevent) return std::nullopt;
     auto ids = ParseHidUevent(*uevent);
     if (!ids) return std::nullopt;
-    auto raw = ReadSmallFile(device / "report_descriptor", kMaxDescriptorSize);
+    auto raw = ReadSmallFile(device + "report_descriptor", kMaxDescriptorSize);
     if (!raw) return std::nullopt;
     auto descriptor = ParseReportDescriptor(reinterpret_cast<const std::uint8_t*>(raw->data()), raw->size());
     if (!descriptor) return std::nullopt;
@@ -197,11 +196,13 @@ public:
 
     std::vector<InterfaceInfo> Enumerate() override {
         std::vector<std::pair<int, std::string>> names;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(SysClass(), error)) {
-            const std::string name = entry.path().filename().string();
-            const int number = NodeNumber(name);
-            if (number >= 0) names.emplace_back(number, name);
+        if (DIR* dir = ::opendir(SysClass().c_str())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string name = entry->d_name;
+                const int number = NodeNumber(name);
+                if (number >= 0) names.emplace_back(number, name);
+            }
+            ::closedir(dir);
         }
         std::sort(names.begin(), names.end());
         std::vector<InterfaceInfo> interfaces;
@@ -255,7 +256,7 @@ public:
     }
 
 private:
-    std::filesystem::path SysClass() const { return std::filesystem::path(roots_.sys) / "class" / "hidraw"; }
+    std::string SysClass() const { return roots_.sys + "/class/hidraw"; }
 
     // Without access to the mouse's node the service would look exactly as
     // if no mouse were attached, so the reason goes to standard error (the
@@ -301,20 +302,22 @@ private:
 }  // namespace
 
 std::optional<HidIds> ParseHidUevent(const std::string& uevent) {
-    std::istringstream lines(uevent);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("HID_ID=", 0) != 0) continue;
-        const std::string value = line.substr(7);
+    for (std::size_t at = 0; at < uevent.size();) {
+        const std::size_t lineEnd = std::min(uevent.find('\n', at), uevent.size());
+        const std::string_view line = std::string_view(uevent).substr(at, lineEnd - at);
+        at = lineEnd + 1;
+        if (!line.starts_with("HID_ID=")) continue;
+        const std::string_view value = line.substr(7);
         // bus:vendor:product, each hexadecimal (4 or 8 digits).
         unsigned long parts[3] = {0, 0, 0};
         std::size_t start = 0;
         for (int i = 0; i < 3; ++i) {
             const std::size_t end = i < 2 ? value.find(':', start) : value.size();
             if (end == std::string::npos || end == start || end - start > 8) return std::nullopt;
-            const std::string digits = value.substr(start, end - start);
+            const std::string_view digits = value.substr(start, end - start);
             if (!std::all_of(digits.begin(), digits.end(), ::isxdigit)) return std::nullopt;
-            parts[i] = std::stoul(digits, nullptr, 16);
+            if (std::from_chars(digits.data(), digits.data() + digits.size(), parts[i], 16).ec != std::errc())
+                return std::nullopt;
             if (parts[i] > 0xFFFF) return std::nullopt;
             start = end + 1;
         }

@@ -37,17 +37,23 @@ private:
 
 bool ReadFd(int fd, std::string& out) {
     out.clear();
+    // Read straight into the string: the stack pages of a buffer as big as
+    // a settings file would stay resident for the life of the process.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
+    const std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    constexpr std::size_t kChunk = 4096;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        const std::size_t at = out.size();
+        // One byte past the expected end, so its end is seen in the same
+        // read; files that say no size (/proc) grow in chunks.
+        out.resize(at + (expected >= at + kChunk ? expected - at + 1 : kChunk));
+        const ssize_t n = ::read(fd, out.data() + at, out.size() - at);
+        out.resize(at + static_cast<std::size_t>(n > 0 ? n : 0));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (n == 0) return true;
-        out.append(buf, static_cast<std::size_t>(n));
     }
 }
 

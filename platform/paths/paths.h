@@ -6,6 +6,7 @@
 //   desktop folder           XDG_DESKTOP_DIR of user-dirs.dirs, default ~/Desktop
 //   pictures folder          XDG_PICTURES_DIR of user-dirs.dirs, default the home folder
 // All folder results are absolute; an undeterminable folder gives "".
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,21 @@ std::string RecoilSettingsPath();  // ".../Talvex/Fennimo/BulletSetting"
 // `Gaming` calls this; the service never creates folders. True when the
 // folder exists afterwards.
 bool CreateSettingsFolder();
+
+// What tells one version of a file on disk from another. A write through
+// the ini layer replaces the file by a rename, which changes at least the
+// modification time; an edit in place changes the time or the size.
+// `exists` only for a regular file (a link to one counts).
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& path);
+
+// Whether `path` names a regular file (a link to one counts).
+bool IsFile(const std::string& path);
 
 // The folder of /proc/self/exe with a trailing '/'.
 std::string ProgramFolder();

@@ -1,5 +1,6 @@
 #include "platform/process/process.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +8,6 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <filesystem>
 
 #include "platform/ini/file_io.h"
 
@@ -67,14 +67,18 @@ std::optional<ProcessImage> ReadProcessImage(int pid, const std::string& procRoo
 
 std::vector<RunningProcess> UserProcesses(unsigned uid, const std::string& procRoot) {
     std::vector<RunningProcess> found;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(procRoot, ec)) {
-        const std::string name = entry.path().filename().string();
+    // Listed with the system's calls: the service, which asks this whenever
+    // a native window comes to the front, has no other use for
+    // std::filesystem, whose code would stay mapped for this alone.
+    DIR* dir = ::opendir(procRoot.c_str());
+    if (dir == nullptr) return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
         int pid = 0;
         const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
         if (error != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
         struct stat st {};
-        if (::stat(entry.path().c_str(), &st) != 0 || st.st_uid != uid) continue;
+        if (::stat((procRoot + "/" + std::string(name)).c_str(), &st) != 0 || st.st_uid != uid) continue;
         std::optional<ProcessImage> image = ReadProcessImage(pid, procRoot);
         if (!image || image->exe.empty()) continue;
         RunningProcess p;
@@ -84,6 +88,7 @@ std::vector<RunningProcess> UserProcesses(unsigned uid, const std::string& procR
         p.image = std::move(*image);
         found.push_back(std::move(p));
     }
+    ::closedir(dir);
     std::sort(found.begin(), found.end(), [](const RunningProcess& a, const RunningProcess& b) { return a.pid < b.pid; });
     return found;
 }

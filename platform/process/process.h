@@ -45,6 +45,11 @@ std::vector<RunningProcess> UserProcesses(unsigned uid, const std::string& procR
 // The processes of the user this program runs as, this process left out.
 std::vector<RunningProcess> OtherUserProcesses(const std::string& procRoot = kProcRoot);
 
+// Starts the program `argv[0]` (a regular executable file) with its
+// arguments in `folder`, detached: it outlives this process and is never
+// waited for. False when the file is no program or cannot be started.
+bool StartDetached(const std::vector<std::string>& argv, const std::string& folder);
+
 // A program run with its arguments (its path first) in this process's
 // environment, its output going where this process's goes. Its end is
 // waited for by Wait(), or heard of without waiting through EndFd(); the

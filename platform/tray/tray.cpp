@@ -1,9 +1,14 @@
 #include "platform/tray/tray.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -14,10 +19,9 @@
 #include <QDBusServiceWatcher>
 #include <QMetaObject>
 #include <QPointer>
-#include <QDir>
-#include <QFile>
 #include <QTimer>
 
+#include "platform/ini/file_io.h"
 #include "platform/log/log.h"
 #include "platform/tray/tray_dbus.h"
 
@@ -400,7 +404,8 @@ bool TrayIcon::Show() {
         return false;
     }
     static int instance = 0;
-    const QString name = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(++instance);
+    const QString name = QStringLiteral("org.kde.StatusNotifierItem-") + QString::number(::getpid()) + u'-' +
+                         QString::number(++instance);
     if (!bus.registerService(name)) {
         Log(QStringLiteral("cannot own the bus name %1: %2").arg(name, bus.lastError().message()));
         bus.unregisterObject(kMenuPath);
@@ -436,28 +441,44 @@ void TrayIcon::Hide() {
 std::vector<TrayPixmap> LoadTrayPixmaps(const QString& folder, const QString& name) {
     std::vector<TrayPixmap> pixmaps;
     const QString suffix = QStringLiteral(".argb32");
-    const QDir dir(folder);
-    const QStringList files = dir.entryList({name + QStringLiteral("-*") + suffix}, QDir::Files, QDir::Name);
-    for (const QString& file : files) {
-        const QString path = dir.filePath(file);
-        bool ok = false;
-        const int size = file.mid(name.size() + 1, file.size() - name.size() - 1 - suffix.size()).toInt(&ok);
-        if (!ok || size <= 0 || size > 1024) continue;  // not one of ours
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            Log(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
+    // Listed and read with the system's calls: the service makes no other
+    // use of Qt's file classes, whose code would stay mapped for this alone.
+    const std::string dirPath = folder.toStdString();
+    const std::string prefix = name.toStdString() + '-';
+    const std::string fileSuffix = suffix.toStdString();
+    std::vector<std::string> files;
+    if (DIR* dir = ::opendir(dirPath.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string_view file = e->d_name;
+            if (file.size() > prefix.size() + fileSuffix.size() && file.starts_with(prefix) &&
+                file.ends_with(fileSuffix))
+                files.emplace_back(file);
+        }
+        ::closedir(dir);
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        const std::string path = dirPath + '/' + file;
+        const char* first = file.data() + prefix.size();
+        const char* last = file.data() + file.size() - fileSuffix.size();
+        int size = 0;
+        const auto [end, error] = std::from_chars(first, last, size);
+        if (error != std::errc() || end != last || size <= 0 || size > 1024) continue;  // not one of ours
+        std::string bytes;
+        if (!ini::detail::ReadWholeFile(path, bytes)) {
+            Log(QStringLiteral("cannot read %1: %2")
+                    .arg(QString::fromStdString(path), QString::fromStdString(log::ErrorText(errno))));
             continue;
         }
-        const QByteArray bytes = in.readAll();
-        if (bytes.size() != qsizetype(size) * size * 4) {
+        if (bytes.size() != std::size_t(size) * std::size_t(size) * 4) {
             Log(QStringLiteral("%1 holds %2 bytes, not the %3 of a %4x%4 picture; left out")
-                    .arg(path)
+                    .arg(QString::fromStdString(path))
                     .arg(bytes.size())
                     .arg(qsizetype(size) * size * 4)
                     .arg(size));
             continue;
         }
-        pixmaps.push_back({size, size, bytes});
+        pixmaps.push_back({size, size, QByteArray(bytes.data(), qsizetype(bytes.size()))});
     }
     std::sort(pixmaps.begin(), pixmaps.end(),
               [](const TrayPixmap& a, const TrayPixmap& b) { return a.width < b.width; });

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <QFileInfo>
-#include <QProcess>
 
 #include "platform/desktop/desktop.h"
 #include "platform/focus/focus_watcher.h"
@@ -62,7 +60,7 @@ bool CMyWnd::Create() {
     platform::TrayIconOptions options;
     const QString iconFolder = QString::fromStdString(platform::ProgramFolder()) + QStringLiteral("icons");
     // The program icon that the skin build renders into the program folder.
-    if (QFileInfo(iconFolder + QStringLiteral("/hid.svg")).exists()) {
+    if (platform::IsFile(iconFolder.toStdString() + "/hid.svg")) {
         options.iconName = QStringLiteral("hid");
         options.iconThemePath = iconFolder;
     }
@@ -168,11 +166,9 @@ void CMyWnd::FollowFocus() {
 
 bool CMyWnd::NoticesWanted() const {
     // Gaming's preference dialog writes the switch at once, without an
-    // apply, so it is read from the file for each notice.
-    SettingsRecord s = DefaultSettingsRecord();
-    ReadSettings(sync_->mainSettingsPath(), s);
-    ValidateSettings(s);
-    return s.onScreenDisplay == 1;
+    // apply, so it is read from the file for each notice (the header alone:
+    // a whole settings record on the stack would leave its pages resident).
+    return ReadSettingsHeader(sync_->mainSettingsPath()).onScreenDisplay == 1;
 }
 
 QString CMyWnd::NoticeFormat(const char* key, const char* fallback) const {
@@ -337,12 +333,9 @@ void CMyWnd::RemoveTrayIcon() {
 
 void CMyWnd::OpenConfigurationProgram() {
     if (platform::WindowExists(messages::kGamingTitle)) return;
-    const QString folder = QString::fromStdString(platform::ProgramFolder());
-    const QString program = folder + QStringLiteral("Gaming");
-    const QFileInfo info(program);
+    const std::string folder = platform::ProgramFolder();
     // A missing program is no error: nothing is said.
-    if (!info.isFile() || !info.isExecutable()) return;
-    QProcess::startDetached(program, {}, folder);
+    platform::StartDetached({folder + "Gaming"}, folder);
 }
 
 }  // namespace service

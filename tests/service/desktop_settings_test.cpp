@@ -263,6 +263,29 @@ TEST(LinuxDesktopGnome, KeysReadBackFromTheSettingsBackend) {
     }
 }
 
+// GNOME's pointer speed (-1 to 1) reaches the helper as the shortest text of
+// its value, with a point whatever the locale says; speeds outside the
+// profile's range are held at its ends.
+TEST(LinuxDesktopGnome, PointerSpeedIsTheShortestDecimalText) {
+    struct Case {
+        int speed;
+        const char* text;
+    };
+    const Case cases[] = {{0, "-1"},  {2, "-0.8"}, {9, "-0.1"}, {10, "0"},
+                          {11, "0.1"}, {15, "0.5"}, {20, "1"},   {-4, "-1"}, {31, "1"}};
+    TempDir dir;
+    std::vector<std::string> args;
+    platform::LinuxDesktopMouse desktop(StoredFile(dir), GnomeHelper(),
+                                        [&](const std::vector<std::string>& a) { args = a; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        args.clear();
+        desktop.SetPointerSpeed(c.speed);
+        desktop.Commit();
+        EXPECT_EQ(args, (std::vector<std::string>{GnomeHelper(), "speed", c.text}));
+    }
+}
+
 // ---- X11 core pointer -------------------------------------------------------
 
 // A private Xvfb on a free display number, ended with the test.

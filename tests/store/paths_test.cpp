@@ -1,7 +1,9 @@
 // Folders and paths: XDG rules, the settings files, the program folder and
 // case-insensitive resolution of skin paths.
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -114,6 +116,35 @@ TEST(Paths, DesktopAndPicturesFollowUserDirs) {
         if (c.userDirs) WriteText(config.File("user-dirs.dirs"), *c.userDirs);
         EXPECT_EQ(platform::DesktopFolder(), c.desktop);
         EXPECT_EQ(platform::PicturesFolder(), c.pictures);
+    }
+}
+
+// A file's stamp: its size and modification time (to the nanosecond), only
+// for a regular file or a link to one.
+TEST(Paths, StampOfTellsFileVersionsApart) {
+    TempDir dir;
+    const std::string file = dir.File("layout.ini");
+    WriteText(file, "[A]\nx=1\n");
+    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    const platform::FileStamp stamp = platform::StampOf(file);
+    EXPECT_TRUE(stamp.exists);
+    EXPECT_EQ(stamp.size, 8u);
+    EXPECT_EQ(stamp.modifiedNs, 1700000000123456789);
+    EXPECT_TRUE(platform::IsFile(file));
+
+    // Rewritten with as many bytes: only the time tells.
+    WriteText(file, "[A]\nx=2\n");
+    const timespec later[2] = {{0, UTIME_OMIT}, {1700000000, 123456790}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+    EXPECT_NE(platform::StampOf(file), stamp);
+
+    ASSERT_EQ(::symlink(file.c_str(), dir.File("link").c_str()), 0);
+    EXPECT_EQ(platform::StampOf(dir.File("link")), platform::StampOf(file));
+    for (const std::string& notAFile : {dir.path(), dir.File("missing")}) {
+        SCOPED_TRACE(notAFile);
+        EXPECT_EQ(platform::StampOf(notAFile), platform::FileStamp{});
+        EXPECT_FALSE(platform::IsFile(notAFile));
     }
 }
 

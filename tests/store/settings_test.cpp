@@ -132,6 +132,8 @@ TEST(SettingsValidate, HeaderRulesInOrder) {
         {"valid tray flag lets the display flag be checked", {6, 0, 0, 2, 0, 9}, {6, 0, 0, 2, 0, 1}},
         {"count 6, last slots", {6, 5, 5, 2, 1, 1}, {6, 5, 5, 2, 1, 1}},
     };
+    TempDir dir;
+    const std::string file = dir.File("Fennimo");
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         SettingsRecord s = DefaultSettingsRecord();
@@ -141,10 +143,15 @@ TEST(SettingsValidate, HeaderRulesInOrder) {
         s.languageId = c.in[3];
         s.trayIcon = c.in[4];
         s.onScreenDisplay = c.in[5];
+        store::SetTextUtf8(s.backgroundPicture, "/home/u/Pictures/bg.png");
+        ASSERT_TRUE(WriteSettingsHeader(s, file));
         ValidateSettings(s);
         EXPECT_EQ((std::array<int, 6>{s.profileCount, s.currentProfile, s.activeProfile, s.languageId, s.trayIcon,
                                       s.onScreenDisplay}),
                   c.expected);
+        // The header read on its own from the file comes out as the whole
+        // record's does.
+        EXPECT_EQ(ReadSettingsHeader(file), static_cast<const SettingsHeader&>(s));
     }
 }
 
