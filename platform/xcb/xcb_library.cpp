@@ -16,7 +16,7 @@ bool Bind(void* handle, const char* name, F& function) {
 
 }  // namespace
 
-#define FENNIMO_XCB_BIND(name) &Bind(handle, #name, l.name)
+#define FENNIMO_XCB_BIND(name) && Bind(handle, #name, l.name)
 
 const Library* Library::Get() {
     static const Library* const lib = []() -> const Library* {
@@ -40,7 +40,7 @@ const ResLibrary* ResLibrary::Get() {
         void* handle = ::dlopen("libxcb-res.so.0", RTLD_LAZY | RTLD_LOCAL);
         if (handle == nullptr) return nullptr;
         static ResLibrary l;
-        if (!(true FENNIMO_XCB_RES_FUNCTIONS(FENNIMO_XCB_BIND) & Bind(handle, "xcb_res_id", l.xcb_res_id)))
+        if (!(true FENNIMO_XCB_RES_FUNCTIONS(FENNIMO_XCB_BIND) && Bind(handle, "xcb_res_id", l.xcb_res_id)))
             return nullptr;
         return &l;
     }();
