@@ -31,7 +31,9 @@ std::string SafeFileName(const std::string& name) {
     if (!out.empty() && out.size() <= kMaxLength) return out;
     const QByteArray digest = QCryptographicHash::hash(
         QByteArray(name.data(), static_cast<qsizetype>(name.size())), QCryptographicHash::Sha256);
-    return "~" + digest.toHex().left(32).toStdString();
+    std::string hashed = "~";
+    hashed += digest.toHex().left(32).toStdString();
+    return hashed;
 }
 
 std::string RuntimeFolder() {
