@@ -1,7 +1,6 @@
 #include "skin/skin.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -479,8 +478,7 @@ namespace {
 class ButtonPictureFiles {
 public:
     QImage Load(const QString& path) {
-        const QFileInfo info(path);
-        Key key{path, PictureRatio(), info.lastModified(), info.size()};
+        Key key{path, PictureRatio(), platform::StampOf(path.toStdString())};
         std::lock_guard lock(mutex_);
         // Pictures that only this list holds any more are let go.
         std::erase_if(kept_, [](const auto& entry) { return entry.second.isDetached(); });
@@ -495,13 +493,11 @@ private:
     struct Key {
         QString path;
         int ratio;
-        QDateTime modified;
-        qint64 bytes;
+        platform::FileStamp stamp;
         bool operator<(const Key& o) const {
             if (path != o.path) return path < o.path;
             if (ratio != o.ratio) return ratio < o.ratio;
-            if (bytes != o.bytes) return bytes < o.bytes;
-            return modified < o.modified;
+            return stamp < o.stamp;
         }
     };
     std::mutex mutex_;

@@ -6,6 +6,7 @@
 //   desktop folder           XDG_DESKTOP_DIR of user-dirs.dirs, default ~/Desktop
 //   pictures folder          XDG_PICTURES_DIR of user-dirs.dirs, default the home folder
 // All folder results are absolute; an undeterminable folder gives "".
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,7 +40,7 @@ struct FileStamp {
     bool exists = false;
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
-    bool operator==(const FileStamp&) const = default;
+    auto operator<=>(const FileStamp&) const = default;
 };
 FileStamp StampOf(const std::string& path);
 
