@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -21,6 +22,7 @@
 #include <cstddef>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -534,8 +536,47 @@ ButtonPictures LoadButtonPictures(std::string_view baseName, bool normalOnly) {
 
 // ---- Fonts and layout texts -------------------------------------------------------
 
+namespace {
+
+// The program's own cut of a face, when the program folder has one:
+// "fonts/<face's letters and digits>-Regular.otf" and "-Bold.otf", holding
+// every character of the layout files' texts under a family name of its own.
+// A CJK face is a file of 20 MB whose glyphs for a few hundred interface
+// characters lie all over it, and each page read stays mapped; the cut draws
+// the same glyphs from a quarter of a megabyte. Characters it lacks (names
+// the user types) fall back to the face itself. Empty when there is no cut.
+QString InterfaceFamily(const std::string& face) {
+    static std::mutex mutex;
+    static std::map<std::string, QString> families;
+    const std::lock_guard lock(mutex);
+    const auto [it, added] = families.try_emplace(face);
+    if (!added) return it->second;
+    // Only letters and digits reach the file name: the face comes from a
+    // layout file and must not lead out of the folder.
+    std::string base;
+    for (const char c : face)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) base += c;
+    if (base.empty()) return {};
+    for (const char* style : {"-Regular.otf", "-Bold.otf"}) {
+        const QString path = ProgramPath("fonts/" + base + style);
+        if (!platform::IsFile(path.toStdString())) continue;
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (names.isEmpty()) {
+            platform::log::Warning("cannot load the interface font " + path.toStdString());
+            continue;
+        }
+        if (it->second.isEmpty()) it->second = names.front();
+    }
+    return it->second;
+}
+
+}  // namespace
+
 QFont SkinFont(int pixelHeight, int weight) {
-    QFont font(QString::fromStdString(LayoutFontFace()));
+    const std::string face = LayoutFontFace();
+    QFont font(QString::fromStdString(face));
+    if (const QString own = InterfaceFamily(face); !own.isEmpty()) font.setFamilies({own, font.family()});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::max(pixelHeight, 1));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));

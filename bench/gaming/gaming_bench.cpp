@@ -295,8 +295,10 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "gaming_bench";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: an application going down with the exit handlers
+    // would drop the application fonts after Qt's font cache is gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 mainwindow::CMzcfgDlg& Window() {

@@ -49,6 +49,9 @@ for path in \
     ./usr/lib/talvex-fennimo/Lan/skin_Cz.ini \
     ./usr/lib/talvex-fennimo/Lan/skin_Cs.ini \
     ./usr/lib/talvex-fennimo/skins/ball.png \
+    ./usr/lib/talvex-fennimo/fonts/NotoSansCJKTC-Regular.otf \
+    ./usr/lib/talvex-fennimo/fonts/NotoSansCJKSC-Bold.otf \
+    ./usr/lib/talvex-fennimo/fonts/NotoSansCJK.copyright \
     ./usr/lib/talvex-fennimo/icons/hid.svg \
     ./usr/lib/talvex-fennimo/Help/Help.pdf \
     ./usr/lib/udev/rules.d/70-talvex-fennimo.rules \

@@ -22,8 +22,10 @@ inline QApplication& EnsureApp() {
     static int argc = 1;
     static char name[] = "skin_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: an application going down with the exit handlers
+    // would drop the application fonts after Qt's font cache is gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 inline QImage Filled(int w, int h, QColor colour) {

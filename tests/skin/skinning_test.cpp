@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/paths/paths.h"
@@ -428,6 +429,32 @@ TEST_F(FormattedText, PrefixCharactersAndLineBreaks) {
         EXPECT_GT(rows.back() - rows.front(), LineHeight()) << text;
         const std::vector<int> single = InkRows(Draw(QString::fromUtf8(text), skin::kTextSingleLine), Qt::black);
         EXPECT_LT(single.back() - single.front(), LineHeight()) << text;
+    }
+}
+
+// A face with a cut in the program folder's fonts/ draws from the cut first
+// and the face after it; anything else draws from the face alone. The face
+// is outside input: only its letters and digits name the file.
+TEST_F(Skinning, SkinFontTakesTheProgramsOwnCutOfTheFace) {
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    std::filesystem::create_directories(folder_ / "fonts");
+    std::filesystem::copy_file(font, folder_ / "fonts/CutFace-Regular.otf");
+    std::filesystem::copy_file(font, folder_ / "Outside-Regular.otf");
+    folder_.Write("fonts/Broken-Regular.otf", "not a font");
+    const struct {
+        const char* face;
+        QStringList families;
+    } cases[] = {
+        {"Cut Face", {"DejaVu Sans Mono", "Cut Face"}},
+        {"../Outside", {"../Outside"}},  // fonts/Outside-Regular.otf, which is not there
+        {"Broken", {"Broken"}},
+        {"No Cut", {"No Cut"}},
+    };
+    for (const auto& c : cases) {
+        folder_.Write("Lan/skin_En.ini", std::string("[GLOBAL]\nFONT=") + c.face + "\n");
+        skin::SelectLayoutLanguage(1);
+        EXPECT_EQ(skin::SkinFont(18, 700).families(), c.families) << c.face;
+        EXPECT_EQ(skin::SkinFont(18, 700).families(), c.families) << c.face << ", asked again";
     }
 }
 

@@ -6,10 +6,13 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
+#include <QRawFont>
 #include <QRect>
 #include <QRegion>
 #include <QString>
@@ -29,6 +32,7 @@
 #include "platform/paths/paths.h"
 #include "skin/language.h"
 #include "skin/layout_entry.h"
+#include "skin/skin.h"
 
 namespace {
 
@@ -513,6 +517,67 @@ TEST_P(LayoutFile, FrameAndListPanelCaptionsFitTheirButtons) {
             << c.section << "/" << c.key << " \"" << item.text << "\" is " << metrics.horizontalAdvance(text)
             << " pixels wide";
         EXPECT_LE(metrics.height(), item.rect.Height()) << c.section << "/" << c.key;
+    }
+}
+
+// The program draws its texts from its own cut of a CJK face: every text of
+// the layout file must come out exactly as the full face draws it, and
+// characters the cut lacks (names the user types) from the full face.
+TEST_P(LayoutFile, InterfaceFontDrawsAsTheFullFace) {
+    const QString face = QString::fromStdString(ini_.GetString("GLOBAL", "FONT", ""));
+    const QString cut = QString::fromStdString(
+        ProgramFile("fonts/" + QString(face).remove(QLatin1Char(' ')).toStdString() + "-Regular.otf"));
+    platform::SetProgramFolderForTesting(kProgramDir);
+    skin::SetLayoutFile(path_);
+    const QFont skinFont = skin::SkinFont(18);
+    if (!QFileInfo::exists(cut)) {
+#ifdef FENNIMO_INTERFACE_FONTS
+        EXPECT_FALSE(face.startsWith("Noto Sans CJK")) << "the build made no cut of " << face.toStdString();
+#endif
+        EXPECT_EQ(skinFont.families(), QStringList{face});  // the face alone
+        return;
+    }
+    ASSERT_EQ(skinFont.families().size(), 2);
+    EXPECT_EQ(skinFont.families()[1], face);
+
+    // Every character of the file, and some the interface never shows.
+    std::vector<char32_t> shown;
+    {
+        std::ifstream in(path_, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char32_t c : QString::fromStdString(bytes).toUcs4())
+            if (c >= 0x20 && std::find(shown.begin(), shown.end(), c) == shown.end()) shown.push_back(c);
+    }
+    const std::vector<char32_t> others = {0x9F98, 0x5B80, 0x00E9, 0x03A9, 0x0416};
+    const QRawFont raw(cut, 18);
+    ASSERT_TRUE(raw.isValid()) << cut.toStdString();
+    for (const char32_t c : shown) EXPECT_TRUE(raw.supportsCharacter(c)) << "U+" << std::hex << unsigned(c);
+    for (const char32_t c : others) EXPECT_FALSE(raw.supportsCharacter(c)) << "U+" << std::hex << unsigned(c);
+
+    const auto draw = [](const QFont& font, const QString& text) {
+        QImage image(QFontMetrics(font).horizontalAdvance(text) + 8, 32, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPoint(4, 24), text);
+        return image;
+    };
+    std::vector<char32_t> all = shown;
+    all.insert(all.end(), others.begin(), others.end());
+    for (const int weight : {400, 700}) {
+        QFont full(face);
+        full.setStyleHint(QFont::SansSerif);
+        full.setPixelSize(18);
+        full.setWeight(static_cast<QFont::Weight>(weight));
+        const QFont own = skin::SkinFont(18, weight);
+        for (std::size_t i = 0; i < all.size(); i += 24) {
+            const std::size_t n = std::min<std::size_t>(24, all.size() - i);
+            const QString line = QString::fromUcs4(all.data() + i, static_cast<qsizetype>(n));
+            const QImage expected = draw(full, line), got = draw(own, line);
+            EXPECT_EQ(got.size(), expected.size()) << weight << " \"" << line.toStdString() << "\"";
+            EXPECT_TRUE(got == expected) << weight << " \"" << line.toStdString() << "\"";
+        }
     }
 }
 
