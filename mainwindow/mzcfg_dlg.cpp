@@ -147,8 +147,6 @@ CMzcfgDlg::CMzcfgDlg(QWidget* parent, Hooks hooks)
     // limits input, the corners are see-through pixels.
     skin::PrepareShapedWindow(this);
     setWindowTitle(QString::fromLatin1(messages::kGamingTitle));
-    const QImage icon(skin::ProgramPath("skins/app_gaming.png"));
-    if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 
     // Creation: the service first, so that it is starting while the window
     // builds itself.
@@ -576,6 +574,8 @@ void CMzcfgDlg::paintEvent(QPaintEvent* e) {
         // Runs once this paint has been flushed to the screen.
         QTimer::singleShot(0, this, [this] {
             platform::log::Debug("painted\n");
+            // The icon waits for the first frame; the dialogs take it too.
+            QApplication::setWindowIcon(skin::ProgramIcon("Gaming"));
             pictureCache_.Prefetch(ScreenNames(true));
             WaitForPictures();
         });

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLibraryInfo>
@@ -31,6 +32,7 @@
 #include "platform/memory/memory.h"
 #include "platform/paths/paths.h"
 #include "skin/language.h"
+#include "skin/program_icons.h"
 
 namespace skin {
 
@@ -38,6 +40,16 @@ namespace skin {
 
 QString ProgramPath(std::string_view relative) {
     return QString::fromStdString(platform::ResolveProgramPath(relative));
+}
+
+QIcon ProgramIcon(std::string_view program) {
+    QIcon icon;
+    for (const int size : kProgramIconSizes) {
+        const std::string path =
+            platform::ResolveProgramPath("icons/" + std::string(program) + "-" + std::to_string(size) + ".png");
+        if (platform::IsFile(path)) icon.addFile(QString::fromStdString(path), QSize(size, size));
+    }
+    return icon;
 }
 
 void SelectLanguage(int languageId) {

@@ -6,6 +6,7 @@
 // empty or cannot be decoded loads as a null QImage (0 x 0): windows then keep
 // their own size and buttons draw no picture, nothing crashes.
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QRect>
 #include <QRegion>
@@ -48,6 +49,9 @@ inline constexpr QRect kBackgroundArea(313, 0, 856, 700);
 QString ProgramPath(std::string_view relative);
 // A picture named by a layout file: "skins/" followed by `name`.
 QString SkinPicturePath(std::string_view name);
+// A program's icon from the program folder's "icons/<program>-<size>.png",
+// every size there is (null when there is none).
+QIcon ProgramIcon(std::string_view program);
 
 // ---- Language ------------------------------------------------------------------
 

@@ -78,6 +78,9 @@ TEST_F(WindowTest, PicturesBeyondTheFirstFrameFollowIt) {
                 QThread::msleep(5);
             }
             EXPECT_EQ(W().CurrentPage(), mainwindow::kPageButtons);
+            // The program's icon follows the first frame, at every size drawn.
+            const QList<QSize> sizes = W().windowIcon().availableSizes();
+            EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(256, 256))) << sizes.size();
         } else {
             W().ShowPage(mainwindow::kPageLighting);
         }

@@ -41,6 +41,7 @@
 
 #include "platform/ini/ini.h"
 #include "skin/layout_entry.h"
+#include "skin/program_icons.h"
 
 namespace {
 
@@ -858,7 +859,7 @@ void BuildFixedPictures(const Sources& src, const QString& out) {
             WriteIfChanged(icons + name + ".svg", svgFile.readAll());
         else
             Fail("cannot read " + src.Svg(svg));
-        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        for (int size : skin::kProgramIconSizes)
             Save(RenderSvg(src.Svg(svg), QSize(size, size)), icons + QString("%1-%2.png").arg(name).arg(size));
     }
     // The notification icon's own pictures, for hosts that take pixels
