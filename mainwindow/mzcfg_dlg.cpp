@@ -1,6 +1,7 @@
 #include "mainwindow/mzcfg_dlg.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>

@@ -570,12 +570,12 @@ QString InterfaceFamily(const std::string& face) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) base += c;
     if (base.empty()) return {};
     for (const char* style : {"-Regular.otf", "-Bold.otf"}) {
-        const QString path = ProgramPath("fonts/" + base + style);
-        if (!platform::IsFile(path.toStdString())) continue;
-        const int id = QFontDatabase::addApplicationFont(path);
+        const std::string path = platform::ResolveProgramPath("fonts/" + base + style);
+        if (!platform::IsFile(path)) continue;
+        const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
         const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (names.isEmpty()) {
-            platform::log::Warning("cannot load the interface font " + path.toStdString());
+            platform::log::Warning("cannot load the interface font " + path);
             continue;
         }
         if (it->second.isEmpty()) it->second = names.front();

@@ -6,7 +6,6 @@
 // empty or cannot be decoded loads as a null QImage (0 x 0): windows then keep
 // their own size and buttons draw no picture, nothing crashes.
 #include <QColor>
-#include <QIcon>
 #include <QImage>
 #include <QRect>
 #include <QRegion>
@@ -32,6 +31,8 @@
 class QFont;
 class QPainter;
 class QWidget;
+
+class QIcon;
 
 namespace skin {
 

@@ -6,9 +6,9 @@
 // events; asking for this first puts the two back in order.
 namespace platform {
 
-// On X11 a round trip to the server first, so that every event it sent
-// before now has arrived; then the program's pending events are handled
-// (posted events included: callers must expect to be re-entered).
+// On X11 the events the server sent before now are handled first (at most
+// half a second is spent waiting for them); then the program's pending
+// events (posted events included: callers must expect to be re-entered).
 void DeliverPendingInput();
 
 }  // namespace platform
