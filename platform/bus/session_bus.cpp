@@ -1,0 +1,48 @@
+#include "platform/bus/session_bus.h"
+
+#include <systemd/sd-bus.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/log/log.h"
+#include "platform/loop/event_loop.h"
+
+namespace platform {
+namespace {
+
+struct BusUnref {
+    void operator()(sd_bus* bus) const {
+        // Sends what is still queued (a last signal, a notice) before closing.
+        sd_bus_flush_close_unref(bus);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<sd_bus> SessionBus(EventLoop& loop) {
+    static std::mutex mutex;
+    static auto* open = new std::map<EventLoop*, std::weak_ptr<sd_bus>>;
+    static bool warned = false;
+    std::lock_guard lock(mutex);
+    if (auto bus = (*open)[&loop].lock()) return bus;
+
+    sd_bus* raw = nullptr;
+    int r = sd_bus_open_user(&raw);
+    if (r >= 0) r = sd_bus_attach_event(raw, loop.Native(), 0);
+    if (r < 0) {
+        if (raw) sd_bus_unref(raw);
+        if (!warned)
+            log::Warning("no session bus (" + log::ErrorText(-r) +
+                         "): no tray icon and no on-screen notices");
+        warned = true;
+        return nullptr;
+    }
+    warned = false;
+    std::shared_ptr<sd_bus> bus(raw, BusUnref{});
+    (*open)[&loop] = bus;
+    return bus;
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+// The session bus for programs on platform::EventLoop (sd-bus): one
+// connection per loop, shared by everything in the program that talks on the
+// bus, and served by the loop (nothing polls).
+#include <memory>
+
+typedef struct sd_bus sd_bus;
+
+namespace platform {
+
+class EventLoop;
+
+// The session bus connection served by `loop`, opened on first use. nullptr
+// when there is no session bus (the reason is said once on standard error);
+// asked again later, it tries again. The connection stays open while anybody
+// holds it.
+std::shared_ptr<sd_bus> SessionBus(EventLoop& loop);
+
+}  // namespace platform

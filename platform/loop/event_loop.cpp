@@ -1,0 +1,199 @@
+#include "platform/loop/event_loop.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <systemd/sd-event.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/log/log.h"
+
+namespace platform {
+namespace {
+
+thread_local EventLoop* gCurrent = nullptr;
+
+// Timers fire within a millisecond: sd-event's default slack (250 ms) would
+// let the focus and tray timers drift visibly.
+constexpr std::uint64_t kTimerAccuracyUsec = 1000;
+
+void Warn(const char* what, int r) {
+    log::Warning(std::string("event loop: ") + what + ": " + log::ErrorText(r < 0 ? -r : r));
+}
+
+}  // namespace
+
+EventLoop::EventLoop() : thread_(std::this_thread::get_id()) {
+    const int r = sd_event_new(&event_);
+    if (r < 0) {
+        Warn("cannot create the loop", r);
+        event_ = nullptr;
+        return;
+    }
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        Warn("cannot create the wake-up descriptor", errno);
+    } else if (const int rs = sd_event_add_io(event_, &wakeSource_, wakeFd_, EPOLLIN, &EventLoop::OnWake, this);
+               rs < 0) {
+        Warn("cannot watch the wake-up descriptor", rs);
+        wakeSource_ = nullptr;
+    }
+    if (gCurrent == nullptr) gCurrent = this;
+}
+
+EventLoop::~EventLoop() {
+    {
+        // Work posted from now on is dropped, never run on a dead loop.
+        std::lock_guard lock(mutex_);
+        posted_.clear();
+    }
+    if (wakeSource_) sd_event_source_disable_unref(wakeSource_);
+    if (wakeFd_ >= 0) close(wakeFd_);
+    wakeFd_ = -1;
+    if (event_) sd_event_unref(event_);
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+EventLoop* EventLoop::Current() { return gCurrent; }
+
+void EventLoop::Post(std::function<void()> work) {
+    {
+        std::lock_guard lock(mutex_);
+        if (wakeFd_ < 0) return;
+        posted_.push_back(std::move(work));
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = write(wakeFd_, &one, sizeof one);
+    }
+}
+
+int EventLoop::OnWake(sd_event_source*, int fd, std::uint32_t, void* self) {
+    std::uint64_t count;
+    [[maybe_unused]] const auto n = read(fd, &count, sizeof count);
+    static_cast<EventLoop*>(self)->RunPosted();
+    return 0;
+}
+
+void EventLoop::RunPosted() {
+    // Only what was queued before this turn: work that posts more work does
+    // not keep the loop from its descriptors.
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(posted_);
+    }
+    for (auto& work : batch)
+        if (work) work();
+}
+
+int EventLoop::Run() {
+    if (!event_) return -ENOMEM;
+    return sd_event_loop(event_);
+}
+
+void EventLoop::Quit(int code) {
+    if (OnLoopThread()) {
+        if (event_) sd_event_exit(event_, code);
+        return;
+    }
+    Post([this, code] { Quit(code); });
+}
+
+bool EventLoop::RunOnce(std::chrono::milliseconds wait) {
+    if (!event_) return false;
+    const auto usec = static_cast<std::uint64_t>(wait.count() < 0 ? 0 : wait.count()) * 1000;
+    return sd_event_run(event_, usec) > 0;
+}
+
+FdWatch::FdWatch(EventLoop& loop, int fd, std::uint32_t events,
+                 std::function<void(std::uint32_t)> callback)
+    : callback_(std::make_shared<std::function<void(std::uint32_t)>>(std::move(callback))) {
+    if (!loop.Native()) return;
+    const int r = sd_event_add_io(loop.Native(), &source_, fd, events, &FdWatch::OnReady, this);
+    if (r < 0) {
+        Warn(("cannot watch descriptor " + std::to_string(fd)).c_str(), r);
+        source_ = nullptr;
+    }
+}
+
+FdWatch::~FdWatch() {
+    if (source_) sd_event_source_disable_unref(source_);
+}
+
+int FdWatch::OnReady(sd_event_source*, int, std::uint32_t revents, void* self) {
+    // A copy: the callback may destroy this watch.
+    const auto callback = static_cast<FdWatch*>(self)->callback_;
+    if (*callback) (*callback)(revents);
+    return 0;
+}
+
+void FdWatch::SetEnabled(bool enabled) {
+    if (source_) sd_event_source_set_enabled(source_, enabled ? SD_EVENT_ON : SD_EVENT_OFF);
+}
+
+bool FdWatch::Enabled() const {
+    int state = SD_EVENT_OFF;
+    if (source_) sd_event_source_get_enabled(source_, &state);
+    return state != SD_EVENT_OFF;
+}
+
+void FdWatch::SetEvents(std::uint32_t events) {
+    if (source_) sd_event_source_set_io_events(source_, events);
+}
+
+Timer::Timer(EventLoop& loop, std::function<void()> callback)
+    : loop_(loop), callback_(std::make_shared<std::function<void()>>(std::move(callback))) {}
+
+Timer::~Timer() {
+    if (source_) sd_event_source_disable_unref(source_);
+}
+
+void Timer::SetCallback(std::function<void()> callback) {
+    callback_ = std::make_shared<std::function<void()>>(std::move(callback));
+}
+
+void Timer::Start(std::chrono::milliseconds interval) {
+    interval_ = interval;
+    if (!loop_.Native()) return;
+    std::uint64_t now = 0;
+    sd_event_now(loop_.Native(), CLOCK_MONOTONIC, &now);
+    const std::uint64_t due =
+        now + static_cast<std::uint64_t>(interval.count() < 0 ? 0 : interval.count()) * 1000;
+    if (source_) {
+        sd_event_source_set_time(source_, due);
+        sd_event_source_set_enabled(source_, SD_EVENT_ONESHOT);
+    } else {
+        const int r = sd_event_add_time(loop_.Native(), &source_, CLOCK_MONOTONIC, due,
+                                        kTimerAccuracyUsec, &Timer::OnDue, this);
+        if (r < 0) {
+            Warn("cannot start a timer", r);
+            source_ = nullptr;
+            return;
+        }
+    }
+    active_ = true;
+}
+
+void Timer::Stop() {
+    if (source_) sd_event_source_set_enabled(source_, SD_EVENT_OFF);
+    active_ = false;
+}
+
+int Timer::OnDue(sd_event_source* source, std::uint64_t, void* self) {
+    auto* timer = static_cast<Timer*>(self);
+    if (timer->singleShot_) {
+        timer->active_ = false;
+    } else {
+        std::uint64_t now = 0;
+        sd_event_now(sd_event_source_get_event(source), CLOCK_MONOTONIC, &now);
+        sd_event_source_set_time(source, now + static_cast<std::uint64_t>(timer->interval_.count()) * 1000);
+        sd_event_source_set_enabled(source, SD_EVENT_ONESHOT);
+    }
+    // A copy: the callback may destroy or restart this timer.
+    const auto callback = timer->callback_;
+    if (*callback) (*callback)();
+    return 0;
+}
+
+}  // namespace platform

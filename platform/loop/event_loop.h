@@ -1,0 +1,116 @@
+#pragma once
+// The event loop of a program without a toolkit (the service): descriptors,
+// timers and work handed over from other threads, on sd-event. Nothing wakes
+// the loop unless a descriptor is ready, a timer is due or work is posted, so
+// an idle program sleeps.
+//
+// Every object here belongs to the thread that made its loop: create, use
+// and destroy watches and timers there. Callbacks may destroy the watch or
+// timer they belong to. Post and Quit may be called from any thread.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+typedef struct sd_event sd_event;
+typedef struct sd_event_source sd_event_source;
+
+namespace platform {
+
+class EventLoop {
+public:
+    // Becomes the loop of the constructing thread (one per thread).
+    EventLoop();
+    ~EventLoop();
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
+
+    // The loop made on this thread; nullptr when none is.
+    static EventLoop* Current();
+
+    sd_event* Native() const { return event_; }
+    std::thread::id Thread() const { return thread_; }
+    bool OnLoopThread() const { return std::this_thread::get_id() == thread_; }
+
+    // Runs `work` on the loop's thread in a later turn, in the order posted.
+    // From any thread; work posted after the loop ended never runs.
+    void Post(std::function<void()> work);
+
+    // Runs until Quit; returns Quit's code (or a negative errno when the
+    // loop failed).
+    int Run();
+    // Ends Run once the current turn is done. From any thread.
+    void Quit(int code = 0);
+
+    // Runs one turn, waiting at most `wait` for something to be ready; false
+    // when nothing was. For code that waits in the loop's own thread.
+    bool RunOnce(std::chrono::milliseconds wait);
+
+private:
+    static int OnWake(sd_event_source*, int fd, std::uint32_t, void* self);
+    void RunPosted();
+
+    sd_event* event_ = nullptr;
+    sd_event_source* wakeSource_ = nullptr;
+    int wakeFd_ = -1;
+    std::thread::id thread_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> posted_;
+};
+
+// Calls back while a descriptor is ready (level-triggered), on the loop's
+// thread. `events` and the callback's argument are EPOLLIN, EPOLLOUT, ...
+class FdWatch {
+public:
+    FdWatch(EventLoop& loop, int fd, std::uint32_t events,
+            std::function<void(std::uint32_t revents)> callback);
+    ~FdWatch();
+    FdWatch(const FdWatch&) = delete;
+    FdWatch& operator=(const FdWatch&) = delete;
+
+    // False when the descriptor could not be watched (said on standard error).
+    bool Valid() const { return source_ != nullptr; }
+    void SetEnabled(bool enabled);
+    bool Enabled() const;
+    void SetEvents(std::uint32_t events);
+
+private:
+    static int OnReady(sd_event_source*, int fd, std::uint32_t revents, void* self);
+
+    sd_event_source* source_ = nullptr;
+    std::shared_ptr<std::function<void(std::uint32_t)>> callback_;
+};
+
+// A one-shot or repeating timer on the monotonic clock.
+class Timer {
+public:
+    explicit Timer(EventLoop& loop, std::function<void()> callback = {});
+    ~Timer();
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    void SetCallback(std::function<void()> callback);
+    void SetSingleShot(bool singleShot) { singleShot_ = singleShot; }
+    // (Re)starts the timer: first due `interval` from now.
+    void Start(std::chrono::milliseconds interval);
+    void Start() { Start(interval_); }
+    void Stop();
+    bool IsActive() const { return active_; }
+    std::chrono::milliseconds Interval() const { return interval_; }
+    void SetInterval(std::chrono::milliseconds interval) { interval_ = interval; }
+
+private:
+    static int OnDue(sd_event_source*, std::uint64_t usec, void* self);
+
+    EventLoop& loop_;
+    sd_event_source* source_ = nullptr;
+    std::shared_ptr<std::function<void()>> callback_;
+    std::chrono::milliseconds interval_{0};
+    bool singleShot_ = false;
+    bool active_ = false;
+};
+
+}  // namespace platform
