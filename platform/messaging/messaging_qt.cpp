@@ -17,15 +17,27 @@ namespace {
 class QtReadWatch : public WindowContext::ReadWatch {
 public:
     QtReadWatch(int fd, std::function<void()> onReadable)
-        : notifier_(new QSocketNotifier(fd, QSocketNotifier::Read)) {
-        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_,
-                         [call = std::move(onReadable)] { call(); });
+        : notifier_(new QSocketNotifier(fd, QSocketNotifier::Read)),
+          state_(std::make_shared<State>()) {
+        state_->call = std::move(onReadable);
+        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [state = state_] {
+            state->calling = true;
+            state->call();
+            state->calling = false;
+        });
     }
     ~QtReadWatch() override {
-        // Later, not now: the watch may be dropped from inside its own
-        // notifier's signal.
-        if (notifier_->thread() == QThread::currentThread()) notifier_->setEnabled(false);
-        notifier_->deleteLater();
+        if (notifier_->thread() != QThread::currentThread()) {
+            notifier_->deleteLater();
+            return;
+        }
+        notifier_->setEnabled(false);
+        // Dropped from inside its own signal, the notifier goes once the
+        // signal is done.
+        if (state_->calling)
+            notifier_->deleteLater();
+        else
+            delete notifier_;
     }
     QtReadWatch(const QtReadWatch&) = delete;
     QtReadWatch& operator=(const QtReadWatch&) = delete;
@@ -34,7 +46,12 @@ public:
     bool Enabled() const override { return notifier_->isEnabled(); }
 
 private:
+    struct State {
+        std::function<void()> call;
+        bool calling = false;
+    };
     QSocketNotifier* notifier_;
+    std::shared_ptr<State> state_;
 };
 
 class QtWindowContext : public WindowContext,
