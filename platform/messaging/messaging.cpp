@@ -417,7 +417,10 @@ private:
             listenWatch_->SetEnabled(false);
             return;
         }
-        for (;;) {
+        // A bounded share per wake-up, as for reading: peers that connect
+        // without pause must not keep the loop from its queued calls; the
+        // watch fires again for the rest.
+        for (std::size_t accepted = 0; accepted < kMaxConnections; ++accepted) {
             if (connections_.size() >= kMaxConnections) {
                 ReadAll();  // finished posts make room
                 if (connections_.size() >= kMaxConnections) {
@@ -635,9 +638,11 @@ void UnregisterWindow(HWND window) {
     }
     if (removed.socket) Withdraw(*removed.socket);
     // The server's watches belong to the owner thread: from any other thread
-    // it is handed over to be dropped there, never touched here.
+    // it is handed over to be dropped there, never touched here. Dropped as
+    // the handed-over work runs, so that whatever the owner thread runs next
+    // finds it gone.
     if (removed.server && !removed.context->OnOwnerThread())
-        removed.context->Post([server = std::move(removed.server)] {});
+        removed.context->Post([server = std::move(removed.server)]() mutable { server.reset(); });
 }
 
 bool WindowPublished(HWND window) {
