@@ -63,7 +63,7 @@ int AppendHints(sd_bus_message* m, const std::optional<unsigned>& rgb) {
 // Notify(susssasa{sv}i): application, replaces_id, icon, summary, body,
 // actions, hints, expiry.
 int AppendNotify(sd_bus_message* m, const std::string& app, unsigned replaces, const Notice& notice, int expireMs) {
-    TRY(sd_bus_message_append(m, "sussas", app.c_str(), replaces, "", notice.summary.c_str(), notice.body.c_str(),
+    TRY(sd_bus_message_append(m, "susssas", app.c_str(), replaces, "", notice.summary.c_str(), notice.body.c_str(),
                               0));
     TRY(AppendHints(m, notice.rgb));
     return sd_bus_message_append(m, "i", expireMs);
