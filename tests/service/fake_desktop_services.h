@@ -108,6 +108,27 @@ public Q_SLOTS:
     }
 };
 
+// An a(iiay) list of icon pictures: width, height, bytes, in the order sent.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    QByteArray bytes;
+    friend bool operator==(const Picture&, const Picture&) = default;
+};
+inline std::vector<Picture> DecodePictures(const QDBusArgument& list) {
+    std::vector<Picture> pictures;
+    list.beginArray();
+    while (!list.atEnd()) {
+        Picture p;
+        list.beginStructure();
+        list >> p.width >> p.height >> p.bytes;
+        list.endStructure();
+        pictures.push_back(p);
+    }
+    list.endArray();
+    return pictures;
+}
+
 struct MenuEntry {
     int id;
     QString label;

@@ -244,25 +244,10 @@ TEST_F(TrayItem, PropertiesWithTheirTypesAndValues) {
     EXPECT_EQ(itemProperty("Menu").value<QDBusObjectPath>().path(), "/MenuBar");
 
     // a(iiay): the pictures byte for byte, in the order given.
-    const auto pixmaps = [](const QDBusArgument& list) {
-        std::vector<std::tuple<int, int, QByteArray>> out;
-        list.beginArray();
-        while (!list.atEnd()) {
-            int width = 0, height = 0;
-            QByteArray bytes;
-            list.beginStructure();
-            list >> width >> height >> bytes;
-            list.endStructure();
-            out.emplace_back(width, height, bytes);
-        }
-        list.endArray();
-        return out;
-    };
-    const std::vector<std::tuple<int, int, QByteArray>> expected{{2, 2, QByteArray(16, 0x7F)},
-                                                                 {3, 3, QByteArray(36, 0x01)}};
-    EXPECT_EQ(pixmaps(itemProperty("IconPixmap").value<QDBusArgument>()), expected);
-    EXPECT_TRUE(pixmaps(itemProperty("OverlayIconPixmap").value<QDBusArgument>()).empty());
-    EXPECT_TRUE(pixmaps(itemProperty("AttentionIconPixmap").value<QDBusArgument>()).empty());
+    const std::vector<Picture> expected{{2, 2, QByteArray(16, 0x7F)}, {3, 3, QByteArray(36, 0x01)}};
+    EXPECT_EQ(DecodePictures(itemProperty("IconPixmap").value<QDBusArgument>()), expected);
+    EXPECT_TRUE(DecodePictures(itemProperty("OverlayIconPixmap").value<QDBusArgument>()).empty());
+    EXPECT_TRUE(DecodePictures(itemProperty("AttentionIconPixmap").value<QDBusArgument>()).empty());
 
     // (sa(iiay)ss): icon name, pictures, title, the text set last; a new
     // text is announced with NewToolTip.
@@ -271,7 +256,7 @@ TEST_F(TrayItem, PropertiesWithTheirTypesAndValues) {
         QString icon, title, text;
         tip.beginStructure();
         tip >> icon;
-        const auto pictures = pixmaps(tip);
+        const auto pictures = DecodePictures(tip);
         tip >> title >> text;
         tip.endStructure();
         EXPECT_EQ(pictures, expected);

@@ -252,17 +252,10 @@ TEST_F(TrayTest, IconPixmapCarriesTheIconPictures) {
     const QDBusArgument list = reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
     EXPECT_EQ(list.currentSignature(), "a(iiay)");
     std::map<int, std::string> sent;
-    list.beginArray();
-    while (!list.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray bytes;
-        list.beginStructure();
-        list >> width >> height >> bytes;
-        list.endStructure();
-        EXPECT_EQ(width, height);
-        sent[width] = bytes.toStdString();
+    for (const Picture& p : DecodePictures(list)) {
+        EXPECT_EQ(p.width, p.height);
+        sent[p.width] = p.bytes.toStdString();
     }
-    list.endArray();
     EXPECT_EQ(sent, pictures);
     EXPECT_TRUE(WaitFor([&] { return hid.Output().find("hid-16.argb32 holds 5 bytes") != std::string::npos; }))
         << hid.Output();
