@@ -71,7 +71,9 @@ public:
     std::string ToolTipText() const;
 
     // Publishes the item on the session bus; true when it is on the bus
-    // (registered with a watcher or waiting for one).
+    // (registered with a watcher or waiting for one). The bus name is asked
+    // for without waiting: a refusal, which only the bus's policy could
+    // give, is said on standard error and takes the item off again.
     bool Show();
     void Hide();
     bool IsPublished() const;
