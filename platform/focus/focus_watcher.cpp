@@ -303,11 +303,14 @@ void FocusWatcher::OnReadable() {
 }
 
 void FocusWatcher::Report() {
-    const int pid = x_->Pid(x_->Active());
+    const xcb_window_t window = x_->Active();
+    const int pid = x_->Pid(window);
     if (x_->Lost()) {
         OnReadable();
         return;
     }
+    if (log::DebugEnabled())
+        log::Debug("focus: window " + std::to_string(window) + " of pid " + std::to_string(pid) + " is active\n");
     if (handler_) handler_(pid);
 }
 
