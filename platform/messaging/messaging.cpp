@@ -1,11 +1,5 @@
 #include "platform/messaging/messaging.h"
 
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
-#include <QSocketNotifier>
-#include <QThread>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -65,11 +59,11 @@ class WindowServer;
 
 struct LocalWindow {
     std::string title;
-    QObject* context = nullptr;  // valid while registered: its destruction unregisters
+    std::shared_ptr<WindowContext> context;
     std::shared_ptr<MessageHandler> handler;
     std::shared_ptr<WindowSocket> socket;
-    bool serverAttached = false;  // the server lives in the context's thread
-    QMetaObject::Connection destroyedConnection;
+    // Made, used and dropped on the context's owner thread only.
+    std::shared_ptr<WindowServer> server;
 };
 
 struct Registry {
@@ -146,15 +140,15 @@ struct ThreadInbox {
 };
 
 std::mutex inboxesMutex;
-std::map<QThread*, std::weak_ptr<ThreadInbox>>& Inboxes() {
-    static auto* inboxes = new std::map<QThread*, std::weak_ptr<ThreadInbox>>;
+std::map<std::thread::id, std::weak_ptr<ThreadInbox>>& Inboxes() {
+    static auto* inboxes = new std::map<std::thread::id, std::weak_ptr<ThreadInbox>>;
     return *inboxes;
 }
 
 std::shared_ptr<ThreadInbox> MyInbox() {
     struct Holder {
         std::shared_ptr<ThreadInbox> inbox;
-        QThread* key = nullptr;
+        std::thread::id key;
         ~Holder() {
             if (!inbox) return;
             std::lock_guard lock(inboxesMutex);
@@ -165,7 +159,7 @@ std::shared_ptr<ThreadInbox> MyInbox() {
     thread_local Holder holder;
     if (!holder.inbox) {
         holder.inbox = std::make_shared<ThreadInbox>();
-        holder.key = QThread::currentThread();
+        holder.key = std::this_thread::get_id();
         std::lock_guard lock(inboxesMutex);
         Inboxes()[holder.key] = holder.inbox;
     }
@@ -230,20 +224,20 @@ SendOutcome SendToLocal(HWND id, std::uint32_t msg, WPARAM wParam, LPARAM lParam
         std::unique_lock lock(r.mutex);
         auto it = r.windows.find(id);
         if (it == r.windows.end()) return {SendStatus::NoWindow, 0};
-        QObject* context = it->second.context;
-        QThread* owner = context->thread();
-        if (owner == QThread::currentThread()) {
+        WindowContext& context = *it->second.context;
+        if (context.OnOwnerThread()) {
             lock.unlock();
             bool found = false;
             LRESULT result = Dispatch(id, msg, wParam, lParam, &found);
             return {found ? SendStatus::Delivered : SendStatus::NoWindow, result};
         }
         job->waiter = MyInbox();
-        // Posting under the registry lock keeps `context` alive: its
-        // destruction unregisters the window under the same lock first.
-        QMetaObject::invokeMethod(context, [job] { RunJob(job); }, Qt::QueuedConnection);
+        context.Post([job] { RunJob(job); });
+        // An owner thread not yet known waits in no send of its own: the
+        // queued call alone reaches it.
+        const std::thread::id owner = context.OwnerThread();
         std::lock_guard inboxLock(inboxesMutex);
-        auto inboxIt = Inboxes().find(owner);
+        auto inboxIt = owner == std::thread::id() ? Inboxes().end() : Inboxes().find(owner);
         if (inboxIt != Inboxes().end()) {
             if (auto target = inboxIt->second.lock()) {
                 std::lock_guard jobsLock(target->mutex);
@@ -386,43 +380,48 @@ void Withdraw(WindowSocket& sock) {
         if (lstat(sock.path.c_str(), &st) == 0 && st.st_dev == sock.dev && st.st_ino == sock.ino)
             unlink(sock.path.c_str());
     }
-    // Wakes the listener's notifier so that its server goes away in its own
-    // thread.
+    // Refuses connections from now on, and wakes the listener's watch so
+    // that its server stands down until it is dropped on its own thread.
     shutdown(sock.listener->fd, SHUT_RDWR);
 }
 
-// Receives the frames of one published window, in the context's thread.
+// Receives the frames of one published window, on the context's owner
+// thread, which alone makes, uses and drops it.
 //
 // Every post travels on a connection of its own. To keep the posts of one
 // sender in order, every wake-up reads all connections in the order they
 // were accepted: a sender's later connection was made only after its earlier
 // frame had been written, so that frame is read first.
-class WindowServer : public QObject {
+class WindowServer {
 public:
-    WindowServer(HWND id, std::shared_ptr<WindowSocket> sock, QObject* parent)
-        : QObject(parent), id_(id), sock_(std::move(sock)) {
-        listenNotifier_ = new QSocketNotifier(sock_->listener->fd, QSocketNotifier::Read, this);
-        connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { Accept(); });
+    WindowServer(HWND id, std::shared_ptr<WindowSocket> sock, std::shared_ptr<WindowContext> context)
+        : id_(id), sock_(std::move(sock)), context_(std::move(context)) {
+        // The watches die with the server, so their calls never outlive it.
+        listenWatch_ = context_->WatchReadable(sock_->listener->fd, [this] { Accept(); });
     }
+    WindowServer(const WindowServer&) = delete;
+    WindowServer& operator=(const WindowServer&) = delete;
 
 private:
     struct Connection {
         std::shared_ptr<OwnedFd> fd;
-        QSocketNotifier* notifier = nullptr;
+        std::unique_ptr<WindowContext::ReadWatch> watch;
         std::vector<std::uint8_t> pending;
         bool dropped = false;
     };
 
     void Accept() {
         if (!sock_->open.load()) {
-            deleteLater();
+            // Withdrawn: the server is on its way out; the shut-down listener
+            // must not keep waking the loop meanwhile.
+            listenWatch_->SetEnabled(false);
             return;
         }
         for (;;) {
             if (connections_.size() >= kMaxConnections) {
                 ReadAll();  // finished posts make room
                 if (connections_.size() >= kMaxConnections) {
-                    listenNotifier_->setEnabled(false);  // until a connection ends
+                    listenWatch_->SetEnabled(false);  // until a connection ends
                     return;
                 }
             }
@@ -435,8 +434,7 @@ private:
             }
             auto c = std::make_unique<Connection>();
             c->fd = std::make_shared<OwnedFd>(fd);
-            c->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-            connect(c->notifier, &QSocketNotifier::activated, this, [this] { ReadAll(); });
+            c->watch = context_->WatchReadable(fd, [this] { ReadAll(); });
             connections_.push_back(std::move(c));
         }
         ReadAll();
@@ -444,24 +442,18 @@ private:
 
     void ReadAll() {
         for (auto& c : connections_) Read(*c);
-        for (auto it = connections_.begin(); it != connections_.end();) {
-            if ((*it)->dropped) {
-                (*it)->notifier->setEnabled(false);
-                (*it)->notifier->deleteLater();
-                // The descriptor closes once no reply waits for it.
-                it = connections_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (connections_.size() < kMaxConnections && !listenNotifier_->isEnabled())
-            listenNotifier_->setEnabled(true);
+        // Dropping a connection drops its watch, perhaps the one calling now:
+        // the contexts allow that. The descriptor closes once no reply waits
+        // for it.
+        std::erase_if(connections_, [](const auto& c) { return c->dropped; });
+        if (connections_.size() < kMaxConnections && sock_->open.load() && !listenWatch_->Enabled())
+            listenWatch_->SetEnabled(true);
     }
 
     void Read(Connection& c) {
         std::uint8_t buffer[16 * wire::kFrameSize];
         // A bounded share per wake-up, so that one busy sender cannot starve
-        // the event loop; the notifier fires again for the rest.
+        // the event loop; the watch fires again for the rest.
         for (int round = 0; round < 16; ++round) {
             const ssize_t n = recv(c.fd->fd, buffer, sizeof buffer, 0);
             if (n < 0 && errno == EINTR) continue;
@@ -487,41 +479,40 @@ private:
         }
     }
 
-    // Handlers run from the event loop, never inside the notifier's signal,
-    // so that a handler may destroy its window (and this server) freely.
+    // Handlers run in a later turn of the loop, never inside the watch's
+    // call, so that a handler may unregister its window (and drop this
+    // server) freely. The queued call holds no pointer to the server.
     void Queue(const wire::Frame& frame, std::shared_ptr<OwnedFd> fd) {
         const HWND id = id_;
-        QMetaObject::invokeMethod(
-            this,
-            [id, frame, fd] {
-                const LRESULT result =
-                    Dispatch(id, frame.msg, static_cast<WPARAM>(frame.wParam),
-                             static_cast<LPARAM>(frame.lParam));
-                if (frame.kind == wire::FrameKind::Send) {
-                    wire::Frame reply;
-                    reply.kind = wire::FrameKind::Reply;
-                    reply.msg = frame.msg;
-                    reply.seq = frame.seq;
-                    reply.lParam = static_cast<std::int64_t>(result);
-                    WriteFrame(fd->fd, reply);
-                }
-            },
-            Qt::QueuedConnection);
+        context_->Post([id, frame, fd] {
+            const LRESULT result = Dispatch(id, frame.msg, static_cast<WPARAM>(frame.wParam),
+                                            static_cast<LPARAM>(frame.lParam));
+            if (frame.kind == wire::FrameKind::Send) {
+                wire::Frame reply;
+                reply.kind = wire::FrameKind::Reply;
+                reply.msg = frame.msg;
+                reply.seq = frame.seq;
+                reply.lParam = static_cast<std::int64_t>(result);
+                WriteFrame(fd->fd, reply);
+            }
+        });
     }
 
     HWND id_;
     std::shared_ptr<WindowSocket> sock_;
-    QSocketNotifier* listenNotifier_ = nullptr;
+    std::shared_ptr<WindowContext> context_;
+    std::unique_ptr<WindowContext::ReadWatch> listenWatch_;
     std::vector<std::unique_ptr<Connection>> connections_;
 };
 
+// On the owner thread.
 void AttachServer(HWND id) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.windows.find(id);
-    if (it == r.windows.end() || !it->second.socket || it->second.serverAttached) return;
-    new WindowServer(id, it->second.socket, it->second.context);
-    it->second.serverAttached = true;
+    if (it == r.windows.end() || !it->second.socket || it->second.server) return;
+    it->second.server =
+        std::make_shared<WindowServer>(id, it->second.socket, it->second.context);
 }
 
 std::atomic<std::uint32_t> nextSeq{1};
@@ -606,7 +597,8 @@ HWND LocalByTitle(const std::string& title) {
 
 std::string WindowSocketPath(const std::string& title) { return RuntimeFilePath(title, ".sock"); }
 
-HWND RegisterWindow(const std::string& title, QObject* context, MessageHandler handler) {
+HWND RegisterWindow(const std::string& title, std::shared_ptr<WindowContext> context,
+                    MessageHandler handler) {
     if (context == nullptr || !handler) return 0;
     std::shared_ptr<WindowSocket> sock;
     if (!title.empty()) sock = Publish(title);
@@ -621,14 +613,12 @@ HWND RegisterWindow(const std::string& title, QObject* context, MessageHandler h
         window.context = context;
         window.handler = std::make_shared<MessageHandler>(std::move(handler));
         window.socket = sock;
-        window.destroyedConnection =
-            QObject::connect(context, &QObject::destroyed, [id] { UnregisterWindow(id); });
     }
     if (sock) {
-        if (context->thread() == QThread::currentThread())
+        if (context->OnOwnerThread())
             AttachServer(id);
         else
-            QMetaObject::invokeMethod(context, [id] { AttachServer(id); }, Qt::QueuedConnection);
+            context->Post([id] { AttachServer(id); });
     }
     return id;
 }
@@ -643,11 +633,11 @@ void UnregisterWindow(HWND window) {
         removed = std::move(it->second);
         r.windows.erase(it);
     }
-    QObject::disconnect(removed.destroyedConnection);
-    // The shut-down listener wakes the server in its own thread, where it
-    // removes itself (or goes with its context). It is never touched from
-    // here: from another thread it may be going away at this very moment.
     if (removed.socket) Withdraw(*removed.socket);
+    // The server's watches belong to the owner thread: from any other thread
+    // it is handed over to be dropped there, never touched here.
+    if (removed.server && !removed.context->OnOwnerThread())
+        removed.context->Post([server = std::move(removed.server)] {});
 }
 
 bool WindowPublished(HWND window) {
@@ -686,9 +676,8 @@ bool PostMessage(HWND window, std::uint32_t msg, WPARAM wParam, LPARAM lParam) {
     std::lock_guard lock(r.mutex);
     auto it = r.windows.find(window);
     if (it == r.windows.end()) return false;
-    QMetaObject::invokeMethod(
-        it->second.context, [window, msg, wParam, lParam] { Dispatch(window, msg, wParam, lParam); },
-        Qt::QueuedConnection);
+    it->second.context->Post(
+        [window, msg, wParam, lParam] { Dispatch(window, msg, wParam, lParam); });
     return true;
 }
 

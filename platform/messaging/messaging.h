@@ -3,20 +3,22 @@
 // across the processes of one user.
 //
 // A message is (number, wParam, lParam). It reaches the registered handler
-// on the thread that owns the window's context object (its Qt event loop):
-// "post" queues it and returns at once; "send" runs the handler and returns
-// its result: directly when called on the owner thread, otherwise waiting
-// for the owner thread (another thread of this process or another process)
-// at most the time limit, so that a hung peer cannot freeze the sender. A
-// thread that waits in a send still runs the sends that other threads of
-// this process address to its windows, so two threads sending to each other
-// do not deadlock. A send that timed out before its handler started is
-// dropped within the process; across processes it may still run later.
-// Posts from one thread to one window arrive in the order they were posted.
+// on the thread that owns the window's context (the thread whose event loop
+// the context stands for): "post" queues it and returns at once; "send" runs
+// the handler and returns its result: directly when called on the owner
+// thread, otherwise waiting for the owner thread (another thread of this
+// process or another process) at most the time limit, so that a hung peer
+// cannot freeze the sender. A thread that waits in a send still runs the
+// sends that other threads of this process address to its windows, so two
+// threads sending to each other do not deadlock. A send that timed out
+// before its handler started is dropped within the process; across
+// processes it may still run later. Posts from one thread to one window
+// arrive in the order they were posted.
 //
-// Windows need the owner thread's Qt event loop (create the application
-// object before registering); nothing polls, an idle window costs no
-// wake-ups.
+// Windows need the owner thread's event loop: a Qt event loop (register with
+// a QObject, after the application object exists) or a platform::EventLoop
+// (platform/messaging/loop_context.h). Nothing polls, an idle window costs
+// no wake-ups.
 //
 // Across processes every titled window listens on a Unix-domain socket named
 // after its title in the per-user runtime folder
@@ -29,7 +31,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 class QObject;
 
@@ -43,16 +47,48 @@ using MessageHandler = std::function<LRESULT(std::uint32_t msg, WPARAM wParam, L
 
 constexpr std::chrono::milliseconds kDefaultSendTimeout{10000};
 
-// Registers a window whose messages are handled by `handler` on the thread
-// of `context` (which must outlive the registration; unregistered
-// automatically when `context` is destroyed). An empty title makes an
-// anonymous window, reachable by its id within this process only. Returns
-// the window's id (0 only when `context` or `handler` is missing). A titled
-// window is also published to the other processes of this user; when that
-// fails (runtime folder refused, socket failure, or a live window of that
-// title in another process) the window still works within this process:
-// see WindowPublished.
+// The thread and event loop that a window's messages are handled on.
+class WindowContext {
+public:
+    virtual ~WindowContext() = default;
+
+    // The owner thread (std::thread::id() while not yet known).
+    virtual std::thread::id OwnerThread() const = 0;
+    virtual bool OnOwnerThread() const = 0;
+
+    // Runs `work` on the owner thread in a later turn of its loop, in the
+    // order posted; from any thread. Dropped when the loop is gone.
+    virtual void Post(std::function<void()> work) = 0;
+
+    // While it lives, calls `onReadable` on the owner thread whenever `fd` is
+    // readable. Owner thread only (make, enable, destroy).
+    class ReadWatch {
+    public:
+        virtual ~ReadWatch() = default;
+        virtual void SetEnabled(bool enabled) = 0;
+        virtual bool Enabled() const = 0;
+    };
+    virtual std::unique_ptr<ReadWatch> WatchReadable(int fd, std::function<void()> onReadable) = 0;
+};
+
+// Registers a window whose messages are handled by `handler` on the owner
+// thread of `context`. An empty title makes an anonymous window, reachable
+// by its id within this process only. Returns the window's id (0 only when
+// `context` or `handler` is missing). A titled window is also published to
+// the other processes of this user; when that fails (runtime folder
+// refused, socket failure, or a live window of that title in another
+// process) the window still works within this process: see WindowPublished.
+// The window keeps `context` until it is unregistered; what it watches and
+// queues there is made and dropped on the owner thread only.
+HWND RegisterWindow(const std::string& title, std::shared_ptr<WindowContext> context,
+                    MessageHandler handler);
+
+// The same for a window of a Qt program: handled on the thread of `context`
+// (its Qt event loop), and unregistered automatically when `context` is
+// destroyed. Comes with the fennimo_messaging library.
 HWND RegisterWindow(const std::string& title, QObject* context, MessageHandler handler);
+
+// From any thread, also from the window's own handler.
 void UnregisterWindow(HWND window);
 
 // True when the local window's title socket is published.

@@ -1,9 +1,9 @@
 #include "platform/messaging/runtime.h"
 
-#include <QCryptographicHash>
-#include <QByteArray>
+#include <nettle/sha2.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,10 +29,18 @@ std::string SafeFileName(const std::string& name) {
         if (out.size() > kMaxLength) break;
     }
     if (!out.empty() && out.size() <= kMaxLength) return out;
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArray(name.data(), static_cast<qsizetype>(name.size())), QCryptographicHash::Sha256);
+    std::uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_ctx sha;
+    sha256_init(&sha);
+    sha256_update(&sha, name.size(), reinterpret_cast<const std::uint8_t*>(name.data()));
+    sha256_digest(&sha, sizeof digest, digest);
+    // '~' and the first 16 bytes in lower-case hex.
+    static const char kLowerHex[] = "0123456789abcdef";
     std::string hashed = "~";
-    hashed += digest.toHex().left(32).toStdString();
+    for (int i = 0; i < 16; ++i) {
+        hashed += kLowerHex[digest[i] >> 4];
+        hashed += kLowerHex[digest[i] & 15];
+    }
     return hashed;
 }
 

@@ -176,7 +176,11 @@ TEST(SafeFileName, NeverLeavesTheFolderAndKeepsNamesApart) {
         {"..", "%2E%2E"},
         {"a%20b", "a%2520b"},
         {std::string("nul\0byte", 8), "nul%00byte"},
-        {"", ""},
+        // Hashed names must not change: programs built before and after
+        // find each other's sockets by them.
+        {"", "~e3b0c44298fc1c149afbf4c8996fb924"},
+        {"Talvex Fennimo / a window title that is far too long for a file name",
+         "~ea5b94c2379408854a12e6899de8e043"},
         {std::string(200, '/'), ""},
         {"\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"},
     };

@@ -5,13 +5,13 @@
 #include <QEventLoop>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "tests/messaging/runtime_folder.h"
 
 namespace fennimo::test {
 
@@ -43,28 +43,17 @@ inline void Spin(int rounds = 20) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents();
 }
 
-// A test with its own XDG_RUNTIME_DIR.
-class RuntimeTest : public ::testing::Test {
+// A test with its own XDG_RUNTIME_DIR and the application object.
+class RuntimeTest : public RuntimeFolderTest {
 protected:
     void SetUp() override {
         App();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "fennimo-rt-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        base_ = pattern;
-        setenv("XDG_RUNTIME_DIR", base_.c_str(), 1);
+        RuntimeFolderTest::SetUp();
     }
     void TearDown() override {
         Spin();
-        std::error_code ec;
-        std::filesystem::permissions(base_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(base_, ec);
+        RuntimeFolderTest::TearDown();
     }
-    const std::string& Base() const { return base_; }
-    std::string Folder() const { return base_ + "/talvex-fennimo"; }
-
-private:
-    std::string base_;
 };
 
 }  // namespace fennimo::test
