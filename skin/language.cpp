@@ -124,4 +124,22 @@ std::string LookupFunctionText(std::uint32_t number) {
     return LayoutValue("FUNC_STRING", FunctionTextKey(number));
 }
 
+std::string FillPlaces(std::string_view format, std::initializer_list<std::string_view> values) {
+    std::string out;
+    out.reserve(format.size());
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        if (c == '%' && i + 1 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9') {
+            const auto place = static_cast<std::size_t>(format[i + 1] - '1');
+            if (place < values.size()) {
+                out += *(values.begin() + place);
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace skin

@@ -10,6 +10,7 @@
 // every lookup made after a language switch and in every later paint. All
 // functions are safe to call from any thread.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,5 +71,12 @@ std::string FunctionTextKey(std::uint32_t number);
 // The display text of a numbered item from the current layout file; empty
 // when the key is missing.
 std::string LookupFunctionText(std::uint32_t number);
+
+// ---- Texts with places -------------------------------------------------------
+
+// `format` with each place %1 ... %9 replaced by the value of that number, all
+// in one pass, so that a value holding "%1" (a profile name) stays as it is.
+// A place without a value, and every other '%', stay as they are.
+std::string FillPlaces(std::string_view format, std::initializer_list<std::string_view> values);
 
 }  // namespace skin

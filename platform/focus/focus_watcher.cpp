@@ -1,16 +1,16 @@
 #include "platform/focus/focus_watcher.h"
 
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <QSocketNotifier>
-#include <QTimer>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "platform/log/log.h"
+#include "platform/loop/event_loop.h"
 #include "platform/xcb/xcb_library.h"
 
 namespace platform {
@@ -140,11 +140,14 @@ struct FocusWatcher::X {
     }
 };
 
-FocusWatcher::FocusWatcher(QObject* parent) : QObject(parent) {}
+FocusWatcher::FocusWatcher(EventLoop& loop)
+    : loop_(loop), retry_(std::make_unique<Timer>(loop, [this] { RetryAfterSocket(); })) {
+    retry_->SetSingleShot(true);
+}
 
 FocusWatcher::~FocusWatcher() {
     Disconnect();
-    delete folderNotifier_;
+    folderNotifier_.reset();
     if (inotify_ >= 0) ::close(inotify_);
 }
 
@@ -180,8 +183,8 @@ bool FocusWatcher::AwaitSocket() {
             inotify_ = -1;
             return false;
         }
-        folderNotifier_ = new QSocketNotifier(inotify_, QSocketNotifier::Read);
-        connect(folderNotifier_, &QSocketNotifier::activated, this, [this] { OnSocketFolderChanged(); });
+        folderNotifier_ = std::make_unique<FdWatch>(loop_, inotify_, EPOLLIN,
+                                                    [this](std::uint32_t) { OnSocketFolderChanged(); });
     }
     log::Debug("focus: waiting for the socket of " + name_ + "\n");
     // The server may have come between the failed attempt and the watch.
@@ -209,12 +212,11 @@ void FocusWatcher::OnSocketFolderChanged() {
 
 void FocusWatcher::RetryAfterSocket() {
     if (x_ || retriesLeft_ <= 0 || Connect()) return;
-    if (--retriesLeft_ > 0) QTimer::singleShot(kRetryIntervalMs, this, [this] { RetryAfterSocket(); });
+    if (--retriesLeft_ > 0) retry_->Start(std::chrono::milliseconds(kRetryIntervalMs));
 }
 
 void FocusWatcher::Disconnect() {
-    delete notifier_;
-    notifier_ = nullptr;
+    notifier_.reset();
     x_.reset();
 }
 
@@ -248,12 +250,11 @@ bool FocusWatcher::Connect() {
     ++connections_;
     log::Debug("focus: watching " + name_ + " (connection " + std::to_string(connections_) + ")\n");
     // Watching now: the socket folder is of no more interest.
-    delete folderNotifier_;
-    folderNotifier_ = nullptr;
+    folderNotifier_.reset();
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -1;
-    notifier_ = new QSocketNotifier(lib->xcb_get_file_descriptor(x_->c), QSocketNotifier::Read);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+    notifier_ = std::make_unique<FdWatch>(loop_, lib->xcb_get_file_descriptor(x_->c), EPOLLIN,
+                                          [this](std::uint32_t) { OnReadable(); });
     Report();
     OnReadable();
     return true;
@@ -293,7 +294,7 @@ void FocusWatcher::OnReadable() {
             // again a few times right away, then on the socket's return.
             if (Connect() || !AwaitSocket()) return;
             retriesLeft_ = kRetriesAfterSocket;
-            QTimer::singleShot(kRetryIntervalMs, this, [this] { RetryAfterSocket(); });
+            retry_->Start(std::chrono::milliseconds(kRetryIntervalMs));
             return;
         }
         if (!changed) return;
@@ -302,11 +303,14 @@ void FocusWatcher::OnReadable() {
 }
 
 void FocusWatcher::Report() {
-    const int pid = x_->Pid(x_->Active());
+    const xcb_window_t window = x_->Active();
+    const int pid = x_->Pid(window);
     if (x_->Lost()) {
         OnReadable();
         return;
     }
+    if (log::DebugEnabled())
+        log::Debug("focus: window " + std::to_string(window) + " of pid " + std::to_string(pid) + " is active\n");
     if (handler_) handler_(pid);
 }
 

@@ -16,20 +16,22 @@
 // or crashing). A local display's socket is then awaited through inotify on
 // the socket folder, and a lost connection is opened again, so the watcher
 // ends up watching without ever waking up on a timer.
-#include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
 
-class QSocketNotifier;
-
 namespace platform {
 
-class FocusWatcher : public QObject {
-    Q_OBJECT
+class EventLoop;
+class FdWatch;
+class Timer;
+
+class FocusWatcher {
 public:
-    explicit FocusWatcher(QObject* parent = nullptr);
-    ~FocusWatcher() override;
+    explicit FocusWatcher(EventLoop& loop);
+    ~FocusWatcher();
+    FocusWatcher(const FocusWatcher&) = delete;
+    FocusWatcher& operator=(const FocusWatcher&) = delete;
 
     // Called with the pid of the program whose window got the focus; 0 when
     // no window has it or its program is unknown.
@@ -58,10 +60,12 @@ private:
     struct X;
     std::unique_ptr<X> x_;
     std::string name_;
-    QSocketNotifier* notifier_ = nullptr;
+    EventLoop& loop_;
+    std::unique_ptr<FdWatch> notifier_;
     // inotify on the socket folder while the server is awaited.
     int inotify_ = -1;
-    QSocketNotifier* folderNotifier_ = nullptr;
+    std::unique_ptr<FdWatch> folderNotifier_;
+    std::unique_ptr<Timer> retry_;
     int retriesLeft_ = 0;
     // Connections opened so far, for the log.
     int connections_ = 0;

@@ -1,14 +1,15 @@
 #include "platform/focus/toplevel_watcher.h"
 
+#include <sys/epoll.h>
 #include <wayland-client.h>
 
-#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <list>
 
 #include "platform/log/log.h"
+#include "platform/loop/event_loop.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace platform {
@@ -112,15 +113,14 @@ struct ToplevelWatcher::Wl {
     static void Parent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
 };
 
-ToplevelWatcher::ToplevelWatcher(QObject* parent) : QObject(parent) {}
+ToplevelWatcher::ToplevelWatcher(EventLoop& loop) : loop_(loop) {}
 
 ToplevelWatcher::~ToplevelWatcher() { Stop(); }
 
 bool ToplevelWatcher::Watching() const { return wl_ != nullptr; }
 
 void ToplevelWatcher::Stop() {
-    delete notifier_;
-    notifier_ = nullptr;
+    notifier_.reset();
     wl_.reset();
 }
 
@@ -143,8 +143,8 @@ bool ToplevelWatcher::Start() {
     if (wl_display_roundtrip(wl->display) < 0) return false;
     wl_ = std::move(wl);
     log::Debug("focus: the compositor lists " + std::to_string(wl_->toplevels.size()) + " windows\n");
-    notifier_ = new QSocketNotifier(wl_display_get_fd(wl_->display), QSocketNotifier::Read);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+    notifier_ = std::make_unique<FdWatch>(loop_, wl_display_get_fd(wl_->display), EPOLLIN,
+                                          [this](std::uint32_t) { OnReadable(); });
     OnReadable();
     return true;
 }

@@ -7,20 +7,21 @@
 // A window is known by its app id and title only, never by its process. The
 // compositor connection's socket joins the event loop, so nothing runs while
 // the focus stays put.
-#include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
 
-class QSocketNotifier;
-
 namespace platform {
 
-class ToplevelWatcher : public QObject {
-    Q_OBJECT
+class EventLoop;
+class FdWatch;
+
+class ToplevelWatcher {
 public:
-    explicit ToplevelWatcher(QObject* parent = nullptr);
-    ~ToplevelWatcher() override;
+    explicit ToplevelWatcher(EventLoop& loop);
+    ~ToplevelWatcher();
+    ToplevelWatcher(const ToplevelWatcher&) = delete;
+    ToplevelWatcher& operator=(const ToplevelWatcher&) = delete;
 
     // Called with the app id and title of the window that became active;
     // both empty when no window is active any more.
@@ -40,7 +41,8 @@ private:
 
     struct Wl;
     std::unique_ptr<Wl> wl_;
-    QSocketNotifier* notifier_ = nullptr;
+    EventLoop& loop_;
+    std::unique_ptr<FdWatch> notifier_;
     Handler handler_;
 };
 

@@ -1,13 +1,11 @@
 #include "platform/notify/notifier.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QVariantMap>
+#include <systemd/sd-bus.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "platform/bus/session_bus.h"
 #include "platform/log/log.h"
 
 namespace platform {
@@ -18,66 +16,85 @@ constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr int kIconSize = 32;
 
-// The "image-data" hint: (iiibiiay) width, height, row stride, alpha,
-// bits per sample, channels, RGBA bytes.
-struct ImageData {
-    int width = 0;
-    int height = 0;
-    QByteArray rgba;
-};
-
-QDBusArgument& operator<<(QDBusArgument& a, const ImageData& image) {
-    a.beginStructure();
-    a << image.width << image.height << image.width * 4 << true << 8 << 4 << image.rgba;
-    a.endStructure();
-    return a;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& a, ImageData& image) {
-    int stride = 0, bits = 0, channels = 0;
-    bool alpha = false;
-    a.beginStructure();
-    a >> image.width >> image.height >> stride >> alpha >> bits >> channels >> image.rgba;
-    a.endStructure();
-    return a;
-}
-
-// A filled disc of the colour on a transparent square.
-ImageData Disc(unsigned rgb) {
-    ImageData image{kIconSize, kIconSize, QByteArray(kIconSize * kIconSize * 4, '\0')};
+// A filled disc of the colour on a transparent square, RGBA.
+std::vector<std::uint8_t> Disc(unsigned rgb) {
+    std::vector<std::uint8_t> rgba(kIconSize * kIconSize * 4, 0);
     const double r = kIconSize / 2.0 - 1;
     for (int y = 0; y < kIconSize; ++y)
         for (int x = 0; x < kIconSize; ++x) {
             const double dx = x + 0.5 - kIconSize / 2.0, dy = y + 0.5 - kIconSize / 2.0;
             if (dx * dx + dy * dy > r * r) continue;
-            char* p = image.rgba.data() + (y * kIconSize + x) * 4;
-            p[0] = static_cast<char>((rgb >> 16) & 0xFF);
-            p[1] = static_cast<char>((rgb >> 8) & 0xFF);
-            p[2] = static_cast<char>(rgb & 0xFF);
-            p[3] = static_cast<char>(0xFF);
+            std::uint8_t* p = rgba.data() + (y * kIconSize + x) * 4;
+            p[0] = static_cast<std::uint8_t>((rgb >> 16) & 0xFF);
+            p[1] = static_cast<std::uint8_t>((rgb >> 8) & 0xFF);
+            p[2] = static_cast<std::uint8_t>(rgb & 0xFF);
+            p[3] = 0xFF;
         }
-    return image;
+    return rgba;
+}
+
+#define TRY(expr)              \
+    do {                       \
+        const int r_ = (expr); \
+        if (r_ < 0) return r_; \
+    } while (0)
+
+// The hints, sorted by name: "image-data" (iiibiiay: width, height, row
+// stride, alpha, bits per sample, channels, RGBA bytes) for a colour, and
+// "transient", as nothing about the moment belongs in a history.
+int AppendHints(sd_bus_message* m, const std::optional<unsigned>& rgb) {
+    TRY(sd_bus_message_open_container(m, 'a', "{sv}"));
+    if (rgb) {
+        const std::vector<std::uint8_t> rgba = Disc(*rgb);
+        TRY(sd_bus_message_open_container(m, 'e', "sv"));
+        TRY(sd_bus_message_append(m, "s", "image-data"));
+        TRY(sd_bus_message_open_container(m, 'v', "(iiibiiay)"));
+        TRY(sd_bus_message_open_container(m, 'r', "iiibiiay"));
+        TRY(sd_bus_message_append(m, "iiibii", kIconSize, kIconSize, kIconSize * 4, 1, 8, 4));
+        TRY(sd_bus_message_append_array(m, 'y', rgba.data(), rgba.size()));
+        TRY(sd_bus_message_close_container(m));
+        TRY(sd_bus_message_close_container(m));
+        TRY(sd_bus_message_close_container(m));
+    }
+    TRY(sd_bus_message_append(m, "{sv}", "transient", "b", 1));
+    return sd_bus_message_close_container(m);
+}
+
+// Notify(susssasa{sv}i): application, replaces_id, icon, summary, body,
+// actions, hints, expiry.
+int AppendNotify(sd_bus_message* m, const std::string& app, unsigned replaces, const Notice& notice, int expireMs) {
+    TRY(sd_bus_message_append(m, "susssas", app.c_str(), replaces, "", notice.summary.c_str(), notice.body.c_str(),
+                              0));
+    TRY(AppendHints(m, notice.rgb));
+    return sd_bus_message_append(m, "i", expireMs);
+}
+
+#undef TRY
+
+std::string Reason(const sd_bus_error* error) {
+    return std::string(error->name ? error->name : "") + ": " + (error->message ? error->message : "");
 }
 
 }  // namespace
 
-}  // namespace platform
+struct NotifierCallbacks {
+    static int OnAnswer(sd_bus_message* reply, void* self, sd_bus_error*) {
+        static_cast<Notifier*>(self)->Answered(reply);
+        return 0;
+    }
+};
 
-Q_DECLARE_METATYPE(platform::ImageData)
+Notifier::Notifier(std::string appName, EventLoop& loop, int expireMs)
+    : appName_(std::move(appName)), loop_(loop), expireMs_(expireMs) {}
 
-namespace platform {
-
-Notifier::Notifier(QString appName, int expireMs, QObject* parent)
-    : QObject(parent), appName_(std::move(appName)), expireMs_(expireMs) {
-    qDBusRegisterMetaType<ImageData>();
+Notifier::~Notifier() {
+    if (pending_) sd_bus_slot_unref(pending_);
 }
 
-Notifier::~Notifier() = default;
-
-void Notifier::Unavailable(const QString& why) {
+void Notifier::Unavailable(const std::string& why) {
     if (warned_) return;
     warned_ = true;
-    log::Warning("no on-screen notices: " + why.toStdString());
+    log::Warning("no on-screen notices: " + why);
 }
 
 void Notifier::Show(const Notice& notice) {
@@ -89,36 +106,44 @@ void Notifier::Show(const Notice& notice) {
 }
 
 void Notifier::Send(const Notice& notice) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        Unavailable(QStringLiteral("no session bus (%1)").arg(bus.lastError().message()));
+    // Asked again for each notice while there is none: a bus that comes
+    // later still gets them.
+    if (!bus_) bus_ = SessionBus(loop_);
+    if (!bus_) {
+        // The connection's own failure was said with its reason.
+        Unavailable("no session bus");
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
-    QVariantMap hints;
-    // Nothing to keep in a history: the notice is only about the moment.
-    hints.insert(QStringLiteral("transient"), true);
-    if (notice.rgb) hints.insert(QStringLiteral("image-data"), QVariant::fromValue(Disc(*notice.rgb)));
-    call << appName_ << lastId_ << QString() << notice.summary << notice.body << QStringList() << hints << expireMs_;
-    pending_ = true;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        pending_ = false;
-        const QDBusPendingReply<unsigned> reply = *w;
-        if (reply.isError()) {
-            Unavailable(QStringLiteral("the notification service did not answer (%1: %2)")
-                            .arg(reply.error().name(), reply.error().message()));
-        } else {
-            lastId_ = reply.value();
-            warned_ = false;
-        }
-        if (waiting_) {
-            const Notice next = *waiting_;
-            waiting_.reset();
-            Send(next);
-        }
-    });
+    sd_bus_message* call = nullptr;
+    int r = sd_bus_message_new_method_call(bus_.get(), &call, kService, kPath, kService, "Notify");
+    if (r >= 0) r = AppendNotify(call, appName_, lastId_, notice, expireMs_);
+    if (r >= 0) r = sd_bus_call_async(bus_.get(), &pending_, call, &NotifierCallbacks::OnAnswer, this, 0);
+    sd_bus_message_unref(call);
+    if (r < 0) {
+        pending_ = nullptr;
+        Unavailable("cannot send a notice (" + log::ErrorText(-r) + ")");
+    }
+}
+
+void Notifier::Answered(sd_bus_message* reply) {
+    sd_bus_slot_unref(pending_);
+    pending_ = nullptr;
+    std::uint32_t id = 0;
+    if (const sd_bus_error* error = sd_bus_message_get_error(reply); error && sd_bus_error_is_set(error)) {
+        Unavailable("the notification service did not answer (" + Reason(error) + ")");
+    } else if (const int r = sd_bus_message_read(reply, "u", &id); r <= 0) {
+        const char* signature = sd_bus_message_get_signature(reply, 1);
+        Unavailable(std::string("the notification service answered with \"") + (signature ? signature : "") +
+                    "\", not an id");
+    } else {
+        lastId_ = id;
+        warned_ = false;
+    }
+    if (waiting_) {
+        const Notice next = std::move(*waiting_);
+        waiting_.reset();
+        Send(next);
+    }
 }
 
 }  // namespace platform

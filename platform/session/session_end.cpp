@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
+#include "platform/loop/event_loop.h"
 
 namespace platform {
 
@@ -19,16 +19,17 @@ void OnSignal(int) {
 }
 }  // namespace
 
-void QuitOnTerminationSignals() {
+void QuitOnTerminationSignals(EventLoop& loop) {
     if (gWake[0] >= 0) return;
     if (::pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(gWake[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    // Lives as long as the program, as the handlers do.
+    static FdWatch* const watch = new FdWatch(loop, gWake[0], EPOLLIN, [&loop](std::uint32_t) {
         char buffer[16];
         while (::read(gWake[0], buffer, sizeof buffer) > 0) {
         }
-        QCoreApplication::quit();
+        loop.Quit(0);
     });
+    if (!watch->Valid()) return;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);

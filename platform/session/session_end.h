@@ -1,10 +1,12 @@
 #pragma once
-// Ends a Qt program in order when the session or a user asks it to
-// (SIGTERM, SIGINT, SIGHUP): the signal only wakes the event loop, which
-// then quits normally so that every end sequence runs.
+// Ends a program in order when the session or a user asks it to (SIGTERM,
+// SIGINT, SIGHUP): the signal only wakes the event loop, which then quits
+// normally so that every end sequence runs.
 namespace platform {
 
-// Installs the handlers; call once, after the QCoreApplication exists.
-void QuitOnTerminationSignals();
+class EventLoop;
+
+// Installs the handlers; call once, with the loop that Run()s the program.
+void QuitOnTerminationSignals(EventLoop& loop);
 
 }  // namespace platform

@@ -2,16 +2,15 @@
 
 #include "service/messages.h"
 
-#include <QCoreApplication>
-
 #include "platform/hid/hid_backend.h"
 #include "platform/instance/instance.h"
+#include "platform/loop/event_loop.h"
 #include "platform/session/session_end.h"
 #include "service/window/my_wnd.h"
 
 namespace service {
 
-CHidApp::CHidApp() = default;
+CHidApp::CHidApp(platform::EventLoop& loop) : loop_(loop) {}
 CHidApp::~CHidApp() { ExitInstance(); }
 
 bool CHidApp::InitInstance() {
@@ -20,7 +19,7 @@ bool CHidApp::InitInstance() {
         mutex_.reset();
         return false;
     }
-    wnd_ = std::make_unique<CMyWnd>(platform::hid::MakeBackend());
+    wnd_ = std::make_unique<CMyWnd>(loop_, platform::hid::MakeBackend());
     return wnd_->Create();
 }
 
@@ -36,12 +35,12 @@ int CHidApp::ExitInstance() {
 int CHidApp::Run() {
     // First, so that a termination request during the start sequence still
     // ends the program in order once the event loop runs.
-    platform::QuitOnTerminationSignals();
+    platform::QuitOnTerminationSignals(loop_);
     if (!InitInstance()) {
         ExitInstance();
         return 0;
     }
-    QCoreApplication::exec();
+    loop_.Run();
     return ExitInstance();
 }
 

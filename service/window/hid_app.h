@@ -4,6 +4,7 @@
 #include <memory>
 
 namespace platform {
+class EventLoop;
 class SingleInstance;
 }
 
@@ -12,7 +13,7 @@ class CMyWnd;
 
 class CHidApp {
 public:
-    CHidApp();
+    explicit CHidApp(platform::EventLoop& loop);
     ~CHidApp();
 
     // Takes the named mutex and creates the service window; false when
@@ -21,10 +22,11 @@ public:
     bool InitInstance();
     // Ends the window (its end sequence), the link and the mutex.
     int ExitInstance();
-    // InitInstance, the event loop, ExitInstance. Needs a QCoreApplication.
+    // InitInstance, the event loop, ExitInstance.
     int Run();
 
 private:
+    platform::EventLoop& loop_;
     std::unique_ptr<platform::SingleInstance> mutex_;
     std::unique_ptr<CMyWnd> wnd_;
 };

@@ -1,11 +1,13 @@
 #include "service/window/my_wnd.h"
 
+#include <sys/epoll.h>
 #include <unistd.h>
-
 
 #include "platform/desktop/desktop.h"
 #include "platform/focus/focus_watcher.h"
 #include "platform/focus/toplevel_watcher.h"
+#include "platform/loop/event_loop.h"
+#include "platform/messaging/loop_context.h"
 #include "platform/notify/notifier.h"
 #include "platform/process/process.h"
 #include "platform/messaging/message_ids.h"
@@ -24,21 +26,22 @@
 
 namespace service {
 
-CMyWnd::CMyWnd(std::unique_ptr<platform::hid::Backend> backend, QObject* parent)
-    : QObject(parent), link_(std::make_unique<HidLink>(std::move(backend))) {}
+CMyWnd::CMyWnd(platform::EventLoop& loop, std::unique_ptr<platform::hid::Backend> backend)
+    : loop_(loop), link_(std::make_unique<HidLink>(std::move(backend))) {}
 
 CMyWnd::~CMyWnd() {
     Destroy();
     // The tray goes before the link, and the link (listener thread) before
     // the settings it posts about.
     tray_.reset();
+    notifier_.reset();
     if (hwnd_ != 0) platform::UnregisterWindow(hwnd_);
     link_.reset();
 }
 
 bool CMyWnd::Create() {
     if (created_) return true;
-    hwnd_ = platform::RegisterWindow(messages::kServiceTitle, this,
+    hwnd_ = platform::RegisterWindow(messages::kServiceTitle, platform::LoopWindowContext(loop_),
                                      [this](std::uint32_t m, platform::WPARAM w, platform::LPARAM l) {
                                          return WindowProc(m, w, l);
                                      });
@@ -58,14 +61,14 @@ bool CMyWnd::Create() {
     sync_->Load();
 
     platform::TrayIconOptions options;
-    const QString iconFolder = QString::fromStdString(platform::ProgramFolder()) + QStringLiteral("icons");
+    const std::string iconFolder = platform::ProgramFolder() + "icons";
     // The program icon that the skin build renders into the program folder.
-    if (platform::IsFile(iconFolder.toStdString() + "/hid.svg")) {
-        options.iconName = QStringLiteral("hid");
+    if (platform::IsFile(iconFolder + "/hid.svg")) {
+        options.iconName = "hid";
         options.iconThemePath = iconFolder;
     }
-    options.pixmaps = platform::LoadTrayPixmaps(iconFolder, QStringLiteral("hid"));
-    tray_ = std::make_unique<platform::TrayIcon>(options, this);
+    options.pixmaps = platform::LoadTrayPixmaps(iconFolder, "hid");
+    tray_ = std::make_unique<platform::TrayIcon>(options, loop_);
     tray_->SetActivateHandler([this] { WindowProc(kTrayCallbackMessage, 128, kLeftDoubleClick); });
     tray_->SetCommandHandler([this](int id) {
         WindowProc(msg::WM_COMMAND, static_cast<platform::WPARAM>(id), 0);
@@ -76,10 +79,8 @@ bool CMyWnd::Create() {
         WindowProc(kTrayCallbackMessage, 128, kRightButtonDown);
         const std::string layout = skin::LayoutFilePath(sync_->settings().languageId);
         return std::vector<platform::TrayMenuEntry>{
-            {static_cast<int>(kCommandOpenGaming),
-             QString::fromStdString(skin::ReadLayoutValue(layout, "TRAY_STRING", "1"))},
-            {static_cast<int>(kCommandRemoveIcon),
-             QString::fromStdString(skin::ReadLayoutValue(layout, "TRAY_STRING", "2"))},
+            {static_cast<int>(kCommandOpenGaming), skin::ReadLayoutValue(layout, "TRAY_STRING", "1")},
+            {static_cast<int>(kCommandRemoveIcon), skin::ReadLayoutValue(layout, "TRAY_STRING", "2")},
         };
     });
 
@@ -102,15 +103,15 @@ bool CMyWnd::Create() {
 }
 
 void CMyWnd::StartFollowingFocus() {
-    notifier_ = std::make_unique<platform::Notifier>(QStringLiteral("Talvex Fennimo"));
+    notifier_ = std::make_unique<platform::Notifier>("Talvex Fennimo", loop_);
     tray_->SetToolTipText(LiveProfileText());
-    focusSettle_.setSingleShot(true);
-    focusSettle_.setInterval(kFocusSettleMs);
-    connect(&focusSettle_, &QTimer::timeout, this, [this] { FollowFocus(); });
-    focus_ = std::make_unique<platform::FocusWatcher>();
+    focusSettle_ = std::make_unique<platform::Timer>(loop_, [this] { FollowFocus(); });
+    focusSettle_->SetSingleShot(true);
+    focusSettle_->SetInterval(std::chrono::milliseconds(kFocusSettleMs));
+    focus_ = std::make_unique<platform::FocusWatcher>(loop_);
     focus_->SetHandler([this](int pid) {
         focusSources_.Report(store::FocusSources::kX11, pid);
-        focusSettle_.start();
+        focusSettle_->Start();
     });
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool waylandSession = wayland != nullptr && *wayland != '\0';
@@ -118,12 +119,12 @@ void CMyWnd::StartFollowingFocus() {
     // through Wine or Proton live; native windows are seen only where the
     // compositor lists its windows to clients.
     if (waylandSession) {
-        toplevels_ = std::make_unique<platform::ToplevelWatcher>();
+        toplevels_ = std::make_unique<platform::ToplevelWatcher>(loop_);
         toplevels_->SetHandler([this](const std::string& appId, const std::string&) {
             // Resolved once the focus settles, against the bindings as the
             // file has them then.
             activeAppId_ = appId;
-            focusSettle_.start();
+            focusSettle_->Start();
         });
         if (!toplevels_->Start()) {
             toplevels_.reset();
@@ -171,18 +172,18 @@ bool CMyWnd::NoticesWanted() const {
     return ReadSettingsHeader(sync_->mainSettingsPath()).onScreenDisplay == 1;
 }
 
-QString CMyWnd::NoticeFormat(const char* key, const char* fallback) const {
+std::string CMyWnd::NoticeFormat(const char* key, const char* fallback) const {
     // The texts of the user's language, from the layout file the tray menu
     // reads too; a layout file without them gives the English ones.
     const std::string text = skin::ReadLayoutValue(skin::LayoutFilePath(sync_->settings().languageId), "TRAY_STRING", key);
-    return QString::fromStdString(text.empty() ? std::string(fallback) : text);
+    return text.empty() ? std::string(fallback) : text;
 }
 
-QString CMyWnd::LiveProfileText() const {
+std::string CMyWnd::LiveProfileText() const {
     const int slot = sync_->LiveSlot();
-    // One arg() call: a name holding "%1" stays as it is.
-    return NoticeFormat("4", "Profile %1 · %2")
-        .arg(QString::number(slot + 1), QString::fromStdString(store::TextUtf8(sync_->working().name)));
+    // All places at once: a name holding "%1" stays as it is.
+    return skin::FillPlaces(NoticeFormat("4", "Profile %1 · %2"),
+                            {std::to_string(slot + 1), store::TextUtf8(sync_->working().name)});
 }
 
 void CMyWnd::AnnounceLiveProfile(bool notice) {
@@ -196,8 +197,8 @@ void CMyWnd::ShowLevelNotice(int level) {
     if (!notifier_ || level < 0 || level >= kLevels || !NoticesWanted()) return;
     const ProfileRecord& p = sync_->working();
     const std::optional<int> dpi = store::LevelResolution(p.levelValues[static_cast<std::size_t>(level)]);
-    const QString text = NoticeFormat("3", "Level %1 · %2 DPI")
-                             .arg(QString::number(level + 1), dpi ? QString::number(*dpi) : QStringLiteral("X"));
+    const std::string text = skin::FillPlaces(NoticeFormat("3", "Level %1 · %2 DPI"),
+                                              {std::to_string(level + 1), dpi ? std::to_string(*dpi) : "X"});
     // Colours are stored with red in the low byte.
     const auto bgr = static_cast<unsigned>(p.levelColors[static_cast<std::size_t>(level)]);
     const unsigned rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
@@ -229,14 +230,13 @@ void CMyWnd::StartNextGnomeHelper() {
     // destructor waits).
     if (helper->EndFd() < 0) return;
     gnomeHelper_ = std::move(helper);
-    gnomeHelperEnd_ = std::make_unique<QSocketNotifier>(gnomeHelper_->EndFd(), QSocketNotifier::Read);
-    connect(gnomeHelperEnd_.get(), &QSocketNotifier::activated, this, [this] { OnGnomeHelperEnded(); });
+    gnomeHelperEnd_ = std::make_unique<platform::FdWatch>(loop_, gnomeHelper_->EndFd(), EPOLLIN,
+                                                          [this](std::uint32_t) { OnGnomeHelperEnded(); });
 }
 
 void CMyWnd::OnGnomeHelperEnded() {
-    // The notifier is inside its own signal: it goes once that is over.
-    gnomeHelperEnd_->setEnabled(false);
-    gnomeHelperEnd_.release()->deleteLater();
+    // The watch may go inside its own callback.
+    gnomeHelperEnd_.reset();
     gnomeHelper_.reset();  // reaps it
     StartNextGnomeHelper();
 }

@@ -3,9 +3,6 @@
 // ("Talvex_Fennimo_Hid") that receives the configuration program's apply and
 // reset requests, the input listener's level changes and the device notices,
 // and that owns the HID link, the settings model and the tray icon.
-#include <QObject>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +14,9 @@
 
 namespace platform {
 class DesktopMouse;
+class EventLoop;
+class FdWatch;
+class Timer;
 class FocusWatcher;
 class Notifier;
 class ChildProcess;
@@ -39,11 +39,12 @@ inline constexpr platform::WPARAM kCommandRemoveIcon = 6002;
 inline constexpr platform::LPARAM kLeftDoubleClick = 515;   // WM_LBUTTONDBLCLK
 inline constexpr platform::LPARAM kRightButtonDown = 516;   // WM_RBUTTONDOWN
 
-class CMyWnd : public QObject {
-    Q_OBJECT
+class CMyWnd {
 public:
-    explicit CMyWnd(std::unique_ptr<platform::hid::Backend> backend, QObject* parent = nullptr);
-    ~CMyWnd() override;
+    CMyWnd(platform::EventLoop& loop, std::unique_ptr<platform::hid::Backend> backend);
+    ~CMyWnd();
+    CMyWnd(const CMyWnd&) = delete;
+    CMyWnd& operator=(const CMyWnd&) = delete;
 
     // The creation sequence: title, paths, listener, Load, icon data,
     // read-back (then Gaming, "Device" and the icon), desktop settings.
@@ -82,11 +83,12 @@ private:
     void FollowFocus();
     // After the live profile changed: the tooltip and Gaming learn it.
     void AnnounceLiveProfile(bool notice);
-    QString NoticeFormat(const char* key, const char* fallback) const;
+    std::string NoticeFormat(const char* key, const char* fallback) const;
     bool NoticesWanted() const;
-    QString LiveProfileText() const;
+    std::string LiveProfileText() const;
     void ShowLevelNotice(int level);
 
+    platform::EventLoop& loop_;
     std::unique_ptr<HidLink> link_;
     std::unique_ptr<SettingsSync> sync_;
     std::unique_ptr<platform::DesktopMouse> desktop_;
@@ -95,9 +97,9 @@ private:
     // The compositor's active native window, where it tells.
     std::unique_ptr<platform::ToplevelWatcher> toplevels_;
     std::unique_ptr<platform::Notifier> notifier_;
-    QTimer focusSettle_;
+    std::unique_ptr<platform::Timer> focusSettle_;
     std::unique_ptr<platform::ChildProcess> gnomeHelper_;
-    std::unique_ptr<QSocketNotifier> gnomeHelperEnd_;
+    std::unique_ptr<platform::FdWatch> gnomeHelperEnd_;
     std::vector<std::string> gnomeHelperNext_;
     store::FocusSources focusSources_;
     // The app id of the native window the compositor activated last.

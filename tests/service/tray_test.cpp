@@ -19,94 +19,12 @@
 
 #include "platform/ini/ini.h"
 #include "tests/service/desktop_session.h"
+#include "tests/service/fake_desktop_services.h"
 
 namespace {
 
 using namespace hid_harness;
 using namespace std::chrono_literals;
-
-// Plays the StatusNotifierWatcher of a desktop's notification area. It can
-// refuse the first `refusals` registrations, as a watcher that is still
-// starting or busy does.
-class FakeWatcher : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-public:
-    QStringList items;
-    int asked = 0;
-    int refusals = 0;
-public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString& service) {
-        ++asked;
-        if (refusals > 0) {
-            --refusals;
-            sendErrorReply("org.example.Tray.Busy", "still starting");
-            return;
-        }
-        items << service;
-    }
-};
-
-// Plays the desktop's notification service; it only counts the notices.
-class FakeNotifications : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    int notices = 0;
-public Q_SLOTS:
-    uint Notify(const QString&, uint, const QString&, const QString&, const QString&, const QStringList&,
-                const QVariantMap&, int) {
-        return static_cast<uint>(++notices);
-    }
-};
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "tray_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-bool Spin(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    App();
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return done();
-}
-
-struct MenuEntry {
-    int id;
-    QString label;
-};
-
-// GetLayout's tree, decoded by hand: (ia{sv}av), children as variants.
-std::vector<MenuEntry> DecodeLayout(const QDBusArgument& layout) {
-    std::vector<MenuEntry> entries;
-    int rootId = -1;
-    QVariantMap rootProperties;
-    layout.beginStructure();
-    layout >> rootId >> rootProperties;
-    layout.beginArray();
-    while (!layout.atEnd()) {
-        QDBusVariant child;
-        layout >> child;
-        const QDBusArgument item = child.variant().value<QDBusArgument>();
-        int id = 0;
-        QVariantMap properties;
-        item.beginStructure();
-        item >> id >> properties;
-        item.endStructure();
-        entries.push_back({id, properties.value("label").toString()});
-    }
-    layout.endArray();
-    layout.endStructure();
-    return entries;
-}
 
 class TrayTest : public ::testing::Test {
 protected:
@@ -334,17 +252,10 @@ TEST_F(TrayTest, IconPixmapCarriesTheIconPictures) {
     const QDBusArgument list = reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
     EXPECT_EQ(list.currentSignature(), "a(iiay)");
     std::map<int, std::string> sent;
-    list.beginArray();
-    while (!list.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray bytes;
-        list.beginStructure();
-        list >> width >> height >> bytes;
-        list.endStructure();
-        EXPECT_EQ(width, height);
-        sent[width] = bytes.toStdString();
+    for (const Picture& p : DecodePictures(list)) {
+        EXPECT_EQ(p.width, p.height);
+        sent[p.width] = p.bytes.toStdString();
     }
-    list.endArray();
     EXPECT_EQ(sent, pictures);
     EXPECT_TRUE(WaitFor([&] { return hid.Output().find("hid-16.argb32 holds 5 bytes") != std::string::npos; }))
         << hid.Output();
@@ -389,5 +300,3 @@ TEST(TrayRegistration, ARefusingWatcherIsAskedAgainAFewTimes) {
 }
 
 }  // namespace
-
-#include "tray_test.moc"

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/clock/clock.h"
 #include "platform/paths/paths.h"
@@ -172,6 +173,30 @@ TEST_F(LayoutFiles, KeysComeInFileOrder) {
     folder_.Write("Lan/skin_En.ini", "[POS]\n3=a\n1=b\n20=c\n; 4=comment\n2=d\n");
     skin::SelectLayoutLanguage(1);
     EXPECT_EQ(skin::LayoutKeys("POS"), (std::vector<std::string>{"3", "1", "20", "2"}));
+}
+
+// The service's notices fill the layout file's texts: a profile name that
+// holds a place of its own must come out as it is.
+TEST(FillPlaces, FillsEveryPlaceInOnePass) {
+    struct Case {
+        const char* format;
+        std::vector<std::string> values;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Profile %1 \xC2\xB7 %2", {"3", "FPS"}, "Profile 3 \xC2\xB7 FPS"},
+        {"Profile %1 \xC2\xB7 %2", {"3", "%2 and %1"}, "Profile 3 \xC2\xB7 %2 and %1"},
+        {"%2 before %1", {"a", "b"}, "b before a"},
+        {"100% %1 %3 %", {"x", "y"}, "100% x %3 %"},
+        {"%1%1", {"z"}, "zz"},
+        {"", {"a"}, ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string>& v = c.values;
+        const std::string got = v.size() == 1 ? skin::FillPlaces(c.format, {v[0]})
+                                              : skin::FillPlaces(c.format, {v[0], v[1]});
+        EXPECT_EQ(got, c.expected) << c.format;
+    }
 }
 
 }  // namespace
