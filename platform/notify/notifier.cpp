@@ -33,43 +33,35 @@ std::vector<std::uint8_t> Disc(unsigned rgb) {
     return rgba;
 }
 
-#define TRY(expr)              \
-    do {                       \
-        const int r_ = (expr); \
-        if (r_ < 0) return r_; \
-    } while (0)
-
 // The hints, sorted by name: "image-data" (iiibiiay: width, height, row
 // stride, alpha, bits per sample, channels, RGBA bytes) for a colour, and
 // "transient", as nothing about the moment belongs in a history.
 int AppendHints(sd_bus_message* m, const std::optional<unsigned>& rgb) {
-    TRY(sd_bus_message_open_container(m, 'a', "{sv}"));
+    FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'a', "{sv}"));
     if (rgb) {
         const std::vector<std::uint8_t> rgba = Disc(*rgb);
-        TRY(sd_bus_message_open_container(m, 'e', "sv"));
-        TRY(sd_bus_message_append(m, "s", "image-data"));
-        TRY(sd_bus_message_open_container(m, 'v', "(iiibiiay)"));
-        TRY(sd_bus_message_open_container(m, 'r', "iiibiiay"));
-        TRY(sd_bus_message_append(m, "iiibii", kIconSize, kIconSize, kIconSize * 4, 1, 8, 4));
-        TRY(sd_bus_message_append_array(m, 'y', rgba.data(), rgba.size()));
-        TRY(sd_bus_message_close_container(m));
-        TRY(sd_bus_message_close_container(m));
-        TRY(sd_bus_message_close_container(m));
+        FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'e', "sv"));
+        FENNIMO_BUS_TRY(sd_bus_message_append(m, "s", "image-data"));
+        FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'v', "(iiibiiay)"));
+        FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'r', "iiibiiay"));
+        FENNIMO_BUS_TRY(sd_bus_message_append(m, "iiibii", kIconSize, kIconSize, kIconSize * 4, 1, 8, 4));
+        FENNIMO_BUS_TRY(sd_bus_message_append_array(m, 'y', rgba.data(), rgba.size()));
+        FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
+        FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
+        FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
     }
-    TRY(sd_bus_message_append(m, "{sv}", "transient", "b", 1));
+    FENNIMO_BUS_TRY(sd_bus_message_append(m, "{sv}", "transient", "b", 1));
     return sd_bus_message_close_container(m);
 }
 
 // Notify(susssasa{sv}i): application, replaces_id, icon, summary, body,
 // actions, hints, expiry.
 int AppendNotify(sd_bus_message* m, const std::string& app, unsigned replaces, const Notice& notice, int expireMs) {
-    TRY(sd_bus_message_append(m, "susssas", app.c_str(), replaces, "", notice.summary.c_str(), notice.body.c_str(),
+    FENNIMO_BUS_TRY(sd_bus_message_append(m, "susssas", app.c_str(), replaces, "", notice.summary.c_str(), notice.body.c_str(),
                               0));
-    TRY(AppendHints(m, notice.rgb));
+    FENNIMO_BUS_TRY(AppendHints(m, notice.rgb));
     return sd_bus_message_append(m, "i", expireMs);
 }
-
-#undef TRY
 
 std::string Reason(const sd_bus_error* error) {
     return std::string(error->name ? error->name : "") + ": " + (error->message ? error->message : "");

@@ -96,37 +96,29 @@ void UnrefSlot(sd_bus_slot*& slot) {
     slot = nullptr;
 }
 
-// The writers below stop at the first failure and return it (negative
-// errno), which sd-bus turns into an error reply.
-#define TRY(expr)                 \
-    do {                          \
-        const int r_ = (expr);    \
-        if (r_ < 0) return r_;    \
-    } while (0)
-
 // a(iiay)
 int AppendPixmaps(sd_bus_message* m, const std::vector<TrayPixmap>& pixmaps) {
-    TRY(sd_bus_message_open_container(m, 'a', "(iiay)"));
+    FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'a', "(iiay)"));
     for (const TrayPixmap& p : pixmaps) {
-        TRY(sd_bus_message_open_container(m, 'r', "iiay"));
-        TRY(sd_bus_message_append(m, "ii", p.width, p.height));
-        TRY(sd_bus_message_append_array(m, 'y', p.argb32.data(), p.argb32.size()));
-        TRY(sd_bus_message_close_container(m));
+        FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'r', "iiay"));
+        FENNIMO_BUS_TRY(sd_bus_message_append(m, "ii", p.width, p.height));
+        FENNIMO_BUS_TRY(sd_bus_message_append_array(m, 'y', p.argb32.data(), p.argb32.size()));
+        FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
     }
     return sd_bus_message_close_container(m);
 }
 
 // a{sv}
 int AppendProperties(sd_bus_message* m, const tray_dbus::ItemProperties& properties) {
-    TRY(sd_bus_message_open_container(m, 'a', "{sv}"));
+    FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'a', "{sv}"));
     for (const auto& [name, value] : properties) {
-        TRY(sd_bus_message_open_container(m, 'e', "sv"));
-        TRY(sd_bus_message_append(m, "s", name.c_str()));
+        FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'e', "sv"));
+        FENNIMO_BUS_TRY(sd_bus_message_append(m, "s", name.c_str()));
         if (const auto* text = std::get_if<std::string>(&value))
-            TRY(sd_bus_message_append(m, "v", "s", text->c_str()));
+            FENNIMO_BUS_TRY(sd_bus_message_append(m, "v", "s", text->c_str()));
         else
-            TRY(sd_bus_message_append(m, "v", "b", static_cast<int>(std::get<bool>(value))));
-        TRY(sd_bus_message_close_container(m));
+            FENNIMO_BUS_TRY(sd_bus_message_append(m, "v", "b", static_cast<int>(std::get<bool>(value))));
+        FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
     }
     return sd_bus_message_close_container(m);
 }
@@ -134,7 +126,7 @@ int AppendProperties(sd_bus_message* m, const tray_dbus::ItemProperties& propert
 // Reads an "as" argument.
 int ReadStrings(sd_bus_message* m, std::vector<std::string>& out) {
     char** list = nullptr;
-    TRY(sd_bus_message_read_strv(m, &list));
+    FENNIMO_BUS_TRY(sd_bus_message_read_strv(m, &list));
     for (char** s = list; s && *s; ++s) {
         out.emplace_back(*s);
         free(*s);
@@ -147,7 +139,7 @@ int ReadStrings(sd_bus_message* m, std::vector<std::string>& out) {
 int ReadInts(sd_bus_message* m, std::vector<int>& out) {
     const void* data = nullptr;
     std::size_t size = 0;
-    TRY(sd_bus_message_read_array(m, 'i', &data, &size));
+    FENNIMO_BUS_TRY(sd_bus_message_read_array(m, 'i', &data, &size));
     const auto* ints = static_cast<const std::int32_t*>(data);
     out.assign(ints, ints + size / sizeof(std::int32_t));
     return 0;
@@ -326,10 +318,10 @@ struct TrayIcon::Impl {
     static int GetToolTip(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* self,
                           sd_bus_error*) {
         const auto* d = static_cast<const Impl*>(self);
-        TRY(sd_bus_message_open_container(reply, 'r', "sa(iiay)ss"));
-        TRY(sd_bus_message_append(reply, "s", d->options.iconName.c_str()));
-        TRY(AppendPixmaps(reply, d->options.pixmaps));
-        TRY(sd_bus_message_append(reply, "ss", d->options.title.c_str(), d->toolTipText.c_str()));
+        FENNIMO_BUS_TRY(sd_bus_message_open_container(reply, 'r', "sa(iiay)ss"));
+        FENNIMO_BUS_TRY(sd_bus_message_append(reply, "s", d->options.iconName.c_str()));
+        FENNIMO_BUS_TRY(AppendPixmaps(reply, d->options.pixmaps));
+        FENNIMO_BUS_TRY(sd_bus_message_append(reply, "ss", d->options.title.c_str(), d->toolTipText.c_str()));
         return sd_bus_message_close_container(reply);
     }
 
@@ -346,22 +338,22 @@ struct TrayIcon::Impl {
 
     // (ia{sv}av): one item with its children, each a variant holding an item.
     int AppendLayout(sd_bus_message* m, int parentId, int depth, const std::vector<std::string>& names) {
-        TRY(sd_bus_message_open_container(m, 'r', "ia{sv}av"));
-        TRY(sd_bus_message_append(m, "i", parentId));
-        TRY(AppendProperties(m, menu.Properties(parentId, names)));
-        TRY(sd_bus_message_open_container(m, 'a', "v"));
+        FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'r', "ia{sv}av"));
+        FENNIMO_BUS_TRY(sd_bus_message_append(m, "i", parentId));
+        FENNIMO_BUS_TRY(AppendProperties(m, menu.Properties(parentId, names)));
+        FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'a', "v"));
         if (parentId == 0 && depth != 0)
             for (const auto& e : menu.Current()) {
-                TRY(sd_bus_message_open_container(m, 'v', "(ia{sv}av)"));
-                TRY(sd_bus_message_open_container(m, 'r', "ia{sv}av"));
-                TRY(sd_bus_message_append(m, "i", e.id));
-                TRY(AppendProperties(m, menu.Properties(e.id, names)));
-                TRY(sd_bus_message_open_container(m, 'a', "v"));
-                TRY(sd_bus_message_close_container(m));
-                TRY(sd_bus_message_close_container(m));
-                TRY(sd_bus_message_close_container(m));
+                FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'v', "(ia{sv}av)"));
+                FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'r', "ia{sv}av"));
+                FENNIMO_BUS_TRY(sd_bus_message_append(m, "i", e.id));
+                FENNIMO_BUS_TRY(AppendProperties(m, menu.Properties(e.id, names)));
+                FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'a', "v"));
+                FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
+                FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
+                FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
             }
-        TRY(sd_bus_message_close_container(m));
+        FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
         return sd_bus_message_close_container(m);
     }
 
@@ -369,11 +361,11 @@ struct TrayIcon::Impl {
         auto* d = static_cast<Impl*>(self);
         int parentId = 0, depth = 0;
         std::vector<std::string> names;
-        TRY(sd_bus_message_read(m, "ii", &parentId, &depth));
-        TRY(ReadStrings(m, names));
+        FENNIMO_BUS_TRY(sd_bus_message_read(m, "ii", &parentId, &depth));
+        FENNIMO_BUS_TRY(ReadStrings(m, names));
         if (parentId == 0 && d->menu.Refresh()) d->LayoutUpdated();
         sd_bus_message* reply = nullptr;
-        TRY(sd_bus_message_new_method_return(m, &reply));
+        FENNIMO_BUS_TRY(sd_bus_message_new_method_return(m, &reply));
         int r = sd_bus_message_append(reply, "u", d->menu.Revision());
         if (r >= 0) r = d->AppendLayout(reply, parentId, depth, names);
         if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
@@ -385,19 +377,19 @@ struct TrayIcon::Impl {
         auto* d = static_cast<Impl*>(self);
         std::vector<int> ids;
         std::vector<std::string> names;
-        TRY(ReadInts(m, ids));
-        TRY(ReadStrings(m, names));
+        FENNIMO_BUS_TRY(ReadInts(m, ids));
+        FENNIMO_BUS_TRY(ReadStrings(m, names));
         sd_bus_message* reply = nullptr;
-        TRY(sd_bus_message_new_method_return(m, &reply));
+        FENNIMO_BUS_TRY(sd_bus_message_new_method_return(m, &reply));
         const auto fill = [&]() -> int {
-            TRY(sd_bus_message_open_container(reply, 'a', "(ia{sv})"));
+            FENNIMO_BUS_TRY(sd_bus_message_open_container(reply, 'a', "(ia{sv})"));
             for (const int id : ids) {
-                TRY(sd_bus_message_open_container(reply, 'r', "ia{sv}"));
-                TRY(sd_bus_message_append(reply, "i", id));
-                TRY(AppendProperties(reply, d->menu.Properties(id, names)));
-                TRY(sd_bus_message_close_container(reply));
+                FENNIMO_BUS_TRY(sd_bus_message_open_container(reply, 'r', "ia{sv}"));
+                FENNIMO_BUS_TRY(sd_bus_message_append(reply, "i", id));
+                FENNIMO_BUS_TRY(AppendProperties(reply, d->menu.Properties(id, names)));
+                FENNIMO_BUS_TRY(sd_bus_message_close_container(reply));
             }
-            TRY(sd_bus_message_close_container(reply));
+            FENNIMO_BUS_TRY(sd_bus_message_close_container(reply));
             return sd_bus_send(nullptr, reply, nullptr);
         };
         const int r = fill();
@@ -409,7 +401,7 @@ struct TrayIcon::Impl {
         auto* d = static_cast<Impl*>(self);
         int id = 0;
         const char* name = nullptr;
-        TRY(sd_bus_message_read(m, "is", &id, &name));
+        FENNIMO_BUS_TRY(sd_bus_message_read(m, "is", &id, &name));
         const auto properties = d->menu.Properties(id, {name});
         const auto it = properties.find(name);
         if (it == properties.end())
@@ -431,8 +423,8 @@ struct TrayIcon::Impl {
 
     // (isvu): id, event, data, timestamp.
     static int ReadEvent(sd_bus_message* m, int& id, const char*& eventId) {
-        TRY(sd_bus_message_read(m, "is", &id, &eventId));
-        TRY(sd_bus_message_skip(m, "v"));
+        FENNIMO_BUS_TRY(sd_bus_message_read(m, "is", &id, &eventId));
+        FENNIMO_BUS_TRY(sd_bus_message_skip(m, "v"));
         return sd_bus_message_skip(m, "u");
     }
 
@@ -440,7 +432,7 @@ struct TrayIcon::Impl {
         auto* d = static_cast<Impl*>(self);
         int id = 0;
         const char* eventId = nullptr;
-        TRY(ReadEvent(m, id, eventId));
+        FENNIMO_BUS_TRY(ReadEvent(m, id, eventId));
         if (!d->menu.Known(id)) return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no menu item %d", id);
         d->Dispatch(id, eventId);
         return sd_bus_reply_method_return(m, nullptr);
@@ -451,27 +443,27 @@ struct TrayIcon::Impl {
         auto* d = static_cast<Impl*>(self);
         std::vector<int> idErrors;
         int events = 0;
-        TRY(sd_bus_message_enter_container(m, 'a', "(isvu)"));
+        FENNIMO_BUS_TRY(sd_bus_message_enter_container(m, 'a', "(isvu)"));
         for (;;) {
             const int r = sd_bus_message_enter_container(m, 'r', "isvu");
             if (r < 0) return r;
             if (r == 0) break;
             int id = 0;
             const char* eventId = nullptr;
-            TRY(ReadEvent(m, id, eventId));
-            TRY(sd_bus_message_exit_container(m));
+            FENNIMO_BUS_TRY(ReadEvent(m, id, eventId));
+            FENNIMO_BUS_TRY(sd_bus_message_exit_container(m));
             ++events;
             if (d->menu.Known(id))
                 d->Dispatch(id, eventId);
             else
                 idErrors.push_back(id);
         }
-        TRY(sd_bus_message_exit_container(m));
+        FENNIMO_BUS_TRY(sd_bus_message_exit_container(m));
         // Not one of the items exists: the host's menu is out of date.
         if (events > 0 && static_cast<int>(idErrors.size()) == events)
             return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "none of the menu items exists");
         sd_bus_message* reply = nullptr;
-        TRY(sd_bus_message_new_method_return(m, &reply));
+        FENNIMO_BUS_TRY(sd_bus_message_new_method_return(m, &reply));
         int r = AppendInts(reply, idErrors);
         if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
         sd_bus_message_unref(reply);
@@ -490,7 +482,7 @@ struct TrayIcon::Impl {
     static int AboutToShow(sd_bus_message* m, void* self, sd_bus_error*) {
         auto* d = static_cast<Impl*>(self);
         int id = 0;
-        TRY(sd_bus_message_read(m, "i", &id));
+        FENNIMO_BUS_TRY(sd_bus_message_read(m, "i", &id));
         return sd_bus_reply_method_return(m, "b", static_cast<int>(d->Prepare(id)));
     }
 
@@ -498,7 +490,7 @@ struct TrayIcon::Impl {
     static int AboutToShowGroup(sd_bus_message* m, void* self, sd_bus_error*) {
         auto* d = static_cast<Impl*>(self);
         std::vector<int> ids, updates, idErrors;
-        TRY(ReadInts(m, ids));
+        FENNIMO_BUS_TRY(ReadInts(m, ids));
         for (const int id : ids) {
             if (!d->menu.Known(id))
                 idErrors.push_back(id);
@@ -506,7 +498,7 @@ struct TrayIcon::Impl {
                 updates.push_back(id);
         }
         sd_bus_message* reply = nullptr;
-        TRY(sd_bus_message_new_method_return(m, &reply));
+        FENNIMO_BUS_TRY(sd_bus_message_new_method_return(m, &reply));
         int r = AppendInts(reply, updates);
         if (r >= 0) r = AppendInts(reply, idErrors);
         if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
@@ -540,8 +532,6 @@ struct TrayIcon::Impl {
         return sd_bus_message_append(reply, "o", kMenuPath);
     }
 };
-
-#undef TRY
 
 namespace {
 constexpr char kCategory[] = "Hardware";
