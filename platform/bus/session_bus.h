@@ -9,10 +9,10 @@ typedef struct sd_bus sd_bus;
 // Writers of bus messages stop at the first failure and hand it on (a
 // negative errno, which sd-bus turns into an error reply where it answers a
 // call).
-#define FENNIMO_BUS_TRY(expr)       \
-    do {                            \
-        const int bus_try_ = (expr); \
-        if (bus_try_ < 0) return bus_try_; \
+#define FENNIMO_BUS_TRY(expr)               \
+    do {                                    \
+        const int bus_try_ = (expr);        \
+        if (bus_try_ < 0) return bus_try_;  \
     } while (0)
 
 namespace platform {
