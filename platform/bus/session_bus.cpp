@@ -26,11 +26,16 @@ std::shared_ptr<sd_bus> SessionBus(EventLoop& loop) {
     static auto* open = new std::map<EventLoop*, std::weak_ptr<sd_bus>>;
     static bool warned = false;
     std::lock_guard lock(mutex);
-    if (auto bus = (*open)[&loop].lock()) return bus;
+    // A connection the bus has closed meanwhile (the daemon restarted) is
+    // left to its holders, and a new one opened.
+    if (auto bus = (*open)[&loop].lock(); bus && sd_bus_is_open(bus.get()) > 0) return bus;
 
     sd_bus* raw = nullptr;
     int r = sd_bus_open_user(&raw);
     if (r >= 0) r = sd_bus_attach_event(raw, loop.Native(), 0);
+    // Kept open past the loop's end, so that the end sequence (the tray
+    // icon's withdrawal) still reaches the bus; closing flushes it.
+    if (r >= 0) r = sd_bus_set_close_on_exit(raw, 0);
     if (r < 0) {
         if (raw) sd_bus_unref(raw);
         if (!warned)

@@ -44,14 +44,19 @@ EventLoop::EventLoop() : thread_(std::this_thread::get_id()) {
 }
 
 EventLoop::~EventLoop() {
+    int fd;
+    std::deque<std::function<void()>> dropped;
     {
         // Work posted from now on is dropped, never run on a dead loop.
         std::lock_guard lock(mutex_);
-        posted_.clear();
+        fd = wakeFd_;
+        wakeFd_ = -1;
+        dropped.swap(posted_);
     }
+    // Outside the lock: what the dropped work holds may post as it goes.
+    dropped.clear();
     if (wakeSource_) sd_event_source_disable_unref(wakeSource_);
-    if (wakeFd_ >= 0) close(wakeFd_);
-    wakeFd_ = -1;
+    if (fd >= 0) close(fd);
     if (event_) sd_event_unref(event_);
     if (gCurrent == this) gCurrent = nullptr;
 }
@@ -89,7 +94,9 @@ void EventLoop::RunPosted() {
 
 int EventLoop::Run() {
     if (!event_) return -ENOMEM;
-    return sd_event_loop(event_);
+    const int r = sd_event_loop(event_);
+    if (r < 0) Warn("the loop failed", r);
+    return r;
 }
 
 void EventLoop::Quit(int code) {
@@ -156,8 +163,12 @@ void Timer::SetCallback(std::function<void()> callback) {
 void Timer::Start(std::chrono::milliseconds interval) {
     interval_ = interval;
     if (!loop_.Native()) return;
-    std::uint64_t now = 0;
-    sd_event_now(loop_.Native(), CLOCK_MONOTONIC, &now);
+    // From now, not from the start of this turn of the loop: a timer started
+    // after slow work in the same turn keeps its whole interval.
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const std::uint64_t now =
+        static_cast<std::uint64_t>(ts.tv_sec) * 1000000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
     const std::uint64_t due =
         now + static_cast<std::uint64_t>(interval.count() < 0 ? 0 : interval.count()) * 1000;
     if (source_) {

@@ -36,11 +36,12 @@ public:
     bool OnLoopThread() const { return std::this_thread::get_id() == thread_; }
 
     // Runs `work` on the loop's thread in a later turn, in the order posted.
-    // From any thread; work posted after the loop ended never runs.
+    // From any thread while the loop exists (other threads stop posting
+    // before it is destroyed); work still queued then never runs.
     void Post(std::function<void()> work);
 
-    // Runs until Quit; returns Quit's code (or a negative errno when the
-    // loop failed).
+    // Runs until Quit; returns Quit's code, or a negative errno when the
+    // loop failed (said on standard error).
     int Run();
     // Ends Run once the current turn is done. From any thread.
     void Quit(int code = 0);

@@ -85,7 +85,9 @@ HWND RegisterWindow(const std::string& title, std::shared_ptr<WindowContext> con
 
 // The same for a window of a Qt program: handled on the thread of `context`
 // (its Qt event loop), and unregistered automatically when `context` is
-// destroyed. Comes with the fennimo_messaging library.
+// destroyed. The thread is the one `context` lives in when the window is
+// registered (moving it to another thread later does not move the window).
+// Comes with the fennimo_messaging library.
 HWND RegisterWindow(const std::string& title, QObject* context, MessageHandler handler);
 
 // From any thread, also from the window's own handler.

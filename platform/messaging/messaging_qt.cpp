@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/messaging/messaging.h"
 
@@ -94,11 +95,25 @@ public:
     }
 
     void Post(std::function<void()> work) override {
-        // Under the lock the object cannot finish going: its destruction
-        // detaches it first, and deletes what was queued before.
-        std::lock_guard lock(mutex_);
-        if (object_ == nullptr) return;
-        QMetaObject::invokeMethod(object_, std::move(work), Qt::QueuedConnection);
+        {
+            // Under the lock the object cannot finish going: its destruction
+            // detaches it first, and deletes what was queued before.
+            std::lock_guard lock(mutex_);
+            if (object_ != nullptr) {
+                QMetaObject::invokeMethod(object_, std::move(work), Qt::QueuedConnection);
+                return;
+            }
+        }
+        // The object is gone, and with it the way onto its thread. What was
+        // handed over may own things of that thread (a window's server and
+        // its socket notifiers, still able to fire there), so it is not
+        // destroyed here, on another thread: it is kept for the rest of the
+        // process. Only a window unregistered from another thread while its
+        // object goes comes here.
+        static std::mutex keptMutex;
+        static auto* kept = new std::vector<std::function<void()>>;
+        std::lock_guard lock(keptMutex);
+        kept->push_back(std::move(work));
     }
 
     std::unique_ptr<ReadWatch> WatchReadable(int fd, std::function<void()> onReadable) override {

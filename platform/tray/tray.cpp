@@ -286,8 +286,14 @@ struct TrayIcon::Impl {
         }
         if (why.empty()) return 0;
         Log("cannot own the bus name " + d->service + ": " + why);
-        d->Withdraw();
-        d->service.clear();
+        // Not inside the connection's own dispatch: the last hold on it may
+        // go with the withdrawal.
+        d->loop.Post([alive = std::weak_ptr<Impl*>(d->alive), refused = d->service] {
+            const auto self = alive.lock();
+            if (!self || (*self)->service != refused) return;
+            (*self)->Withdraw();
+            (*self)->service.clear();
+        });
         return 0;
     }
 

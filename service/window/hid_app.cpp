@@ -40,8 +40,9 @@ int CHidApp::Run() {
         ExitInstance();
         return 0;
     }
-    loop_.Run();
-    return ExitInstance();
+    const int r = loop_.Run();
+    ExitInstance();
+    return r < 0 ? 1 : 0;
 }
 
 }  // namespace service
