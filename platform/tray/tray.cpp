@@ -417,14 +417,25 @@ struct TrayIcon::Impl {
         return sd_bus_reply_method_return(m, "v", "b", static_cast<int>(std::get<bool>(it->second)));
     }
 
-    // Runs a "clicked" entry once the host has its answer (the command may
-    // take a while); other events (hovered, opened, closed) need nothing.
-    void Dispatch(int id, std::string_view eventId) {
-        if (eventId != "clicked" || id == 0 || !clicked) return;
-        loop.Post([alive = std::weak_ptr<Impl*>(alive), id] {
-            const auto self = alive.lock();
-            if (self && (*self)->clicked) (*self)->clicked(id);
+    bool IsClick(int id, std::string_view eventId) const { return eventId == "clicked" && id != 0 && clicked; }
+
+    // Sends `reply` (the host's answer) once the clicked entries `ids` have
+    // run: a host that hears back may count on the command being carried
+    // out. They run in the loop's next turn, outside the bus's dispatch,
+    // because removing the icon lets go of the connection; the connection
+    // stays open until the answer is out. Other events (hovered, opened,
+    // closed) need nothing.
+    int AnswerAfterClicks(std::vector<int> ids, sd_bus_message* reply) {
+        const std::shared_ptr<sd_bus_message> answer(reply, sd_bus_message_unref);
+        if (ids.empty()) return sd_bus_send(nullptr, reply, nullptr);
+        loop.Post([alive = std::weak_ptr<Impl*>(alive), ids = std::move(ids), answer, hold = bus] {
+            if (const auto self = alive.lock())
+                for (int id : ids)
+                    if ((*self)->clicked) (*self)->clicked(id);
+            if (const int r = sd_bus_send(nullptr, answer.get(), nullptr); r < 0)
+                Log("cannot answer the menu host: " + log::ErrorText(-r));
         });
+        return 1;
     }
 
     // (isvu): id, event, data, timestamp.
@@ -440,14 +451,18 @@ struct TrayIcon::Impl {
         const char* eventId = nullptr;
         FENNIMO_BUS_TRY(ReadEvent(m, id, eventId));
         if (!d->menu.Known(id)) return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no menu item %d", id);
-        d->Dispatch(id, eventId);
-        return sd_bus_reply_method_return(m, nullptr);
+        std::vector<int> clicks;
+        if (d->IsClick(id, eventId)) clicks.push_back(id);
+        sd_bus_message* reply = nullptr;
+        FENNIMO_BUS_TRY(sd_bus_message_new_method_return(m, &reply));
+        return d->AnswerAfterClicks(std::move(clicks), reply);
     }
 
     // a(isvu) in, ai out: the ids that were not found.
     static int EventGroup(sd_bus_message* m, void* self, sd_bus_error* error) {
         auto* d = static_cast<Impl*>(self);
         std::vector<int> idErrors;
+        std::vector<int> clicks;
         int events = 0;
         FENNIMO_BUS_TRY(sd_bus_message_enter_container(m, 'a', "(isvu)"));
         for (;;) {
@@ -459,10 +474,10 @@ struct TrayIcon::Impl {
             FENNIMO_BUS_TRY(ReadEvent(m, id, eventId));
             FENNIMO_BUS_TRY(sd_bus_message_exit_container(m));
             ++events;
-            if (d->menu.Known(id))
-                d->Dispatch(id, eventId);
-            else
+            if (!d->menu.Known(id))
                 idErrors.push_back(id);
+            else if (d->IsClick(id, eventId))
+                clicks.push_back(id);
         }
         FENNIMO_BUS_TRY(sd_bus_message_exit_container(m));
         // Not one of the items exists: the host's menu is out of date.
@@ -470,10 +485,11 @@ struct TrayIcon::Impl {
             return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "none of the menu items exists");
         sd_bus_message* reply = nullptr;
         FENNIMO_BUS_TRY(sd_bus_message_new_method_return(m, &reply));
-        int r = AppendInts(reply, idErrors);
-        if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-        sd_bus_message_unref(reply);
-        return r;
+        if (const int r = AppendInts(reply, idErrors); r < 0) {
+            sd_bus_message_unref(reply);
+            return r;
+        }
+        return d->AnswerAfterClicks(std::move(clicks), reply);
     }
 
     // About to show item `id`: the root re-reads its entries; true when the
