@@ -198,6 +198,12 @@ BENCHMARK(BM_IdleWakeupsWatchingFocus)->Iterations(1)->Unit(benchmark::kSecond);
 // (a copy of the focus tests' small Qt program) whose program a profile is
 // bound to, besides the XWayland display it watches.
 void BM_IdleWakeupsWatchingNativeFocus(benchmark::State& state) {
+    // Built with the tests only: a build without them has no window to focus.
+    const std::string source = std::string(FENNIMO_BINARY_DIR) + "/tests/focus-native-window";
+    if (!std::filesystem::exists(source)) {
+        state.SkipWithError("no tests/focus-native-window: configure with the tests to build it");
+        return;
+    }
     HidFixture f;
     SwaySession sway;
     if (sway.Display().empty()) {
@@ -207,7 +213,7 @@ void BM_IdleWakeupsWatchingNativeFocus(benchmark::State& state) {
     ::setenv("DISPLAY", sway.Display().c_str(), 1);
     ::setenv("WAYLAND_DISPLAY", sway.Socket().c_str(), 1);
     const std::string game = f.Root() + "/native-game";
-    std::filesystem::copy_file(std::string(FENNIMO_BINARY_DIR) + "/tests/focus-native-window", game);
+    std::filesystem::copy_file(source, game);
     Process window({"/usr/bin/env", "QT_QPA_PLATFORM=wayland", game, "BenchWin"});
     const bool shown = sway.WaitForWindow("BenchWin") && sway.Msg({"[title=\"^BenchWin$\"] focus"}).status == 0;
     MeasureIdleWhileFollowing(state, f, {game, "native-game"}, shown);
