@@ -50,4 +50,10 @@ std::shared_ptr<sd_bus> SessionBus(EventLoop& loop) {
     return bus;
 }
 
+std::string BusErrorText(const sd_bus_error* error) {
+    const std::string name = error && error->name ? error->name : "";
+    const std::string message = error && error->message ? error->message : "";
+    return message.empty() ? name : name + ": " + message;
+}
+
 }  // namespace platform

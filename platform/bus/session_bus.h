@@ -2,9 +2,10 @@
 // The session bus for programs on platform::EventLoop (sd-bus): one
 // connection per loop, shared by everything in the program that talks on the
 // bus, and served by the loop (nothing polls).
-#include <memory>
+#include <systemd/sd-bus.h>
 
-typedef struct sd_bus sd_bus;
+#include <memory>
+#include <string>
 
 // Writers of bus messages stop at the first failure and hand it on (a
 // negative errno, which sd-bus turns into an error reply where it answers a
@@ -24,5 +25,8 @@ class EventLoop;
 // asked again later, it tries again. The connection stays open while anybody
 // holds it.
 std::shared_ptr<sd_bus> SessionBus(EventLoop& loop);
+
+// An error reply for the log: "name: message", or the name alone.
+std::string BusErrorText(const sd_bus_error* error);
 
 }  // namespace platform

@@ -141,9 +141,7 @@ struct FocusWatcher::X {
 };
 
 FocusWatcher::FocusWatcher(EventLoop& loop)
-    : loop_(loop), retry_(std::make_unique<Timer>(loop, [this] { RetryAfterSocket(); })) {
-    retry_->SetSingleShot(true);
-}
+    : loop_(loop), retry_(std::make_unique<Timer>(loop, [this] { RetryAfterSocket(); })) {}
 
 FocusWatcher::~FocusWatcher() {
     Disconnect();

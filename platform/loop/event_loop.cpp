@@ -13,8 +13,6 @@
 namespace platform {
 namespace {
 
-thread_local EventLoop* gCurrent = nullptr;
-
 // Timers fire within a millisecond: sd-event's default slack (250 ms) would
 // let the focus and tray timers drift visibly.
 constexpr std::uint64_t kTimerAccuracyUsec = 1000;
@@ -40,7 +38,6 @@ EventLoop::EventLoop() : thread_(std::this_thread::get_id()) {
         Warn("cannot watch the wake-up descriptor", rs);
         wakeSource_ = nullptr;
     }
-    if (gCurrent == nullptr) gCurrent = this;
 }
 
 EventLoop::~EventLoop() {
@@ -58,10 +55,7 @@ EventLoop::~EventLoop() {
     if (wakeSource_) sd_event_source_disable_unref(wakeSource_);
     if (fd >= 0) close(fd);
     if (event_) sd_event_unref(event_);
-    if (gCurrent == this) gCurrent = nullptr;
 }
-
-EventLoop* EventLoop::Current() { return gCurrent; }
 
 void EventLoop::Post(std::function<void()> work) {
     {
@@ -107,12 +101,6 @@ void EventLoop::Quit(int code) {
     Post([this, code] { Quit(code); });
 }
 
-bool EventLoop::RunOnce(std::chrono::milliseconds wait) {
-    if (!event_) return false;
-    const auto usec = static_cast<std::uint64_t>(wait.count() < 0 ? 0 : wait.count()) * 1000;
-    return sd_event_run(event_, usec) > 0;
-}
-
 FdWatch::FdWatch(EventLoop& loop, int fd, std::uint32_t events,
                  std::function<void(std::uint32_t)> callback)
     : callback_(std::make_shared<std::function<void(std::uint32_t)>>(std::move(callback))) {
@@ -145,10 +133,6 @@ bool FdWatch::Enabled() const {
     return state != SD_EVENT_OFF;
 }
 
-void FdWatch::SetEvents(std::uint32_t events) {
-    if (source_) sd_event_source_set_io_events(source_, events);
-}
-
 Timer::Timer(EventLoop& loop, std::function<void()> callback)
     : loop_(loop), callback_(std::make_shared<std::function<void()>>(std::move(callback))) {}
 
@@ -156,12 +140,7 @@ Timer::~Timer() {
     if (source_) sd_event_source_disable_unref(source_);
 }
 
-void Timer::SetCallback(std::function<void()> callback) {
-    callback_ = std::make_shared<std::function<void()>>(std::move(callback));
-}
-
 void Timer::Start(std::chrono::milliseconds interval) {
-    interval_ = interval;
     if (!loop_.Native()) return;
     // From now, not from the start of this turn of the loop: a timer started
     // after slow work in the same turn keeps its whole interval.
@@ -174,35 +153,23 @@ void Timer::Start(std::chrono::milliseconds interval) {
     if (source_) {
         sd_event_source_set_time(source_, due);
         sd_event_source_set_enabled(source_, SD_EVENT_ONESHOT);
-    } else {
-        const int r = sd_event_add_time(loop_.Native(), &source_, CLOCK_MONOTONIC, due,
-                                        kTimerAccuracyUsec, &Timer::OnDue, this);
-        if (r < 0) {
-            Warn("cannot start a timer", r);
-            source_ = nullptr;
-            return;
-        }
+        return;
     }
-    active_ = true;
+    if (const int r = sd_event_add_time(loop_.Native(), &source_, CLOCK_MONOTONIC, due, kTimerAccuracyUsec,
+                                        &Timer::OnDue, this);
+        r < 0) {
+        Warn("cannot start a timer", r);
+        source_ = nullptr;
+    }
 }
 
 void Timer::Stop() {
     if (source_) sd_event_source_set_enabled(source_, SD_EVENT_OFF);
-    active_ = false;
 }
 
-int Timer::OnDue(sd_event_source* source, std::uint64_t, void* self) {
-    auto* timer = static_cast<Timer*>(self);
-    if (timer->singleShot_) {
-        timer->active_ = false;
-    } else {
-        std::uint64_t now = 0;
-        sd_event_now(sd_event_source_get_event(source), CLOCK_MONOTONIC, &now);
-        sd_event_source_set_time(source, now + static_cast<std::uint64_t>(timer->interval_.count()) * 1000);
-        sd_event_source_set_enabled(source, SD_EVENT_ONESHOT);
-    }
+int Timer::OnDue(sd_event_source*, std::uint64_t, void* self) {
     // A copy: the callback may destroy or restart this timer.
-    const auto callback = timer->callback_;
+    const auto callback = static_cast<Timer*>(self)->callback_;
     if (*callback) (*callback)();
     return 0;
 }

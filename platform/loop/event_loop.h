@@ -22,14 +22,11 @@ namespace platform {
 
 class EventLoop {
 public:
-    // Becomes the loop of the constructing thread (one per thread).
+    // The loop of the constructing thread, which alone runs it.
     EventLoop();
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
-
-    // The loop made on this thread; nullptr when none is.
-    static EventLoop* Current();
 
     sd_event* Native() const { return event_; }
     std::thread::id Thread() const { return thread_; }
@@ -45,10 +42,6 @@ public:
     int Run();
     // Ends Run once the current turn is done. From any thread.
     void Quit(int code = 0);
-
-    // Runs one turn, waiting at most `wait` for something to be ready; false
-    // when nothing was. For code that waits in the loop's own thread.
-    bool RunOnce(std::chrono::milliseconds wait);
 
 private:
     static int OnWake(sd_event_source*, int fd, std::uint32_t, void* self);
@@ -76,7 +69,6 @@ public:
     bool Valid() const { return source_ != nullptr; }
     void SetEnabled(bool enabled);
     bool Enabled() const;
-    void SetEvents(std::uint32_t events);
 
 private:
     static int OnReady(sd_event_source*, int fd, std::uint32_t revents, void* self);
@@ -85,23 +77,17 @@ private:
     std::shared_ptr<std::function<void(std::uint32_t)>> callback_;
 };
 
-// A one-shot or repeating timer on the monotonic clock.
+// A one-shot timer on the monotonic clock.
 class Timer {
 public:
-    explicit Timer(EventLoop& loop, std::function<void()> callback = {});
+    Timer(EventLoop& loop, std::function<void()> callback);
     ~Timer();
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 
-    void SetCallback(std::function<void()> callback);
-    void SetSingleShot(bool singleShot) { singleShot_ = singleShot; }
-    // (Re)starts the timer: first due `interval` from now.
+    // (Re)starts the timer: due `interval` from now, once.
     void Start(std::chrono::milliseconds interval);
-    void Start() { Start(interval_); }
     void Stop();
-    bool IsActive() const { return active_; }
-    std::chrono::milliseconds Interval() const { return interval_; }
-    void SetInterval(std::chrono::milliseconds interval) { interval_ = interval; }
 
 private:
     static int OnDue(sd_event_source*, std::uint64_t usec, void* self);
@@ -109,9 +95,6 @@ private:
     EventLoop& loop_;
     sd_event_source* source_ = nullptr;
     std::shared_ptr<std::function<void()>> callback_;
-    std::chrono::milliseconds interval_{0};
-    bool singleShot_ = false;
-    bool active_ = false;
 };
 
 }  // namespace platform

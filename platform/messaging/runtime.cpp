@@ -1,5 +1,6 @@
 #include "platform/messaging/runtime.h"
 
+#include <nettle/base16.h>
 #include <nettle/sha2.h>
 
 #include <cerrno>
@@ -35,12 +36,9 @@ std::string SafeFileName(const std::string& name) {
     sha256_update(&sha, name.size(), reinterpret_cast<const std::uint8_t*>(name.data()));
     sha256_digest(&sha, sizeof digest, digest);
     // '~' and the first 16 bytes in lower-case hex.
-    static const char kLowerHex[] = "0123456789abcdef";
-    std::string hashed = "~";
-    for (int i = 0; i < 16; ++i) {
-        hashed += kLowerHex[digest[i] >> 4];
-        hashed += kLowerHex[digest[i] & 15];
-    }
+    constexpr std::size_t kHashedBytes = 16;
+    std::string hashed(1 + BASE16_ENCODE_LENGTH(kHashedBytes), '~');
+    base16_encode_update(hashed.data() + 1, kHashedBytes, digest);
     return hashed;
 }
 

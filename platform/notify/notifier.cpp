@@ -57,14 +57,10 @@ int AppendHints(sd_bus_message* m, const std::optional<unsigned>& rgb) {
 // Notify(susssasa{sv}i): application, replaces_id, icon, summary, body,
 // actions, hints, expiry.
 int AppendNotify(sd_bus_message* m, const std::string& app, unsigned replaces, const Notice& notice, int expireMs) {
-    FENNIMO_BUS_TRY(sd_bus_message_append(m, "susssas", app.c_str(), replaces, "", notice.summary.c_str(), notice.body.c_str(),
-                              0));
+    FENNIMO_BUS_TRY(sd_bus_message_append(m, "susssas", app.c_str(), replaces, "", notice.summary.c_str(),
+                                          notice.body.c_str(), 0));
     FENNIMO_BUS_TRY(AppendHints(m, notice.rgb));
     return sd_bus_message_append(m, "i", expireMs);
-}
-
-std::string Reason(const sd_bus_error* error) {
-    return std::string(error->name ? error->name : "") + ": " + (error->message ? error->message : "");
 }
 
 }  // namespace
@@ -122,7 +118,7 @@ void Notifier::Answered(sd_bus_message* reply) {
     pending_ = nullptr;
     std::uint32_t id = 0;
     if (const sd_bus_error* error = sd_bus_message_get_error(reply); error && sd_bus_error_is_set(error)) {
-        Unavailable("the notification service did not answer (" + Reason(error) + ")");
+        Unavailable("the notification service did not answer (" + BusErrorText(error) + ")");
     } else if (const int r = sd_bus_message_read(reply, "u", &id); r <= 0) {
         const char* signature = sd_bus_message_get_signature(reply, 1);
         Unavailable(std::string("the notification service answered with \"") + (signature ? signature : "") +

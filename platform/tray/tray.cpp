@@ -79,12 +79,6 @@ constexpr int kMaxRetries = 5;  // 250 ms doubling: about eight seconds in all
 
 void Log(const std::string& text) { log::Warning("tray: " + text); }
 
-std::string Reason(const sd_bus_error* error) {
-    const std::string name = error && error->name ? error->name : "";
-    const std::string message = error && error->message ? error->message : "";
-    return message.empty() ? name : name + ": " + message;
-}
-
 // Frees what sd-bus handed out when the scope ends.
 struct ErrorGuard {
     sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -108,16 +102,31 @@ int AppendPixmaps(sd_bus_message* m, const std::vector<TrayPixmap>& pixmaps) {
     return sd_bus_message_close_container(m);
 }
 
+// v: a menu entry's property value (a text or a switch).
+int AppendValue(sd_bus_message* m, const tray_dbus::ItemProperties::mapped_type& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return sd_bus_message_append(m, "v", "s", text->c_str());
+    return sd_bus_message_append(m, "v", "b", static_cast<int>(std::get<bool>(value)));
+}
+
+// A method's answer: `fill` writes its values into a new reply, which is
+// then sent.
+template <typename Fill>
+int Reply(sd_bus_message* call, Fill fill) {
+    sd_bus_message* reply = nullptr;
+    FENNIMO_BUS_TRY(sd_bus_message_new_method_return(call, &reply));
+    int r = fill(reply);
+    if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
+    sd_bus_message_unref(reply);
+    return r;
+}
+
 // a{sv}
 int AppendProperties(sd_bus_message* m, const tray_dbus::ItemProperties& properties) {
     FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'a', "{sv}"));
     for (const auto& [name, value] : properties) {
         FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'e', "sv"));
         FENNIMO_BUS_TRY(sd_bus_message_append(m, "s", name.c_str()));
-        if (const auto* text = std::get_if<std::string>(&value))
-            FENNIMO_BUS_TRY(sd_bus_message_append(m, "v", "s", text->c_str()));
-        else
-            FENNIMO_BUS_TRY(sd_bus_message_append(m, "v", "b", static_cast<int>(std::get<bool>(value))));
+        FENNIMO_BUS_TRY(AppendValue(m, value));
         FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
     }
     return sd_bus_message_close_container(m);
@@ -153,7 +162,10 @@ int AppendInts(sd_bus_message* m, const std::vector<int>& ints) {
 }  // namespace
 
 struct TrayIcon::Impl {
-    explicit Impl(EventLoop& l) : loop(l), retry(l) {}
+    explicit Impl(EventLoop& l)
+        : loop(l), retry(l, [this] {
+              if (!service.empty()) Register();
+          }) {}
 
     EventLoop& loop;
     TrayIconOptions options;
@@ -226,7 +238,7 @@ struct TrayIcon::Impl {
         if (sd_bus_error_has_names(error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
             // The usual order at log-in: the tray comes later. Its bus name
             // appearing brings the next attempt.
-            Log("no StatusNotifierWatcher on the session bus yet (" + Reason(error) +
+            Log("no StatusNotifierWatcher on the session bus yet (" + BusErrorText(error) +
                 "); the icon appears when one starts");
             return;
         }
@@ -235,13 +247,13 @@ struct TrayIcon::Impl {
         // get past that, a watcher that keeps refusing is left alone until
         // it restarts.
         if (retries >= kMaxRetries) {
-            Log("the StatusNotifierWatcher refused " + service + " (" + Reason(error) +
+            Log("the StatusNotifierWatcher refused " + service + " (" + BusErrorText(error) +
                 "); giving up until it restarts");
             return;
         }
         const int delay = kFirstRetryMs << retries;
         ++retries;
-        Log("the StatusNotifierWatcher refused " + service + " (" + Reason(error) + "); trying again in " +
+        Log("the StatusNotifierWatcher refused " + service + " (" + BusErrorText(error) + "); trying again in " +
             std::to_string(delay) + " ms");
         retry.Start(std::chrono::milliseconds(delay));
     }
@@ -267,7 +279,7 @@ struct TrayIcon::Impl {
 
     static int OnWatcherMatchInstalled(sd_bus_message* reply, void*, sd_bus_error*) {
         if (const sd_bus_error* error = sd_bus_message_get_error(reply); error && sd_bus_error_is_set(error))
-            Log("cannot follow the StatusNotifierWatcher (" + Reason(error) + "); a tray that starts later will "
+            Log("cannot follow the StatusNotifierWatcher (" + BusErrorText(error) + "); a tray that starts later will "
                 "not show the icon");
         return 0;
     }
@@ -277,7 +289,7 @@ struct TrayIcon::Impl {
         UnrefSlot(d->nameSlot);
         std::string why;
         if (const sd_bus_error* error = sd_bus_message_get_error(reply); error && sd_bus_error_is_set(error)) {
-            why = Reason(error);
+            why = BusErrorText(error);
         } else {
             std::uint32_t answer = 0;
             // 1: the primary owner; anything else leaves the name to another.
@@ -348,15 +360,11 @@ struct TrayIcon::Impl {
         FENNIMO_BUS_TRY(sd_bus_message_append(m, "i", parentId));
         FENNIMO_BUS_TRY(AppendProperties(m, menu.Properties(parentId, names)));
         FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'a', "v"));
+        // Only the root has entries, and they have none of their own.
         if (parentId == 0 && depth != 0)
             for (const auto& e : menu.Current()) {
                 FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'v', "(ia{sv}av)"));
-                FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'r', "ia{sv}av"));
-                FENNIMO_BUS_TRY(sd_bus_message_append(m, "i", e.id));
-                FENNIMO_BUS_TRY(AppendProperties(m, menu.Properties(e.id, names)));
-                FENNIMO_BUS_TRY(sd_bus_message_open_container(m, 'a', "v"));
-                FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
-                FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
+                FENNIMO_BUS_TRY(AppendLayout(m, e.id, 0, names));
                 FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
             }
         FENNIMO_BUS_TRY(sd_bus_message_close_container(m));
@@ -370,13 +378,10 @@ struct TrayIcon::Impl {
         FENNIMO_BUS_TRY(sd_bus_message_read(m, "ii", &parentId, &depth));
         FENNIMO_BUS_TRY(ReadStrings(m, names));
         if (parentId == 0 && d->menu.Refresh()) d->LayoutUpdated();
-        sd_bus_message* reply = nullptr;
-        FENNIMO_BUS_TRY(sd_bus_message_new_method_return(m, &reply));
-        int r = sd_bus_message_append(reply, "u", d->menu.Revision());
-        if (r >= 0) r = d->AppendLayout(reply, parentId, depth, names);
-        if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-        sd_bus_message_unref(reply);
-        return r;
+        return Reply(m, [&](sd_bus_message* reply) {
+            FENNIMO_BUS_TRY(sd_bus_message_append(reply, "u", d->menu.Revision()));
+            return d->AppendLayout(reply, parentId, depth, names);
+        });
     }
 
     static int GetGroupProperties(sd_bus_message* m, void* self, sd_bus_error*) {
@@ -385,9 +390,7 @@ struct TrayIcon::Impl {
         std::vector<std::string> names;
         FENNIMO_BUS_TRY(ReadInts(m, ids));
         FENNIMO_BUS_TRY(ReadStrings(m, names));
-        sd_bus_message* reply = nullptr;
-        FENNIMO_BUS_TRY(sd_bus_message_new_method_return(m, &reply));
-        const auto fill = [&]() -> int {
+        return Reply(m, [&](sd_bus_message* reply) {
             FENNIMO_BUS_TRY(sd_bus_message_open_container(reply, 'a', "(ia{sv})"));
             for (const int id : ids) {
                 FENNIMO_BUS_TRY(sd_bus_message_open_container(reply, 'r', "ia{sv}"));
@@ -395,12 +398,8 @@ struct TrayIcon::Impl {
                 FENNIMO_BUS_TRY(AppendProperties(reply, d->menu.Properties(id, names)));
                 FENNIMO_BUS_TRY(sd_bus_message_close_container(reply));
             }
-            FENNIMO_BUS_TRY(sd_bus_message_close_container(reply));
-            return sd_bus_send(nullptr, reply, nullptr);
-        };
-        const int r = fill();
-        sd_bus_message_unref(reply);
-        return r;
+            return sd_bus_message_close_container(reply);
+        });
     }
 
     static int GetProperty(sd_bus_message* m, void* self, sd_bus_error* error) {
@@ -412,9 +411,7 @@ struct TrayIcon::Impl {
         const auto it = properties.find(name);
         if (it == properties.end())
             return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "menu item %d has no property %s", id, name);
-        if (const auto* text = std::get_if<std::string>(&it->second))
-            return sd_bus_reply_method_return(m, "v", "s", text->c_str());
-        return sd_bus_reply_method_return(m, "v", "b", static_cast<int>(std::get<bool>(it->second)));
+        return Reply(m, [&](sd_bus_message* reply) { return AppendValue(reply, it->second); });
     }
 
     bool IsClick(int id, std::string_view eventId) const { return eventId == "clicked" && id != 0 && clicked; }
@@ -519,13 +516,10 @@ struct TrayIcon::Impl {
             else if (d->Prepare(id))
                 updates.push_back(id);
         }
-        sd_bus_message* reply = nullptr;
-        FENNIMO_BUS_TRY(sd_bus_message_new_method_return(m, &reply));
-        int r = AppendInts(reply, updates);
-        if (r >= 0) r = AppendInts(reply, idErrors);
-        if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-        sd_bus_message_unref(reply);
-        return r;
+        return Reply(m, [&](sd_bus_message* reply) {
+            FENNIMO_BUS_TRY(AppendInts(reply, updates));
+            return AppendInts(reply, idErrors);
+        });
     }
 
     template <const char* kText>
@@ -625,10 +619,6 @@ const sd_bus_vtable TrayIcon::Impl::kMenuVtable[] = {
 
 TrayIcon::TrayIcon(TrayIconOptions options, EventLoop& loop) : d_(std::make_unique<Impl>(loop)) {
     d_->options = std::move(options);
-    d_->retry.SetSingleShot(true);
-    d_->retry.SetCallback([d = d_.get()] {
-        if (!d->service.empty()) d->Register();
-    });
     d_->menu.entries = [d = d_.get()] {
         std::vector<tray_dbus::DBusMenu::Entry> list;
         if (d->provider)

@@ -106,12 +106,10 @@ void CMyWnd::StartFollowingFocus() {
     notifier_ = std::make_unique<platform::Notifier>("Talvex Fennimo", loop_);
     tray_->SetToolTipText(LiveProfileText());
     focusSettle_ = std::make_unique<platform::Timer>(loop_, [this] { FollowFocus(); });
-    focusSettle_->SetSingleShot(true);
-    focusSettle_->SetInterval(std::chrono::milliseconds(kFocusSettleMs));
     focus_ = std::make_unique<platform::FocusWatcher>(loop_);
     focus_->SetHandler([this](int pid) {
         focusSources_.Report(store::FocusSources::kX11, pid);
-        focusSettle_->Start();
+        focusSettle_->Start(std::chrono::milliseconds(kFocusSettleMs));
     });
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool waylandSession = wayland != nullptr && *wayland != '\0';
@@ -124,7 +122,7 @@ void CMyWnd::StartFollowingFocus() {
             // Resolved once the focus settles, against the bindings as the
             // file has them then.
             activeAppId_ = appId;
-            focusSettle_->Start();
+            focusSettle_->Start(std::chrono::milliseconds(kFocusSettleMs));
         });
         if (!toplevels_->Start()) {
             toplevels_.reset();
